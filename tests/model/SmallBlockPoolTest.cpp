@@ -1,0 +1,69 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <thread>
+#include <vector>
+
+#include "engine/model/SmallBlockPool.h"
+
+namespace keldrin {
+namespace {
+
+TEST(SmallBlockPool, BlocksAreDistinctAlignedAndReused) {
+    SmallBlockPool pool;
+    std::vector<void*> blocks;
+    std::set<void*> distinct;
+    for (size_t size : {1, 8, 48, 84, 256, 257, 4000}) {
+        void* p = pool.Allocate(size);
+        ASSERT_TRUE(p);
+        EXPECT_EQ(reinterpret_cast<uintptr_t>(p) % SmallBlockPool::kGranule, 0u);
+        std::memset(p, 0xAB, size);  // the whole size is usable
+        blocks.push_back(p);
+        distinct.insert(p);
+    }
+    EXPECT_EQ(distinct.size(), blocks.size());
+    EXPECT_EQ(pool.LiveBlocks(), blocks.size());
+
+    void* keep = pool.Allocate(48);
+    pool.Free(blocks[2], 48);
+    EXPECT_EQ(pool.Allocate(44), blocks[2]);  // same 8-byte size class
+    pool.Free(blocks[2], 44);
+    pool.Free(keep, 48);
+    const size_t sizes[] = {1, 8, 48, 84, 256, 257, 4000};
+    for (size_t i = 0; i < blocks.size(); ++i)
+        if (i != 2) pool.Free(blocks[i], sizes[i]);
+    EXPECT_EQ(pool.LiveBlocks(), 0u);
+}
+
+TEST(SmallBlockPool, ManySlabsAndAFreshStartAfterEverythingIsFreed) {
+    SmallBlockPool pool;
+    std::vector<void*> blocks;
+    for (int i = 0; i < 100000; ++i) blocks.push_back(pool.Allocate(88));  // about 9 slabs
+    for (void* p : blocks) ASSERT_TRUE(p);
+    for (void* p : blocks) pool.Free(p, 88);
+    EXPECT_EQ(pool.LiveBlocks(), 0u);
+    void* again = pool.Allocate(88);
+    ASSERT_TRUE(again);
+    pool.Free(again, 88);
+}
+
+// Trees are built on a worker thread and freed on the user-interface thread.
+TEST(SmallBlockPool, BlocksMayBeFreedOnAnotherThread) {
+    SmallBlockPool pool;
+    std::vector<void*> blocks(20000);
+    std::thread builder([&] {
+        for (void*& p : blocks) p = pool.Allocate(48);
+    });
+    builder.join();
+    std::thread other([&] {
+        for (int i = 0; i < 20000; ++i) pool.Free(pool.Allocate(64), 64);
+    });
+    for (void* p : blocks) pool.Free(p, 48);
+    other.join();
+    EXPECT_EQ(pool.LiveBlocks(), 0u);
+}
+
+}  // namespace
+}  // namespace keldrin
