@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 
+#include "cli/FilterOptions.h"
+#include "cli/ListingView.h"
 #include "cli/Source.h"
 #include "cli/VolumeTree.h"
 
@@ -32,5 +35,19 @@ void AddVolumeArguments(CLI::App* sub, VolumeArguments& out);
 // Opens the source and builds the tree of the chosen volume. On failure the message is printed
 // and the exit status returned; kExitOk otherwise.
 int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, SelectedVolume& out);
+
+// The built tree and the part of it a command works on: the deleted-files view or everything,
+// narrowed by the filter options. Not to be moved once built: the view refers to the criteria.
+struct SelectedView {
+    SelectedVolume volume;
+    std::optional<SearchCriteria> criteria;
+    std::optional<ListingView> view;
+
+    CFileSystemNode* Root() const { return view ? view->Root() : nullptr; }
+};
+
+// BuildSelectedVolume, then the view; the same exit statuses, kExitUsage for a wrong filter.
+int BuildSelectedView(const VolumeArguments& arguments, bool all, const FilterOptions& filters,
+                      SelectedView& out);
 
 }  // namespace keldrin::cli
