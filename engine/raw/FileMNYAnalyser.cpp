@@ -1,0 +1,21 @@
+#include "engine/raw/FileMNYAnalyser.h"
+
+#include "engine/raw/RawWalk.h"
+
+namespace keldrin {
+
+using namespace rawwalk;
+
+int FileMNYAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
+    if (!SameBytes(s + 4, "MSISAM Database", 15, false)) return 0;
+    candidate.type = 38;
+    candidate.size = 1048576;
+    return 1;
+}
+
+bool FileMNYAnalyser::GetLeadingBytes(std::vector<uint16_t>& values) const {
+    (void)values;
+    return false;  // the mark stands at 4
+}
+
+}  // namespace keldrin
