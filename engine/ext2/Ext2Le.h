@@ -8,21 +8,24 @@
 
 namespace keldrin::ext2 {
 
-inline uint32_t LeField(std::span<const uint8_t> bytes, size_t offset, size_t width) {
-    if (offset > bytes.size() || width > bytes.size() - offset) return 0;
-    uint32_t value = 0;
-    for (size_t i = 0; i < width; ++i) value |= uint32_t{bytes[offset + i]} << (8 * i);
-    return value;
+inline bool FieldInside(std::span<const uint8_t> bytes, size_t offset, size_t width) {
+    return offset <= bytes.size() && width <= bytes.size() - offset;
 }
 
+// Spelled out byte by byte, the compiler turns each into one load; a loop over the width it
+// left as a loop, and these run for every field of every inode and directory entry.
 inline uint32_t Le32(std::span<const uint8_t> bytes, size_t offset) {
-    return LeField(bytes, offset, 4);
+    if (!FieldInside(bytes, offset, 4)) return 0;
+    const uint8_t* p = bytes.data() + offset;
+    return uint32_t{p[0]} | uint32_t{p[1]} << 8 | uint32_t{p[2]} << 16 | uint32_t{p[3]} << 24;
 }
 inline uint16_t Le16(std::span<const uint8_t> bytes, size_t offset) {
-    return static_cast<uint16_t>(LeField(bytes, offset, 2));
+    if (!FieldInside(bytes, offset, 2)) return 0;
+    const uint8_t* p = bytes.data() + offset;
+    return static_cast<uint16_t>(p[0] | p[1] << 8);
 }
 inline uint8_t Le8(std::span<const uint8_t> bytes, size_t offset) {
-    return static_cast<uint8_t>(LeField(bytes, offset, 1));
+    return FieldInside(bytes, offset, 1) ? bytes[offset] : 0;
 }
 
 }  // namespace keldrin::ext2
