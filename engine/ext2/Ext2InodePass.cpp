@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <charconv>
 #include <exception>
 #include <memory>
 #include <mutex>
@@ -34,8 +35,11 @@ bool HasDataBlocks(const CExt2Inode& inode) {
     return false;
 }
 
+// Every inode gets this name until an entry names it: composed in place, without temporaries.
 std::string InodeName(uint32_t inode) {
-    return "Inode_" + std::to_string(inode);
+    char text[24] = "Inode_";
+    const auto end = std::to_chars(text + 6, text + sizeof text, inode).ptr;
+    return std::string(text, end);
 }
 
 // The inodes of the pass in one group.
