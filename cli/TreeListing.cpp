@@ -131,10 +131,25 @@ void SortChildren(const CFileNode* node, std::vector<NamedChild>& children) {
         const char* name = p ? p->GetName() : "";
         children.push_back({LeadingBytes(name), name, c});
     }
-    std::stable_sort(children.begin(), children.end(), [](const NamedChild& a, const NamedChild& b) {
+    const auto before = [](const NamedChild& a, const NamedChild& b) {
         if (a.key != b.key) return a.key < b.key;
         return std::strcmp(a.name, b.name) < 0;
-    });
+    };
+    // Readers add children in the order they find them and the node puts each in front, so a
+    // folder whose entries lay in name order comes out exactly reversed: turned round, it is
+    // sorted, and as no two names are equal in such a run, no tie changes places.
+    if (std::is_sorted(children.begin(), children.end(), before)) return;
+    const auto after = [&before](const NamedChild& a, const NamedChild& b) { return before(b, a); };
+    const auto strictlyDescending = [&] {
+        for (size_t i = 1; i < children.size(); ++i)
+            if (!after(children[i - 1], children[i])) return false;
+        return true;
+    };
+    if (strictlyDescending()) {
+        std::reverse(children.begin(), children.end());
+        return;
+    }
+    std::stable_sort(children.begin(), children.end(), before);
 }
 
 void AppendTsvLine(const IFileProperties& p, std::string_view path, std::string& out) {

@@ -2,6 +2,8 @@
 
 #include <sstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "cli/TimeText.h"
 #include "cli/TreeListing.h"
@@ -123,6 +125,34 @@ TEST(TreeListing, ByteOrderPastLongCommonStartsAndTiesInSiblingOrder) {
               "-\t3\t-\tsame\n"
               "-\t2\t-\tsame\n"
               "-\t1\t-\t\xc3\xa9t\xc3\xa9\n");
+}
+
+// Folders come from readers in name order, reversed, or mixed: each lists in byte order, twins
+// in sibling order (the one added last first). The size tells twins apart.
+TEST(TreeListing, SiblingsInOrderReversedOrMixed) {
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, int>> added;
+        const char* expected;  // name and size of each line
+    };
+    const Case cases[] = {
+        {"added in order", {{"a", 1}, {"b", 2}, {"c", 3}, {"d", 4}}, "a1 b2 c3 d4"},
+        {"added reversed", {{"d", 4}, {"c", 3}, {"b", 2}, {"a", 1}}, "a1 b2 c3 d4"},
+        {"in order with twins", {{"a", 1}, {"b", 2}, {"b", 3}, {"c", 4}}, "a1 b3 b2 c4"},
+        {"reversed with twins", {{"c", 4}, {"b", 3}, {"b", 2}, {"a", 1}}, "a1 b2 b3 c4"},
+        {"mixed", {{"b", 2}, {"d", 4}, {"a", 1}, {"c", 3}}, "a1 b2 c3 d4"},
+    };
+    for (const Case& c : cases) {
+        TreeOwner<CFileSystemNode> root(CreateRootNode());
+        for (const auto& [name, size] : c.added) Add(root.get(), name, false, static_cast<uint64_t>(size));
+        std::ostringstream out;
+        PrintTree(root.get(), ListingFormat::kTsv, out, 1);
+        std::string lines;
+        std::istringstream in(out.str());
+        for (std::string state, size, time, path; in >> state >> size >> time >> path;)
+            lines += (lines.empty() ? "" : " ") + path + size;
+        EXPECT_EQ(lines, c.expected) << c.what;
+    }
 }
 
 TEST(TreeListing, JsonLinesCarryTheSameFields) {
