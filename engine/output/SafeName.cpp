@@ -32,7 +32,12 @@ std::string JoinWithin(std::string_view base, std::string_view suffix, std::stri
 std::string SafeFileName(std::string_view name, size_t maxBytes) {
     std::string out;
     out.reserve(name.size());
-    for (char c : name) out += (c == '/' || c == '\0') ? '_' : c;
+    // Control characters are legal in Linux names but not in the names the volumes came from; a
+    // newline or an escape in a file name breaks scripts and can disguise a terminal's listing.
+    for (char c : name) {
+        const auto byte = static_cast<unsigned char>(c);
+        out += (c == '/' || byte < 0x20 || byte == 0x7F) ? '_' : c;
+    }
     if (out.empty()) return "_";
     if (out == "." || out == "..") return "_" + out;
     if (out.size() <= maxBytes) return out;

@@ -11,8 +11,9 @@ namespace keldrin::output {
 // The longest name a Linux file system takes, in bytes.
 inline constexpr size_t kMaxNameBytes = 255;
 
-// "/" and NUL become "_"; "." and ".." become "_." and "_.."; an empty name becomes "_"; a name
-// longer than maxBytes is shortened on a UTF-8 boundary, keeping its extension.
+// "/", NUL and the other control characters become "_"; "." and ".." become "_." and "_..";
+// an empty name becomes "_"; a name longer than maxBytes is shortened on a UTF-8 boundary,
+// keeping its extension.
 std::string SafeFileName(std::string_view name, size_t maxBytes = kMaxNameBytes);
 
 // Splits name at its last "." into base and extension (with the dot); no "." gives an empty

@@ -19,6 +19,8 @@ TEST(SafeFileName, NamesNeverLeaveTheirFolder) {
         {"/abs", "_abs"},
         {std::string("nul\0byte", 8), "nul_byte"},
         {"Größe.txt", "Größe.txt"},
+        {"a\tb\nc\x1b[31m\x7f.txt", "a_b_c_[31m_.txt"},
+        {"\n", "_"},
     };
     for (const Case& c : cases) EXPECT_EQ(SafeFileName(c.in), c.out) << c.in;
 }
