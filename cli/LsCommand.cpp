@@ -31,8 +31,14 @@ int RunLs(const LsOptions& options) {
     if (status != kExitOk) return status;
     const ListingFormat format = options.format == "json" ? ListingFormat::kJson : ListingFormat::kTsv;
     std::ios::sync_with_stdio(false);
-    PrintTree(selected.Root(), format, std::cout);
+    const uint64_t lines = PrintTree(selected.Root(), format, std::cout);
     std::cout.flush();
+    // An empty listing says so where a person reads it, so that it is not taken for a failure.
+    if (lines == 0)
+        std::cerr << "keldrin-cli: " << options.volume.source << ": "
+                  << (options.all ? "no files found"
+                                  : "no deleted or lost files found (--all lists every file)")
+                  << "\n";
 #if !defined(KELDRIN_LS_SANITIZED)
     // The process ends with the listing: the system takes the memory back at once, where freeing
     // the tree node by node costs milliseconds per hundred thousand files. Sanitised builds free
