@@ -32,8 +32,8 @@ std::string JoinWithin(std::string_view base, std::string_view suffix, std::stri
 std::string SafeFileName(std::string_view name, size_t maxBytes) {
     std::string out;
     out.reserve(name.size());
-    // Control characters are legal in Linux names but not in the names the volumes came from; a
-    // newline or an escape in a file name breaks scripts and can disguise a terminal's listing.
+    // Linux would create names with control characters, but a newline or an escape in a
+    // recovered name breaks scripts and can disguise what a terminal lists.
     for (char c : name) {
         const auto byte = static_cast<unsigned char>(c);
         out += (c == '/' || byte < 0x20 || byte == 0x7F) ? '_' : c;
