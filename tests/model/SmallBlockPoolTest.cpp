@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <latch>
 #include <set>
 #include <thread>
 #include <vector>
@@ -71,10 +72,15 @@ TEST(SmallBlockPool, ThreadCachesCarveTheirOwnSlabs) {
     SmallBlockPool pool;
     std::vector<void*> a(30000), b(30000);
     void* early = pool.Allocate(40);
+    // The first thread counts before the second frees or closes anything (else the count depends
+    // on which thread the scheduler runs first), and keeps its cache open until the second has freed.
+    std::latch counted(1), freed(1);
     std::thread first([&] {
         SmallBlockPool::ThreadCache cache(pool);
         for (void*& p : a) p = pool.Allocate(88);  // more than one slab
         EXPECT_EQ(pool.LiveBlocks(), 30001u) << "the caller's own cache counts";
+        counted.count_down();
+        freed.wait();
     });
     std::thread second([&] {
         SmallBlockPool::ThreadCache cache(pool);
@@ -82,9 +88,11 @@ TEST(SmallBlockPool, ThreadCachesCarveTheirOwnSlabs) {
             p = pool.Allocate(24);
             std::memset(p, 0x5A, 24);
         }
+        counted.wait();
         pool.Free(early, 40);               // the count passes zero while the other cache is open
         void* large = pool.Allocate(1000);  // not pooled: never from the cache
         pool.Free(large, 1000);
+        freed.count_down();
     });
     first.join();
     second.join();
