@@ -48,10 +48,16 @@ int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Des
     if (!result.outOfSpaceFile.empty())
         std::cerr << "keldrin-cli: the destination is full: stopped while writing " << result.outOfSpaceFile
                   << "\n";
+    if (result.unreadableFiles > 0)
+        std::cerr << "keldrin-cli: " << result.unreadableFiles
+                  << " file(s) hold zeros where the source could not be read, the first: "
+                  << result.firstUnreadableFile << "\n";
     if (progress.WasCancelled()) std::cerr << "keldrin-cli: cancelled\n";
     std::cout << "Recovered " << progress.FilesDone() << " of " << selected.checkedFiles << " files ("
               << progress.BytesDone() << " bytes) to " << result.folder << "\n";
-    return progress.FilesDone() == selected.checkedFiles ? kExitOk : kExitPartly;
+    // A file with holes of zeros is not whole: scripts learn it from the status.
+    const bool whole = progress.FilesDone() == selected.checkedFiles && result.unreadableFiles == 0;
+    return whole ? kExitOk : kExitPartly;
 }
 
 }  // namespace keldrin::cli

@@ -67,9 +67,24 @@ int64_t CFileRecoverWriter::ClusterSector(uint64_t cluster) const {
     return volume_.firstSector + static_cast<int64_t>(cluster * spc);
 }
 
-void CFileRecoverWriter::ReadPiece(int64_t sector, int64_t count, uint8_t* data) {
+void CFileRecoverWriter::ReadPiece(int64_t sector, int64_t count, uint8_t* data, int64_t needed) {
     const size_t bytes = static_cast<size_t>(count) * kSectorSize;
-    if (sector < 0 || !device_->ReadSectors(data, sector, count)) std::memset(data, 0, bytes);
+    if (sector < 0) {
+        std::memset(data, 0, bytes);
+        currentUnreadable_ = true;
+        return;
+    }
+    // Only what the device holds is asked for: a piece reaching past the end of a cut image
+    // keeps the sectors before it (a read of the whole piece fails and would lose them).
+    const int64_t inside = std::clamp<int64_t>(device_->GetTotalSectors() - sector, 0, count);
+    if (inside < count) {
+        std::memset(data + inside * kSectorSize, 0, static_cast<size_t>(count - inside) * kSectorSize);
+        if (inside < needed) currentUnreadable_ = true;
+    }
+    if (inside > 0 && !device_->ReadSectors(data, sector, inside)) {
+        std::memset(data, 0, static_cast<size_t>(inside) * kSectorSize);
+        currentUnreadable_ = true;
+    }
 }
 
 int CFileRecoverWriter::CopyPlain(uint64_t start, uint64_t clusters, bool zeros, uint64_t& remaining,
@@ -111,8 +126,10 @@ int CFileRecoverWriter::CopyPlain(uint64_t start, uint64_t clusters, bool zeros,
             static_cast<size_t>(std::min<uint64_t>(count * kSectorSize - skip, total - done));
         if (zeros || first < 0) {
             std::memset(buffer_.data(), 0, skip + bytes);
+            if (!zeros) currentUnreadable_ = true;
         } else {
-            ReadPiece(first + static_cast<int64_t>(sector), count, buffer_.data());
+            const auto needed = static_cast<int64_t>((skip + bytes + kSectorSize - 1) / kSectorSize);
+            ReadPiece(first + static_cast<int64_t>(sector), count, buffer_.data(), needed);
         }
         if (!Write(out, buffer_.data() + skip, bytes)) return kOutcomeFailure;
         if (advance(bytes) == kOutcomeCancelled) return kOutcomeCancelled;
@@ -144,7 +161,7 @@ int CFileRecoverWriter::CopyCompressed(IDataRunList& list, uint64_t size, COutpu
                 if (piece.IsSparse()) continue;
                 const int64_t sector = ClusterSector(piece.start);
                 const int64_t count = static_cast<int64_t>(piece.length * spc);
-                ReadPiece(sector, count, unit_.data() + gathered);
+                ReadPiece(sector, count, unit_.data() + gathered, count);
                 gathered += static_cast<size_t>(count) * kSectorSize;
             }
             const std::span<const uint8_t> data(unit_.data(), gathered);
@@ -192,6 +209,7 @@ int CFileRecoverWriter::RecoverFile(CFileNode* node, const std::string& path) {
     const bool encrypted = (attributes & kAttrEncrypted) != 0;
     currentPath_ = path;
     lastWritten_ = path;
+    currentUnreadable_ = false;
 
     COutputFile out;
     if (!out.Open(path, OpenMode::kCreate)) {
@@ -252,6 +270,10 @@ int CFileRecoverWriter::RecoverFile(CFileNode* node, const std::string& path) {
         written = streamPath;
     }
     lastWritten_ = written;
+    if (currentUnreadable_) {
+        if (unreadableFiles_++ == 0) firstUnreadableFile_ = written;
+        LogError("Parts of %s could not be read from the source: written as zeros", written.c_str());
+    }
     ApplyAttributesAndTimes(written, *properties);
     if (callback_) {
         if (toWrite > size && callback_->SubtractBytes(static_cast<uint32_t>(toWrite - size)) == kCancelled)

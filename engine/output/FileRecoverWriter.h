@@ -37,13 +37,19 @@ class CFileRecoverWriter {
     const std::string& OutOfSpaceFile() const { return outOfSpaceFile_; }
     // Where the last file recovered went (an encrypted file's stream gets its own name).
     const std::string& LastWrittenPath() const { return lastWritten_; }
+    // Files written whole but with zeros where the source could not be read (a failed read, or
+    // sectors past the end of a cut image), and the first of them; such a file is still counted
+    // as written, as its other bytes are the source's.
+    int UnreadableFiles() const { return unreadableFiles_; }
+    const std::string& FirstUnreadableFile() const { return firstUnreadableFile_; }
 
     int CopyRuns(IDataRunList& list, uint64_t toWrite, bool holes, COutputFile& out);
     int CopyCompressed(IDataRunList& list, uint64_t size, COutputFile& out);
 
   private:
-    // The sectors of one extent piece; a failed read gives zeros.
-    void ReadPiece(int64_t sector, int64_t count, uint8_t* data);
+    // The sectors of one extent piece: what lies past the device's end, or fails to read, gives
+    // zeros, and marks the file when it falls inside its first needed sectors.
+    void ReadPiece(int64_t sector, int64_t count, uint8_t* data, int64_t needed);
     // Sector of cluster offset inside the volume; -1 when it cannot be on any device.
     int64_t ClusterSector(uint64_t cluster) const;
     int Report(uint64_t bytes);
@@ -58,6 +64,9 @@ class CFileRecoverWriter {
     std::string currentPath_;
     std::string outOfSpaceFile_;
     std::string lastWritten_;
+    std::string firstUnreadableFile_;
+    int unreadableFiles_ = 0;
+    bool currentUnreadable_ = false;
     std::vector<uint8_t> buffer_;
     std::vector<uint8_t> unit_;
     std::vector<uint8_t> decoded_;

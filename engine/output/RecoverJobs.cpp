@@ -55,6 +55,8 @@ void RunTreeJob(IFileRecoverCallback* callback, IStorageDevice* device, CFileNod
     result.outcome = writer.RecoverFolder(destinationRoot, root, made ? &folder : nullptr);
     result.folder = made ? folder : destinationRoot;
     result.outOfSpaceFile = writer.OutOfSpaceFile();
+    result.unreadableFiles = writer.UnreadableFiles();
+    result.firstUnreadableFile = writer.FirstUnreadableFile();
     value = true;
 }
 

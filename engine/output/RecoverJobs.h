@@ -14,6 +14,9 @@ struct RecoverTreeResult {
     int outcome = 0;             // kOutcomeSuccess, kOutcomeFailure or kOutcomeCancelled
     std::string folder;          // the folder made for the root
     std::string outOfSpaceFile;  // the file the destination filled up on, if it did
+    // Files written with zeros where the source could not be read, and the first of them.
+    int unreadableFiles = 0;
+    std::string firstUnreadableFile;
 };
 
 // Copies the checked files below root into a new folder, named after root, in destination

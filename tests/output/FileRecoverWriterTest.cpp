@@ -186,16 +186,69 @@ TEST(FileRecoverWriter, ReadOnlyFilesKeepTheirTimes) {
     EXPECT_EQ(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH), 0u);
 }
 
-TEST(FileRecoverWriter, AnOutOfDateDeviceReadGivesZerosNotGarbage) {
+// A device whose reads of some sectors fail, as a failing disk's do.
+class FailingDevice final : public MemoryDevice {
+  public:
+    FailingDevice(MemoryDevice pattern, int64_t badFrom, int64_t badTo)
+        : MemoryDevice(std::move(pattern)), badFrom_(badFrom), badTo_(badTo) {}
+    bool ReadSectors(void* buffer, int64_t first, int64_t count) override {
+        if (first < badTo_ && first + count > badFrom_) return false;
+        return MemoryDevice::ReadSectors(buffer, first, count);
+    }
+
+  private:
+    int64_t badFrom_, badTo_;
+};
+
+// Pieces reaching past the end of a cut image keep the sectors the image holds; a file gets zeros
+// only where its own bytes cannot be read, and only then is it named as holding zeros.
+TEST(FileRecoverWriter, UnreadableSectorsGiveZerosAndNameTheirFile) {
+    struct Case {
+        const char* what;
+        uint64_t size;
+        Extent run;              // clusters of one sector
+        int64_t badFrom, badTo;  // failing reads; an empty range fails none
+        int64_t readable;        // leading bytes that come from the device, the rest zeros
+        bool named;
+    };
+    const Case cases[] = {
+        {"the file inside, its piece past the end", 1024, {14, 4}, 0, 0, 1024, false},
+        {"the file past the end", 1500, {14, 4}, 0, 0, 1024, true},
+        {"a run that starts past the end", 700, {20, 2}, 0, 0, 0, true},
+        {"a read that fails", 1024, {4, 2}, 5, 6, 0, true},
+        {"a failure beside the file's own piece", 1024, {4, 2}, 8, 9, 1024, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FailingDevice device(PatternDevice(16), c.badFrom, c.badTo);
+        auto root = MakeVolume(0, 1);
+        CFileNode* node = AddNode(root.get(), new TestProperties("f.bin", c.size, 0, {c.run}));
+        ScopedTempDir dir;
+        const std::string path = (dir.path() / "f.bin").string();
+        CFileRecoverWriter writer(nullptr, &device);
+        ASSERT_EQ(writer.RecoverFile(node, path), kOutcomeSuccess);
+        const auto readable = static_cast<size_t>(c.readable);
+        const std::string expected = DeviceBytes(device, static_cast<int64_t>(c.run.start), readable) +
+                                     std::string(c.size - readable, '\0');
+        EXPECT_TRUE(ReadFile(path) == expected);
+        EXPECT_EQ(writer.UnreadableFiles(), c.named ? 1 : 0);
+        EXPECT_EQ(writer.FirstUnreadableFile(), c.named ? path : "");
+    }
+}
+
+// The tree job hands the count on, and files after a damaged one are whole.
+TEST(FileRecoverWriter, TheTreeResultCountsFilesHoldingZeros) {
     MemoryDevice device = PatternDevice(16);
     auto root = MakeVolume(0, 1);
-    CFileNode* node = AddNode(root.get(), new TestProperties("past-end.bin", 1024, 0, {{14, 4}}));
+    AddNode(root.get(), new TestProperties("whole.bin", 512, 0, {{2, 1}}));
+    AddNode(root.get(), new TestProperties("cut.bin", 2048, 0, {{14, 4}}));
     ScopedTempDir dir;
-    const std::string path = (dir.path() / "p").string();
-    CFileRecoverWriter writer(nullptr, &device);
-    ASSERT_EQ(writer.RecoverFile(node, path), kOutcomeSuccess);
-    // The piece runs past the device's end: that read fails and gives zeros, the size is right.
-    EXPECT_EQ(ReadFile(path), std::string(1024, '\0'));
+    RecoverTreeResult result;
+    ASSERT_TRUE(RecoverTree(nullptr, &device, root.get(), dir.path().string(), &result));
+    EXPECT_EQ(result.outcome, kOutcomeSuccess);
+    EXPECT_EQ(result.unreadableFiles, 1);
+    EXPECT_EQ(result.firstUnreadableFile, (dir.path() / "Volume/cut.bin").string());
+    EXPECT_EQ(ReadFile(dir.path() / "Volume/whole.bin"), DeviceBytes(device, 2, 512));
 }
 
 TEST(FileRecoverWriter, AFullDestinationStopsTheWalkOnce) {

@@ -233,6 +233,7 @@ TEST_F(FileSelectPageTest, RecoversTheTickedFilesByteExactReportsThemAndReturnsT
     auto* result = static_cast<CSaveResultPage*>(sheet_.Page(kPageSaveResult));
     EXPECT_EQ(result->ResultLine()->text(), "All files are recovered successfully.");
     EXPECT_EQ(result->CountLine()->text(), "Files need to recover: 5, total recovered files: 5.");
+    EXPECT_TRUE(result->UnreadableLine()->isHidden());
     EXPECT_EQ(result->TargetLine()->text().toStdString(), out.string());
     ASSERT_EQ(result->Names()->count(), 1);
     const std::filesystem::path made = result->Names()->item(0)->text().toStdString();
@@ -257,6 +258,35 @@ TEST_F(FileSelectPageTest, RecoversTheTickedFilesByteExactReportsThemAndReturnsT
     EXPECT_EQ(sheet_.CurrentIndex(), kPageFileSelect);
     EXPECT_EQ(c.FileSelect().TreeGeneration(), generation);
     EXPECT_EQ(Selected(), "Selected 26.56 KB in 5 files");
+}
+
+// An image cut after the tree was built: the picture whose clusters are gone is still written and
+// counted, and the result page names it as holding zeros.
+TEST_F(FileSelectPageTest, AFileTheCutImageNoLongerHoldsIsNamedOnTheResultPage) {
+    CFileNode* picture = FolderAt("Pictures/harbour.bmp");
+    ASSERT_TRUE(picture);
+    const std::unique_ptr<IDataRunList> runs = picture->GetProperties()->GetDataRunList();
+    ASSERT_TRUE(runs && !runs->GetExtents().empty());
+    const VolumeLocation volume = picture->GetVolumeLocation();
+    const int64_t cut = volume.firstSector +
+                        static_cast<int64_t>(runs->GetExtents().front().start) * volume.sectorsPerCluster;
+    std::filesystem::resize_file(dir_.path() / "sample-ntfs.img", static_cast<uintmax_t>(cut) * 512);
+
+    Page()->ToggleCheck(FolderAt("Pictures"));
+    sheet_.Next();
+    ASSERT_EQ(sheet_.CurrentIndex(), kPageSaveFile);
+    auto* save = static_cast<CSaveFilePage*>(sheet_.Page(kPageSaveFile));
+    save->PathEdit()->setText(QString::fromStdString((dir_.path() / "recovered").string()));
+    sheet_.Next();
+    ASSERT_EQ(sheet_.CurrentIndex(), kPageSaveResult);
+    auto* result = static_cast<CSaveResultPage*>(sheet_.Page(kPageSaveResult));
+    EXPECT_EQ(result->ResultLine()->text(), "Some files are recovered successfully.");
+    EXPECT_EQ(result->CountLine()->text(), "Files need to recover: 1, total recovered files: 1.");
+    EXPECT_FALSE(result->UnreadableLine()->isHidden());
+    const QString line = result->UnreadableLine()->text();
+    EXPECT_TRUE(line.startsWith("Files holding zeros where the source could not be read: 1 ("))
+        << line.toStdString();
+    EXPECT_TRUE(line.endsWith("/Pictures/harbour.bmp)")) << line.toStdString();
 }
 
 TEST_F(FileSelectPageTest, BackAsksBeforeDroppingTheTree) {

@@ -26,8 +26,11 @@ RecoveryRun RecordingHost::RunRecovery(CFileSystemNode* root, IStorageDevice* de
     for (CFileNode* child = root ? root->GetFirstChild() : nullptr; child; child = child->GetNextSibling()) {
         if (!child->GetProperties() || child->GetProperties()->GetCheckState() == kUnchecked) continue;
         output::RecoverTreeResult result;
-        if (output::RecoverTree(&recoverCallback, device, child, destination, &result))
-            run.names.push_back(result.folder);
+        if (!output::RecoverTree(&recoverCallback, device, child, destination, &result)) continue;
+        run.names.push_back(result.folder);
+        if (result.unreadableFiles > 0 && run.unreadable == 0)
+            run.firstUnreadable = result.firstUnreadableFile;
+        run.unreadable += static_cast<uint32_t>(result.unreadableFiles);
     }
     run.recovered = recoverCallback.files;
     return run;

@@ -39,6 +39,8 @@ class CSaveFileController final : public CWizardPageControllerBase {
     const std::string& GetTargetPath() const { return target_; }
     size_t GetNameCount() const { return run_.names.size(); }
     const std::string& GetName(size_t index) const { return run_.names.at(index); }
+    uint32_t GetUnreadableCount() const { return run_.unreadable; }
+    const std::string& GetFirstUnreadable() const { return run_.firstUnreadable; }
 
   private:
     IWizardPageController& result_;

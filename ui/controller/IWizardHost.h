@@ -18,6 +18,9 @@ struct RecoveryRun {
     uint32_t selected = 0;
     uint32_t recovered = 0;
     std::vector<std::string> names;  // what the writer reported: the folders it made
+    // Files written with zeros where the source could not be read, and the first of them.
+    uint32_t unreadable = 0;
+    std::string firstUnreadable;
 };
 
 class IWizardHost {

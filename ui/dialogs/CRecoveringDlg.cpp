@@ -131,8 +131,10 @@ void CRecoveringDlg::Run() {
         const IFileProperties* properties = child->GetProperties();
         if (!properties || properties->GetCheckState() == 0) continue;
         output::RecoverTreeResult result;
-        if (output::RecoverTree(&callback_, device_, child, destination_, &result))
-            folders_.append(QString::fromStdString(result.folder));
+        if (!output::RecoverTree(&callback_, device_, child, destination_, &result)) continue;
+        folders_.append(QString::fromStdString(result.folder));
+        if (result.unreadableFiles > 0 && unreadable_ == 0) firstUnreadable_ = result.firstUnreadableFile;
+        unreadable_ += static_cast<uint32_t>(result.unreadableFiles);
     }
     timer_->stop();
     Refresh(false);

@@ -48,6 +48,9 @@ class CRecoveringDlg final : public QDialog {
     int64_t BytesDone() const { return bytesDone_.load(); }
     // The folders the writer made, one per recovered tree.
     const QStringList& ResultFolders() const { return folders_; }
+    // Files written with zeros where the source could not be read, and the first of them.
+    uint32_t UnreadableFiles() const { return unreadable_; }
+    const std::string& FirstUnreadableFile() const { return firstUnreadable_; }
     bool IsCancelled() const { return cancelled_.load(); }
     QPushButton* CancelButton() const { return cancel_; }
     int BarMaximum() const;
@@ -81,6 +84,8 @@ class CRecoveringDlg final : public QDialog {
     std::mutex nameMutex_;
     std::string currentName_;  // written by the worker, read by the refreshes
     QStringList folders_;
+    uint32_t unreadable_ = 0;
+    std::string firstUnreadable_;
     bool started_ = false;
     QLabel* recoveredText_;
     QLabel* selectedText_;

@@ -25,6 +25,11 @@ CSaveResultPage::CSaveResultPage(CSaveResultController& controller, const CSaveF
     result_->setFont(bold);
     count_ = new QLabel(this);
     count_->setObjectName("countLine");
+    unreadable_ = new QLabel(this);
+    unreadable_->setObjectName("unreadableLine");
+    unreadable_->setWordWrap(true);
+    unreadable_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    unreadable_->setStyleSheet("color: #b00000;");
     target_ = new QLabel(this);
     target_->setObjectName("targetLine");
     target_->setTextInteractionFlags(Qt::TextSelectableByMouse);
@@ -34,7 +39,8 @@ CSaveResultPage::CSaveResultPage(CSaveResultController& controller, const CSaveF
     return_ = new QPushButton(Tr("Return"), this);
     return_->setObjectName("return");
     return_->setFixedWidth(110);
-    for (QWidget* w : std::initializer_list<QWidget*>{title, subtitle, result_, count_}) layout->addWidget(w);
+    for (QWidget* w : std::initializer_list<QWidget*>{title, subtitle, result_, count_, unreadable_})
+        layout->addWidget(w);
     layout->addWidget(new QLabel(Tr("Files are saved in:"), this));
     layout->addWidget(target_);
     layout->addWidget(names_, 1);
@@ -45,14 +51,22 @@ CSaveResultPage::CSaveResultPage(CSaveResultController& controller, const CSaveF
 void CSaveResultPage::OnShow() {
     const uint32_t recovered = save_.GetRecoveredCount();
     const uint32_t selected = save_.GetSelectedCount();
+    // Files written with zeros where the source failed are written, but not recovered whole.
+    const uint32_t unreadable = save_.GetUnreadableCount();
     if (recovered == 0)
         result_->setText(Tr("Files are recovered unsuccessfully."));
-    else if (recovered == selected)
+    else if (recovered == selected && unreadable == 0)
         result_->setText(Tr("All files are recovered successfully."));
     else
         result_->setText(Tr("Some files are recovered successfully."));
     count_->setText(Tr("Files need to recover: ") + QString::number(selected) +
                     Tr(", total recovered files: ") + QString::number(recovered) + ".");
+    unreadable_->setVisible(unreadable > 0);
+    unreadable_->setText(unreadable == 0 ? QString()
+                                         : Tr("Files holding zeros where the source could not be read: ") +
+                                               QString::number(unreadable) + " (" +
+                                               QString::fromStdString(save_.GetFirstUnreadable()) +
+                                               (unreadable > 1 ? ", ...)" : ")"));
     target_->setText(QString::fromStdString(save_.GetTargetPath()));
     names_->clear();
     for (size_t i = 0; i < save_.GetNameCount(); ++i)

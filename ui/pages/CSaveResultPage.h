@@ -20,6 +20,8 @@ class CSaveResultPage final : public CWizardPage {
     QLabel* ResultLine() const { return result_; }
     QLabel* CountLine() const { return count_; }
     QLabel* TargetLine() const { return target_; }
+    // Shown only when files hold zeros where the source could not be read.
+    QLabel* UnreadableLine() const { return unreadable_; }
     QListWidget* Names() const { return names_; }
     QPushButton* ReturnButton() const { return return_; }
 
@@ -27,6 +29,7 @@ class CSaveResultPage final : public CWizardPage {
     const CSaveFileController& save_;
     QLabel* result_;
     QLabel* count_;
+    QLabel* unreadable_;
     QLabel* target_;
     QListWidget* names_;
     QPushButton* return_;

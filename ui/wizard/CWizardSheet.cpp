@@ -229,6 +229,8 @@ RecoveryRun CWizardSheet::RunRecovery(CFileSystemNode* root, IStorageDevice* dev
     run.selected = dialog.SelectedFiles();
     run.recovered = dialog.RecoveredFiles();
     for (const QString& folder : dialog.ResultFolders()) run.names.push_back(folder.toStdString());
+    run.unreadable = dialog.UnreadableFiles();
+    run.firstUnreadable = dialog.FirstUnreadableFile();
     return run;
 }
 
