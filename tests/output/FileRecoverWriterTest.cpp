@@ -42,6 +42,7 @@ MemoryDevice PatternDevice(int64_t sectors) {
 }
 
 std::string DeviceBytes(MemoryDevice& device, int64_t sector, size_t size) {
+    if (size == 0) return {};
     std::string out(size, '\0');
     std::vector<uint8_t> buffer((size + kSectorSize - 1) / kSectorSize * kSectorSize);
     device.ReadSectors(buffer.data(), sector, static_cast<int64_t>(buffer.size() / kSectorSize));
