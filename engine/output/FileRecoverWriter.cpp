@@ -81,10 +81,23 @@ void CFileRecoverWriter::ReadPiece(int64_t sector, int64_t count, uint8_t* data,
         std::memset(data + inside * kSectorSize, 0, static_cast<size_t>(count - inside) * kSectorSize);
         if (inside < needed) currentUnreadable_ = true;
     }
-    if (inside > 0 && !device_->ReadSectors(data, sector, inside)) {
-        std::memset(data, 0, static_cast<size_t>(inside) * kSectorSize);
-        currentUnreadable_ = true;
+    if (inside == 0 || device_->ReadSectors(data, sector, inside)) return;
+    // A read fails when any of its sectors does, so the readable start of the piece is found by
+    // halving: a dozen reads at most, where the piece's end in a cut disk image or a bad sector
+    // would otherwise cost the whole megabyte before it.
+    int64_t good = 0;
+    int64_t bad = inside;
+    while (bad - good > 1) {
+        const int64_t middle = good + (bad - good) / 2;
+        if (device_->ReadSectors(data, sector, middle))
+            good = middle;
+        else
+            bad = middle;
     }
+    // Failed reads may have left anything in the buffer: the readable start is read once more.
+    if (good > 0 && !device_->ReadSectors(data, sector, good)) good = 0;
+    std::memset(data + good * kSectorSize, 0, static_cast<size_t>(inside - good) * kSectorSize);
+    if (good < needed) currentUnreadable_ = true;
 }
 
 int CFileRecoverWriter::CopyPlain(uint64_t start, uint64_t clusters, bool zeros, uint64_t& remaining,

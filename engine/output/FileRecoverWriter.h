@@ -47,8 +47,9 @@ class CFileRecoverWriter {
     int CopyCompressed(IDataRunList& list, uint64_t size, COutputFile& out);
 
   private:
-    // The sectors of one extent piece: what lies past the device's end, or fails to read, gives
-    // zeros, and marks the file when it falls inside its first needed sectors.
+    // The sectors of one extent piece: what lies past the device's end gives zeros, and so does
+    // everything from the first sector that fails to read; either marks the file when it falls
+    // inside the piece's first needed sectors.
     void ReadPiece(int64_t sector, int64_t count, uint8_t* data, int64_t needed);
     // Sector of cluster offset inside the volume; -1 when it cannot be on any device.
     int64_t ClusterSector(uint64_t cluster) const;

@@ -201,32 +201,39 @@ class FailingDevice final : public MemoryDevice {
     int64_t badFrom_, badTo_;
 };
 
-// Pieces reaching past the end of a cut image keep the sectors the image holds; a file gets zeros
-// only where its own bytes cannot be read, and only then is it named as holding zeros.
+// Pieces reaching past the end of a cut image, or over a sector that fails, keep the sectors
+// before it; a file gets zeros only from there, and is named as holding zeros only when its own
+// bytes are among them. A window over a cut disk image does not know where the image ends.
 TEST(FileRecoverWriter, UnreadableSectorsGiveZerosAndNameTheirFile) {
     struct Case {
         const char* what;
         uint64_t size;
         Extent run;              // clusters of one sector
         int64_t badFrom, badTo;  // failing reads; an empty range fails none
+        int64_t window;          // sectors of a partition window over the device, 0 for none
         int64_t readable;        // leading bytes that come from the device, the rest zeros
         bool named;
     };
     const Case cases[] = {
-        {"the file inside, its piece past the end", 1024, {14, 4}, 0, 0, 1024, false},
-        {"the file past the end", 1500, {14, 4}, 0, 0, 1024, true},
-        {"a run that starts past the end", 700, {20, 2}, 0, 0, 0, true},
-        {"a read that fails", 1024, {4, 2}, 5, 6, 0, true},
-        {"a failure beside the file's own piece", 1024, {4, 2}, 8, 9, 1024, false},
+        {"the file inside, its piece past the end", 1024, {14, 4}, 0, 0, 0, 1024, false},
+        {"the file past the end", 1500, {14, 4}, 0, 0, 0, 1024, true},
+        {"a run that starts past the end", 700, {20, 2}, 0, 0, 0, 0, true},
+        {"a window past the end of a cut disk", 1500, {14, 4}, 0, 0, 32, 1024, true},
+        {"a sector that fails inside the file", 1536, {4, 3}, 5, 6, 0, 512, true},
+        {"a sector that fails at the file's start", 1024, {4, 2}, 4, 5, 0, 0, true},
+        {"a failure in the piece past the file's bytes", 1024, {4, 4}, 6, 7, 0, 1024, false},
+        {"a failure beside the file's own piece", 1024, {4, 2}, 8, 9, 0, 1024, false},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FailingDevice device(PatternDevice(16), c.badFrom, c.badTo);
+        CBasicPartitionDevice window(&device, 0, c.window);
+        IStorageDevice* source = c.window > 0 ? static_cast<IStorageDevice*>(&window) : &device;
         auto root = MakeVolume(0, 1);
         CFileNode* node = AddNode(root.get(), new TestProperties("f.bin", c.size, 0, {c.run}));
         ScopedTempDir dir;
         const std::string path = (dir.path() / "f.bin").string();
-        CFileRecoverWriter writer(nullptr, &device);
+        CFileRecoverWriter writer(nullptr, source);
         ASSERT_EQ(writer.RecoverFile(node, path), kOutcomeSuccess);
         const auto readable = static_cast<size_t>(c.readable);
         const std::string expected = DeviceBytes(device, static_cast<int64_t>(c.run.start), readable) +
