@@ -17,6 +17,7 @@ class CBasicPartitionDevice final : public IStorageDevice {
     bool LocateInFile(int64_t firstSector, int64_t sectorCount, int& descriptor,
                       int64_t& byteOffset) override;
     int64_t GetTotalSectors() override { return sectorCount_; }
+    int64_t SectorsGivenAsZeros() override { return parent_ ? parent_->SectorsGivenAsZeros() : 0; }
     bool Open() override { return true; }
     bool Close() override { return true; }
 

@@ -27,6 +27,7 @@ class CDiskDevice final : public IStorageDevice {
     bool ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) override;
     // 0 when not open.
     int64_t GetTotalSectors() override;
+    int64_t SectorsGivenAsZeros() override { return access_.SectorsGivenAsZeros(); }
     // Looks the number up in the disk list again and reopens.
     bool Open() override;
     bool Close() override;

@@ -46,6 +46,7 @@ bool CRawSectorAccess::ReadSectors(void* buffer, int64_t firstSector, int64_t se
     const bool ignoreBad = IgnoreBadSectors();
     if (ignoreBad && badSectors_.IsRangeBad(firstSector, firstSector + sectorCount)) {
         if (bytes > 0) std::memset(out, 0, static_cast<size_t>(bytes));
+        givenAsZeros_.fetch_add(sectorCount, std::memory_order_relaxed);
         return true;
     }
     const int64_t got = reader_->ReadAt(out, bytes, firstSector * kSectorSize);
@@ -56,6 +57,7 @@ bool CRawSectorAccess::ReadSectors(void* buffer, int64_t firstSector, int64_t se
     }
     if (!ignoreBad) return false;
     if (bytes > 0) std::memset(out, 0, static_cast<size_t>(bytes));
+    givenAsZeros_.fetch_add(sectorCount, std::memory_order_relaxed);
     ProbeBadRegion(firstSector);
     return true;
 }

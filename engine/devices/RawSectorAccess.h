@@ -2,6 +2,7 @@
 // "ignore bad sectors" path that answers unreadable regions with zeros and probes their extent once.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -39,10 +40,13 @@ class CRawSectorAccess {
     bool GetGeometry(DiskGeometry& geometry);
 
     const CBadSectorMap& GetBadSectorMap() const { return badSectors_; }
+    // Sectors answered with zeros and true so far.
+    int64_t SectorsGivenAsZeros() const { return givenAsZeros_.load(std::memory_order_relaxed); }
 
   private:
     std::unique_ptr<IRawReader> reader_;
     CBadSectorMap badSectors_;
+    std::atomic<int64_t> givenAsZeros_{0};
 };
 
 }  // namespace keldrin

@@ -18,6 +18,10 @@ class IStorageDevice {
     // Always succeeds.
     virtual bool Close() = 0;
 
+    // Sectors answered so far with zeros and success because they could not be read ("ignore bad
+    // sectors"); it only grows, so a reader can tell whether its own reads met any.
+    virtual int64_t SectorsGivenAsZeros() { return 0; }
+
     // True when ReadSectors may be called from several threads at once: the reads keep no state
     // of the device's own. Others are read by one thread at a time (SerializedDevice).
     virtual bool ReadsConcurrently() { return false; }

@@ -26,6 +26,7 @@ class CVolumeDevice final : public IStorageDevice {
     bool ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) override;
     // 0 when not open.
     int64_t GetTotalSectors() override;
+    int64_t SectorsGivenAsZeros() override { return access_.SectorsGivenAsZeros(); }
     // Fails on an empty path or one of PATH_MAX characters or more.
     bool Open() override;
     bool Close() override;

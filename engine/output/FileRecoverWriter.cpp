@@ -74,6 +74,7 @@ void CFileRecoverWriter::ReadPiece(int64_t sector, int64_t count, uint8_t* data,
         currentUnreadable_ = true;
         return;
     }
+    const int64_t givenAsZerosBefore = device_->SectorsGivenAsZeros();
     // Only what the device holds is asked for: a piece reaching past the end of a cut image
     // keeps the sectors before it (a read of the whole piece fails and would lose them).
     const int64_t inside = std::clamp<int64_t>(device_->GetTotalSectors() - sector, 0, count);
@@ -81,22 +82,36 @@ void CFileRecoverWriter::ReadPiece(int64_t sector, int64_t count, uint8_t* data,
         std::memset(data + inside * kSectorSize, 0, static_cast<size_t>(count - inside) * kSectorSize);
         if (inside < needed) currentUnreadable_ = true;
     }
-    if (inside == 0 || device_->ReadSectors(data, sector, inside)) return;
-    // A read fails when any of its sectors does, so the readable start of the piece is found by
-    // halving: a dozen reads at most, where the piece's end in a cut disk image or a bad sector
-    // would otherwise cost the whole megabyte before it.
-    int64_t good = 0;
-    int64_t bad = inside;
-    while (bad - good > 1) {
-        const int64_t middle = good + (bad - good) / 2;
-        if (device_->ReadSectors(data, sector, middle))
-            good = middle;
-        else
-            bad = middle;
+    if (inside == 0 || device_->ReadSectors(data, sector, inside)) {
+        // With bad sectors ignored, a disk answers them with zeros and success.
+        if (device_->SectorsGivenAsZeros() != givenAsZerosBefore) currentUnreadable_ = true;
+        return;
     }
-    // Failed reads may have left anything in the buffer: the readable start is read once more.
-    if (good > 0 && !device_->ReadSectors(data, sector, good)) good = 0;
-    std::memset(data + good * kSectorSize, 0, static_cast<size_t>(inside - good) * kSectorSize);
+    // A read fails when any of its sectors does. A piece whose first sector fails lies in a bad
+    // region (or past the end of a cut disk image): it is given up after that one more read, so a
+    // dying disk is not hammered. Otherwise the readable start is found by halving (a dozen
+    // reads) and the rest after the failing sector is tried once: a lone bad sector costs one
+    // sector, not the megabyte around it.
+    int64_t good = 0;
+    if (device_->ReadSectors(data, sector, 1)) {
+        good = 1;
+        int64_t bad = inside;
+        while (bad - good > 1) {
+            const int64_t middle = good + (bad - good) / 2;
+            if (device_->ReadSectors(data, sector, middle))
+                good = middle;
+            else
+                bad = middle;
+        }
+        // Failed reads may have left anything in the buffer: the readable start is read again.
+        if (!device_->ReadSectors(data, sector, good)) good = 0;
+    }
+    // Sector good fails, or, with good 0, the piece is given up: zeros in [good, zerosEnd).
+    int64_t zerosEnd = inside;
+    if (good > 0 && good + 1 < inside &&
+        device_->ReadSectors(data + (good + 1) * kSectorSize, sector + good + 1, inside - good - 1))
+        zerosEnd = good + 1;
+    std::memset(data + good * kSectorSize, 0, static_cast<size_t>(zerosEnd - good) * kSectorSize);
     if (good < needed) currentUnreadable_ = true;
 }
 
@@ -137,9 +152,13 @@ int CFileRecoverWriter::CopyPlain(uint64_t start, uint64_t clusters, bool zeros,
         const int64_t count = static_cast<int64_t>(std::min<uint64_t>(kPieceSectors, sectors - sector));
         const size_t bytes =
             static_cast<size_t>(std::min<uint64_t>(count * kSectorSize - skip, total - done));
-        if (zeros || first < 0) {
+        // A cluster no device can hold (a damaged run) reads as zeros and marks the file.
+        const bool outside =
+            !zeros &&
+            (first < 0 || sector > static_cast<uint64_t>(std::numeric_limits<int64_t>::max() - first));
+        if (zeros || outside) {
             std::memset(buffer_.data(), 0, skip + bytes);
-            if (!zeros) currentUnreadable_ = true;
+            if (outside) currentUnreadable_ = true;
         } else {
             const auto needed = static_cast<int64_t>((skip + bytes + kSectorSize - 1) / kSectorSize);
             ReadPiece(first + static_cast<int64_t>(sector), count, buffer_.data(), needed);
@@ -169,6 +188,10 @@ int CFileRecoverWriter::CopyCompressed(IDataRunList& list, uint64_t size, COutpu
     for (const CompressionUnit& unit : SplitIntoUnits(list.GetExtents())) {
         if (remaining == 0) break;
         if (unit.kind == UnitKind::kCompressed) {
+            // A unit is decoded only when all of it was read: zeros amid compressed data would
+            // decode to bytes that are neither the file's nor zeros.
+            const bool markedBefore = currentUnreadable_;
+            currentUnreadable_ = false;
             size_t gathered = 0;
             for (const Extent& piece : unit.pieces) {
                 if (piece.IsSparse()) continue;
@@ -177,9 +200,14 @@ int CFileRecoverWriter::CopyCompressed(IDataRunList& list, uint64_t size, COutpu
                 ReadPiece(sector, count, unit_.data() + gathered, count);
                 gathered += static_cast<size_t>(count) * kSectorSize;
             }
+            const bool damaged = currentUnreadable_;
+            currentUnreadable_ = markedBefore || damaged;
             const std::span<const uint8_t> data(unit_.data(), gathered);
             const uint8_t* source = decoded_.data();
-            if (gathered >= 2 && data[0] == 0 && data[1] == 0) {
+            if (damaged) {
+                std::fill(unit_.begin(), unit_.end(), uint8_t{0});
+                source = unit_.data();
+            } else if (gathered >= 2 && data[0] == 0 && data[1] == 0) {
                 // Not compressed after all: the unit's clusters hold the data as it is.
                 std::fill(unit_.begin() + static_cast<ptrdiff_t>(gathered), unit_.end(), uint8_t{0});
                 source = unit_.data();

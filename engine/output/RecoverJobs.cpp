@@ -74,15 +74,18 @@ bool RecoverTree(IFileRecoverCallback* callback, IStorageDevice* device, CFileNo
 }
 
 bool RecoverSingleFile(IFileRecoverCallback* callback, IStorageDevice* device, CFileNode* node,
-                       const std::string& path, bool onThread) {
+                       const std::string& path, bool onThread, bool* unreadable) {
+    if (unreadable) *unreadable = false;
     if (!device || !node) return false;
     int outcome = kOutcomeFailure;
+    bool zeros = false;
     auto job = [&] {
         const std::shared_ptr<std::mutex> lock = Locks().For(node);
         {
             std::lock_guard<std::mutex> guard(*lock);
             CFileRecoverWriter writer(callback, device);
             outcome = writer.RecoverFile(node, path);
+            zeros = writer.UnreadableFiles() > 0;
         }
         Locks().Release(node, lock);
     };
@@ -91,6 +94,7 @@ bool RecoverSingleFile(IFileRecoverCallback* callback, IStorageDevice* device, C
     } else {
         job();
     }
+    if (unreadable) *unreadable = outcome == kOutcomeSuccess && zeros;
     return outcome == kOutcomeSuccess;
 }
 

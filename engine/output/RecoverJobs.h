@@ -25,8 +25,9 @@ bool RecoverTree(IFileRecoverCallback* callback, IStorageDevice* device, CFileNo
                  const std::string& destination, RecoverTreeResult* result = nullptr);
 
 // Writes node's file to path (created if needed), on a worker thread when onThread. True when the
-// file was written. Jobs on the same node wait for one another.
+// file was written; unreadable (when given) then tells whether it holds zeros where the source
+// could not be read. Jobs on the same node wait for one another.
 bool RecoverSingleFile(IFileRecoverCallback* callback, IStorageDevice* device, CFileNode* node,
-                       const std::string& path, bool onThread);
+                       const std::string& path, bool onThread, bool* unreadable = nullptr);
 
 }  // namespace keldrin::output

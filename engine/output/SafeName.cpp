@@ -33,10 +33,14 @@ std::string SafeFileName(std::string_view name, size_t maxBytes) {
     std::string out;
     out.reserve(name.size());
     // Linux would create names with control characters, but a newline or an escape in a
-    // recovered name breaks scripts and can disguise what a terminal lists.
-    for (char c : name) {
-        const auto byte = static_cast<unsigned char>(c);
-        out += (c == '/' || byte < 0x20 || byte == 0x7F) ? '_' : c;
+    // recovered name breaks scripts and can disguise what a terminal lists. The C1 controls
+    // (U+0080 to U+009F, two bytes in UTF-8) go as well: some terminals act on them too.
+    for (size_t i = 0; i < name.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(name[i]);
+        const bool c1 =
+            byte == 0xC2 && i + 1 < name.size() && (static_cast<unsigned char>(name[i + 1]) & 0xE0) == 0x80;
+        if (c1) ++i;
+        out += (byte == '/' || byte < 0x20 || byte == 0x7F || c1) ? '_' : name[i];
     }
     if (out.empty()) return "_";
     if (out == "." || out == "..") return "_" + out;

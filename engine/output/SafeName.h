@@ -11,7 +11,7 @@ namespace keldrin::output {
 // The longest name a Linux file system takes, in bytes.
 inline constexpr size_t kMaxNameBytes = 255;
 
-// "/", NUL and the other control characters become "_"; "." and ".." become "_." and "_..";
+// "/", NUL and the other control characters (C0, DEL and C1) become "_"; "." and ".." become "_." and "_..";
 // an empty name becomes "_"; a name longer than maxBytes is shortened on a UTF-8 boundary,
 // keeping its extension.
 std::string SafeFileName(std::string_view name, size_t maxBytes = kMaxNameBytes);

@@ -101,6 +101,10 @@ TEST_P(RawDeviceRead, IgnoringBadSectorsZeroesProbesAndThenAnswersTheRegionFromM
         EXPECT_TRUE(test::IsZero(b.data(), b.size())) << c.first;
     }
     EXPECT_TRUE(d.reader->Reads().empty());
+    // Every sector answered with zeros is counted, so that a copy can tell it holds some.
+    int64_t zeroed = 4;
+    for (const Case& c : meeting) zeroed += c.count;
+    EXPECT_EQ(d.device->SectorsGivenAsZeros(), zeroed);
 
     // Just outside the region the device is read as usual.
     std::vector<unsigned char> before(10 * kSectorSize);
@@ -111,6 +115,7 @@ TEST_P(RawDeviceRead, IgnoringBadSectorsZeroesProbesAndThenAnswersTheRegionFromM
     EXPECT_EQ(after, test::Pattern(end + 1, 1));
     EXPECT_EQ(d.reader->Reads().size(), 2u);
     EXPECT_EQ(d.map->GetRanges().size(), 1u);
+    EXPECT_EQ(d.device->SectorsGivenAsZeros(), zeroed);
 }
 
 TEST_P(RawDeviceRead, ProbeExtentIsTheDistanceOfTheFirstFailingProbe) {
@@ -153,6 +158,7 @@ TEST_P(RawDeviceRead, WithoutIgnoringBadSectorsAFailedReadFailsAndRecordsNothing
     // Nothing was remembered: the next read tries the device again.
     EXPECT_FALSE(d.device->ReadSectors(buffer.data(), kFirst, 4));
     EXPECT_EQ(d.reader->Reads().size(), 2u);
+    EXPECT_EQ(d.device->SectorsGivenAsZeros(), 0);
 }
 
 TEST_P(RawDeviceRead, ShortReads) {

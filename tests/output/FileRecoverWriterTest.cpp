@@ -3,8 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <limits>
 
 #include "engine/devices/BasicPartitionDevice.h"
 #include "engine/devices/ImageFileDevice.h"
@@ -187,47 +190,69 @@ TEST(FileRecoverWriter, ReadOnlyFilesKeepTheirTimes) {
     EXPECT_EQ(st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH), 0u);
 }
 
-// A device whose reads of some sectors fail, as a failing disk's do.
+// A device whose reads of some sectors fail, as a failing disk's do; or, as a disk with bad
+// sectors ignored does, that answers such reads with zeros and success, and counts them.
 class FailingDevice final : public MemoryDevice {
   public:
-    FailingDevice(MemoryDevice pattern, int64_t badFrom, int64_t badTo)
-        : MemoryDevice(std::move(pattern)), badFrom_(badFrom), badTo_(badTo) {}
+    FailingDevice(MemoryDevice pattern, int64_t badFrom, int64_t badTo, bool answersZeros = false)
+        : MemoryDevice(std::move(pattern)), badFrom_(badFrom), badTo_(badTo), answersZeros_(answersZeros) {}
     bool ReadSectors(void* buffer, int64_t first, int64_t count) override {
-        if (first < badTo_ && first + count > badFrom_) return false;
-        return MemoryDevice::ReadSectors(buffer, first, count);
+        if (first >= badTo_ || first + count <= badFrom_)
+            return MemoryDevice::ReadSectors(buffer, first, count);
+        if (!answersZeros_) return false;
+        std::memset(buffer, 0, static_cast<size_t>(count) * kSectorSize);
+        givenAsZeros_ += count;
+        return true;
     }
+    int64_t SectorsGivenAsZeros() override { return givenAsZeros_; }
 
   private:
     int64_t badFrom_, badTo_;
+    bool answersZeros_;
+    int64_t givenAsZeros_ = 0;
 };
 
 // Pieces reaching past the end of a cut image, or over a sector that fails, keep the sectors
 // before it; a file gets zeros only from there, and is named as holding zeros only when its own
 // bytes are among them. A window over a cut disk image does not know where the image ends.
 TEST(FileRecoverWriter, UnreadableSectorsGiveZerosAndNameTheirFile) {
+    constexpr auto kTop = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
     struct Case {
         const char* what;
         uint64_t size;
-        Extent run;              // clusters of one sector
-        int64_t badFrom, badTo;  // failing reads; an empty range fails none
-        int64_t window;          // sectors of a partition window over the device, 0 for none
-        int64_t readable;        // leading bytes that come from the device, the rest zeros
+        Extent run;                   // clusters of one sector
+        int64_t badFrom, badTo;       // failing reads; an empty range fails none
+        int64_t window;               // sectors of a partition window over the device, 0 for none
+        uint64_t zerosFrom, zerosTo;  // bytes of the file written as zeros; the rest is the device's
         bool named;
     };
     const Case cases[] = {
-        {"the file inside, its piece past the end", 1024, {14, 4}, 0, 0, 0, 1024, false},
-        {"the file past the end", 1500, {14, 4}, 0, 0, 0, 1024, true},
-        {"a run that starts past the end", 700, {20, 2}, 0, 0, 0, 0, true},
-        {"a window past the end of a cut disk", 1500, {14, 4}, 0, 0, 32, 1024, true},
-        {"a sector that fails inside the file", 1536, {4, 3}, 5, 6, 0, 512, true},
-        {"a sector that fails at the file's start", 1024, {4, 2}, 4, 5, 0, 0, true},
-        {"a failure in the piece past the file's bytes", 1024, {4, 4}, 6, 7, 0, 1024, false},
-        {"a failure beside the file's own piece", 1024, {4, 2}, 8, 9, 0, 1024, false},
+        {"the file inside, its piece past the end", 1024, {14, 4}, 0, 0, 0, 1024, 1024, false},
+        {"the file past the end", 1500, {14, 4}, 0, 0, 0, 1024, 1500, true},
+        {"a run that starts past the end", 700, {20, 2}, 0, 0, 0, 0, 700, true},
+        {"a window past the end of a cut disk", 1500, {14, 4}, 0, 0, 32, 1024, 1500, true},
+        {"a bad sector inside the file", 1536, {4, 3}, 5, 6, 0, 512, 1024, true},
+        {"a bad run inside the file", 2048, {4, 4}, 5, 8, 0, 512, 2048, true},
+        {"a bad sector at the file's start", 1024, {4, 2}, 4, 5, 0, 0, 1024, true},
+        {"a bad sector in the piece past the file's bytes", 1024, {4, 4}, 6, 7, 0, 1024, 1024, false},
+        {"a bad sector beside the file's own piece", 1024, {4, 2}, 8, 9, 0, 1024, 1024, false},
+        {"a bad sector a disk answers with zeros", 1024, {4, 2}, 5, 6, -1, 0, 1024, true},
+        {"a zeroed sector beside the file's own piece", 1024, {4, 2}, 8, 9, -1, 1024, 1024, false},
+        {"a cluster no device can hold", 300, {(uint64_t{1} << 63) + 5, 1}, 0, 0, 0, 0, 300, true},
+        {"a run at the top of the sector numbers",
+         (1 << 20) + 512,
+         {kTop - 1, 4096},
+         0,
+         0,
+         0,
+         0,
+         (1 << 20) + 512,
+         true},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        FailingDevice device(PatternDevice(16), c.badFrom, c.badTo);
-        CBasicPartitionDevice window(&device, 0, c.window);
+        FailingDevice device(PatternDevice(16), c.badFrom, c.badTo, c.window < 0);
+        CBasicPartitionDevice window(&device, 0, std::max<int64_t>(c.window, 0));
         IStorageDevice* source = c.window > 0 ? static_cast<IStorageDevice*>(&window) : &device;
         auto root = MakeVolume(0, 1);
         CFileNode* node = AddNode(root.get(), new TestProperties("f.bin", c.size, 0, {c.run}));
@@ -235,12 +260,41 @@ TEST(FileRecoverWriter, UnreadableSectorsGiveZerosAndNameTheirFile) {
         const std::string path = (dir.path() / "f.bin").string();
         CFileRecoverWriter writer(nullptr, source);
         ASSERT_EQ(writer.RecoverFile(node, path), kOutcomeSuccess);
-        const auto readable = static_cast<size_t>(c.readable);
-        const std::string expected = DeviceBytes(device, static_cast<int64_t>(c.run.start), readable) +
-                                     std::string(c.size - readable, '\0');
+        const auto start = static_cast<int64_t>(c.run.start);
+        std::string expected =
+            DeviceBytes(device, start, c.zerosFrom) + std::string(c.zerosTo - c.zerosFrom, '\0');
+        if (c.size > c.zerosTo)
+            expected += DeviceBytes(device, start + static_cast<int64_t>(c.zerosTo / kSectorSize),
+                                    c.size - c.zerosTo);
         EXPECT_TRUE(ReadFile(path) == expected);
         EXPECT_EQ(writer.UnreadableFiles(), c.named ? 1 : 0);
         EXPECT_EQ(writer.FirstUnreadableFile(), c.named ? path : "");
+    }
+}
+
+// A compressed unit is decoded only when all of it was read: one with an unreadable sector is
+// written as zeros, not decoded from zeros amid its data.
+TEST(FileRecoverWriter, CompressedUnitsAreDecodedOnlyWhenReadWhole) {
+    std::string text(1200, ' ');
+    for (size_t i = 0; i < text.size(); ++i) text[i] = static_cast<char>('a' + i % 26);
+    std::vector<uint8_t> chunk = {static_cast<uint8_t>(text.size() - 1),
+                                  static_cast<uint8_t>(0x30 | (text.size() - 1) >> 8)};  // stored
+    chunk.insert(chunk.end(), text.begin(), text.end());
+    chunk.resize(3 * kSectorSize);
+    for (const bool failing : {false, true}) {
+        SCOPED_TRACE(failing ? "a sector of the unit fails" : "read whole");
+        FailingDevice device(PatternDevice(32), failing ? 3 : 0, failing ? 4 : 0);
+        device.Write(2, chunk);
+        auto root = MakeVolume(0, 1);
+        CFileNode* node =
+            AddNode(root.get(), new TestProperties("packed.bin", text.size(), kAttrCompressed,
+                                                   {{2, 3}, {kSparseStart, 13}}, kPropertiesNtfs));
+        ScopedTempDir dir;
+        const std::string path = (dir.path() / "packed.bin").string();
+        CFileRecoverWriter writer(nullptr, &device);
+        ASSERT_EQ(writer.RecoverFile(node, path), kOutcomeSuccess);
+        EXPECT_TRUE(ReadFile(path) == (failing ? std::string(text.size(), '\0') : text));
+        EXPECT_EQ(writer.UnreadableFiles(), failing ? 1 : 0);
     }
 }
 

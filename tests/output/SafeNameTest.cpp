@@ -21,6 +21,9 @@ TEST(SafeFileName, NamesNeverLeaveTheirFolder) {
         {"Größe.txt", "Größe.txt"},
         {"a\tb\nc\x1b[31m\x7f.txt", "a_b_c_[31m_.txt"},
         {"\n", "_"},
+        {"csi\xc2\x9b"
+         "31m \xc2\xa0nbsp \xc2",
+         "csi_31m \xc2\xa0nbsp \xc2"},  // C1 CSI; no-break space stays
     };
     for (const Case& c : cases) EXPECT_EQ(SafeFileName(c.in), c.out) << c.in;
 }

@@ -261,7 +261,7 @@ TEST_F(FileSelectPageTest, RecoversTheTickedFilesByteExactReportsThemAndReturnsT
 }
 
 // An image cut after the tree was built: the picture whose clusters are gone is still written and
-// counted, and the result page names it as holding zeros.
+// counted, and the result page names it as holding zeros; copied alone, it is warned about.
 TEST_F(FileSelectPageTest, AFileTheCutImageNoLongerHoldsIsNamedOnTheResultPage) {
     CFileNode* picture = FolderAt("Pictures/harbour.bmp");
     ASSERT_TRUE(picture);
@@ -271,6 +271,15 @@ TEST_F(FileSelectPageTest, AFileTheCutImageNoLongerHoldsIsNamedOnTheResultPage) 
     const int64_t cut = volume.firstSector +
                         static_cast<int64_t>(runs->GetExtents().front().start) * volume.sectorsPerCluster;
     std::filesystem::resize_file(dir_.path() / "sample-ntfs.img", static_cast<uintmax_t>(cut) * 512);
+
+    Page()->SelectFolder(FolderAt("Pictures"));
+    Page()->SelectFile(picture);
+    prompts_.savePath = QString::fromStdString((dir_.path() / "alone.bmp").string());
+    Page()->RecoverSelectedFile();
+    EXPECT_TRUE(std::filesystem::exists(dir_.path() / "alone.bmp"));
+    EXPECT_EQ(
+        prompts_.warned,
+        QStringList{"Parts of this file could not be read from the source: they are zeros in the copy."});
 
     Page()->ToggleCheck(FolderAt("Pictures"));
     sheet_.Next();

@@ -57,7 +57,7 @@ void CSingleFileCopyDlg::showEvent(QShowEvent* event) {
 
 bool CSingleFileCopyDlg::Copy(keldrin::IFileRecoverCallback* callback, IStorageDevice* device,
                               CFileNode* node, const std::string& path) {
-    return output::RecoverSingleFile(callback, device, node, path, true);
+    return output::RecoverSingleFile(callback, device, node, path, true, &unreadable_);
 }
 
 void CSingleFileCopyDlg::Run() {
@@ -68,6 +68,7 @@ void CSingleFileCopyDlg::Run() {
     if (written) {
         bar_->setValue(100);
         percent_->setText(QStringLiteral("100%"));
+        if (unreadable_ && texts_.unreadable) GetPrompts().warn(this, Tr(texts_.unreadable));
         accept();
         return;
     }
@@ -169,8 +170,10 @@ int CSingleFileCopyDlg::IsCancelled() {
 
 CRBClickRecoverFileDlg::CRBClickRecoverFileDlg(IStorageDevice* device, CFileNode* node, std::string path,
                                                QWidget* parent)
-    : CSingleFileCopyDlg({"Recovering...", "Recover", "Failed to recover this file.", true, true}, device,
-                         node, std::move(path), parent) {
+    : CSingleFileCopyDlg(
+          {"Recovering...", "Recover", "Failed to recover this file.", true, true,
+           "Parts of this file could not be read from the source: they are zeros in the copy."},
+          device, node, std::move(path), parent) {
     setObjectName("recoverFile");
 }
 

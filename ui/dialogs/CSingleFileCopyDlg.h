@@ -27,6 +27,9 @@ class CSingleFileCopyDlg : public QDialog, private IFileRecoverCallback {
         const char* failure;    // shown when the copy failed, not when it was cancelled
         bool failureIsWarning;
         bool showName;  // the name line follows the copied file
+        // A warning when the file was written with zeros where the source could not be read;
+        // null for none.
+        const char* unreadable = nullptr;
     };
 
     // Nothing is owned; device and node outlive the dialog. Ends with Accepted when the file was
@@ -35,6 +38,8 @@ class CSingleFileCopyDlg : public QDialog, private IFileRecoverCallback {
                        QWidget* parent);
 
     bool WasCancelled() const { return cancelled_.load(); }
+    // The file was written with zeros where the source could not be read.
+    bool HoldsUnreadableParts() const { return unreadable_; }
     QLabel* PercentText() const { return percent_; }
 
   public slots:
@@ -65,6 +70,7 @@ class CSingleFileCopyDlg : public QDialog, private IFileRecoverCallback {
     std::atomic<uint64_t> total_{0};
     std::atomic<uint64_t> done_{0};
     std::atomic<bool> cancelled_{false};
+    bool unreadable_ = false;  // set by the copy, read once it returned
     std::atomic<int64_t> startMs_{0};
     std::atomic<int64_t> lastMs_{0};
     std::mutex nameMutex_;

@@ -148,6 +148,10 @@
         <translation>Partitionen wiederherstellen</translation>
     </message>
     <message>
+        <source>Parts of this file could not be read from the source: they are zeros in the copy.</source>
+        <translation>Teile dieser Datei konnten nicht von der Quelle gelesen werden: in der Kopie stehen dort Nullen.</translation>
+    </message>
+    <message>
         <source>Pictures</source>
         <translation>Bilder</translation>
     </message>
