@@ -67,6 +67,12 @@ int64_t CFileRecoverWriter::ClusterSector(uint64_t cluster) const {
     return volume_.firstSector + static_cast<int64_t>(cluster * spc);
 }
 
+bool CFileRecoverWriter::ReadWhole(uint8_t* data, int64_t sector, int64_t count) {
+    // With bad sectors ignored, a disk answers them with zeros and success, and counts them.
+    const int64_t givenAsZeros = device_->SectorsGivenAsZeros();
+    return device_->ReadSectors(data, sector, count) && device_->SectorsGivenAsZeros() == givenAsZeros;
+}
+
 void CFileRecoverWriter::ReadPiece(int64_t sector, int64_t count, uint8_t* data, int64_t needed) {
     const size_t bytes = static_cast<size_t>(count) * kSectorSize;
     if (sector < 0) {
@@ -74,7 +80,6 @@ void CFileRecoverWriter::ReadPiece(int64_t sector, int64_t count, uint8_t* data,
         currentUnreadable_ = true;
         return;
     }
-    const int64_t givenAsZerosBefore = device_->SectorsGivenAsZeros();
     // Only what the device holds is asked for: a piece reaching past the end of a cut image
     // keeps the sectors before it (a read of the whole piece fails and would lose them).
     const int64_t inside = std::clamp<int64_t>(device_->GetTotalSectors() - sector, 0, count);
@@ -82,34 +87,30 @@ void CFileRecoverWriter::ReadPiece(int64_t sector, int64_t count, uint8_t* data,
         std::memset(data + inside * kSectorSize, 0, static_cast<size_t>(count - inside) * kSectorSize);
         if (inside < needed) currentUnreadable_ = true;
     }
-    if (inside == 0 || device_->ReadSectors(data, sector, inside)) {
-        // With bad sectors ignored, a disk answers them with zeros and success.
-        if (device_->SectorsGivenAsZeros() != givenAsZerosBefore) currentUnreadable_ = true;
-        return;
-    }
-    // A read fails when any of its sectors does. A piece whose first sector fails lies in a bad
-    // region (or past the end of a cut disk image): it is given up after that one more read, so a
-    // dying disk is not hammered. Otherwise the readable start is found by halving (a dozen
-    // reads) and the rest after the failing sector is tried once: a lone bad sector costs one
-    // sector, not the megabyte around it.
+    if (inside == 0 || ReadWhole(data, sector, inside)) return;
+    // A read falls short when any of its sectors does (a disk with bad sectors ignored zeroes the
+    // whole read). A piece whose first sector fails lies in a bad region (or past the end of a cut
+    // disk image): it is given up after that one more read, so a dying disk is not hammered.
+    // Otherwise the readable start is found by halving (a dozen reads) and the rest after the
+    // failing sector is tried once: a lone bad sector costs one sector, not the megabyte around it.
     int64_t good = 0;
-    if (device_->ReadSectors(data, sector, 1)) {
+    if (ReadWhole(data, sector, 1)) {
         good = 1;
         int64_t bad = inside;
         while (bad - good > 1) {
             const int64_t middle = good + (bad - good) / 2;
-            if (device_->ReadSectors(data, sector, middle))
+            if (ReadWhole(data, sector, middle))
                 good = middle;
             else
                 bad = middle;
         }
         // Failed reads may have left anything in the buffer: the readable start is read again.
-        if (!device_->ReadSectors(data, sector, good)) good = 0;
+        if (!ReadWhole(data, sector, good)) good = 0;
     }
     // Sector good fails, or, with good 0, the piece is given up: zeros in [good, zerosEnd).
     int64_t zerosEnd = inside;
     if (good > 0 && good + 1 < inside &&
-        device_->ReadSectors(data + (good + 1) * kSectorSize, sector + good + 1, inside - good - 1))
+        ReadWhole(data + (good + 1) * kSectorSize, sector + good + 1, inside - good - 1))
         zerosEnd = good + 1;
     std::memset(data + good * kSectorSize, 0, static_cast<size_t>(zerosEnd - good) * kSectorSize);
     if (good < needed) currentUnreadable_ = true;

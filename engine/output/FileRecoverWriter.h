@@ -51,6 +51,8 @@ class CFileRecoverWriter {
     // everything from the first sector that fails to read; either marks the file when it falls
     // inside the piece's first needed sectors.
     void ReadPiece(int64_t sector, int64_t count, uint8_t* data, int64_t needed);
+    // A read that gave every sector from the device.
+    bool ReadWhole(uint8_t* data, int64_t sector, int64_t count);
     // Sector of cluster offset inside the volume; -1 when it cannot be on any device.
     int64_t ClusterSector(uint64_t cluster) const;
     int Report(uint64_t bytes);
