@@ -139,13 +139,8 @@ void SortChildren(const CFileNode* node, std::vector<NamedChild>& children) {
     // folder whose entries lay in name order comes out exactly reversed: turned round, it is
     // sorted, and as no two names are equal in such a run, no tie changes places.
     if (std::is_sorted(children.begin(), children.end(), before)) return;
-    const auto after = [&before](const NamedChild& a, const NamedChild& b) { return before(b, a); };
-    const auto strictlyDescending = [&] {
-        for (size_t i = 1; i < children.size(); ++i)
-            if (!after(children[i - 1], children[i])) return false;
-        return true;
-    };
-    if (strictlyDescending()) {
+    const auto notAfter = [&before](const NamedChild& a, const NamedChild& b) { return !before(b, a); };
+    if (std::adjacent_find(children.begin(), children.end(), notAfter) == children.end()) {
         std::reverse(children.begin(), children.end());
         return;
     }
