@@ -22,7 +22,7 @@ VolumeTree BuildVolumeTree(IStorageDevice& device, int64_t firstSector, bool all
         case kFsNtfs: {
             // Every record is listed; the deleted-files view is filtered afterwards.
             ntfs::CNTFSTreeBuilder builder(language);
-            result.root.reset(builder.BuildTree(firstSector, &device, &callback));
+            result.root = builder.BuildTree(firstSector, &device, &callback);
             if (!result.root) result.error = "the NTFS volume yields no tree (damaged $MFT, or cancelled)";
             break;
         }
@@ -30,12 +30,12 @@ VolumeTree BuildVolumeTree(IStorageDevice& device, int64_t firstSector, bool all
         case kFsFat16:
         case kFsFat32:
             // The deleted-files view reads only deleted entries; the live ones cost the most.
-            result.root.reset(fat::BuildFatVolumeTree(&device, firstSector, allEntries, &callback));
+            result.root = fat::BuildFatVolumeTree(&device, firstSector, allEntries, &callback);
             if (!result.root) result.error = "the FAT volume yields no tree (damaged tables, or cancelled)";
             break;
         case kFsExt2:
         case kFsExt3:
-            result.root.reset(ext2::BuildExt2VolumeTree(&device, firstSector, &callback));
+            result.root = ext2::BuildExt2VolumeTree(&device, firstSector, &callback);
             if (!result.root)
                 result.error = "the Ext2/3 volume yields no tree (damaged superblock, or cancelled)";
             break;

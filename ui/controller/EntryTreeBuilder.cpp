@@ -11,7 +11,7 @@
 
 namespace keldrin::ui {
 
-CFileSystemNode* BuildEntryTree(VolumeEntry& entry, IDIRBuildCallback& callback) {
+TreeOwner<CFileSystemNode> BuildEntryTree(VolumeEntry& entry, IDIRBuildCallback& callback) {
     IStorageDevice* device = entry.device.get();
     if (!device) return nullptr;
     // Every entry's device is a window that starts at the volume's first sector.
