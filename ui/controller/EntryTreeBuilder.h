@@ -1,4 +1,4 @@
-// The quick tree build of one listed volume with the builder of its file system.
+// The quick tree build of one listed volume with the reader of its file system.
 #pragma once
 
 #include "engine/devices/VolumeEntry.h"
@@ -9,7 +9,7 @@
 namespace keldrin::ui {
 
 // Runs on the worker thread. Null when the volume yields no tree, the build was cancelled, or no
-// builder exists for its type.
+// reader exists for its type.
 TreeOwner<CFileSystemNode> BuildEntryTree(VolumeEntry& entry, IDIRBuildCallback& callback);
 
 }  // namespace keldrin::ui
