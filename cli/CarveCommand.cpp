@@ -104,7 +104,7 @@ int RunCarve(const CarveOptions& options) {
     {
         BuildProgress progress;
         ListIterator candidates = store.GetIterator();
-        root.reset(CRawTreeBuilder::BuildRawTree(device, candidates, nullptr, &progress, false));
+        root = CRawTreeBuilder::BuildRawTree(device, candidates, nullptr, &progress, false);
         cancelled = progress.WasCancelled();
     }
     if (!root) {

@@ -12,11 +12,12 @@ std::unique_ptr<IVolume> AnalyzeExt2Volume(IStorageDevice* device, int64_t first
     return std::make_unique<CExt2Volume>(device, firstSector);
 }
 
-CFileSystemNode* BuildExt2VolumeTree(IStorageDevice* device, int64_t firstSector,
-                                     IDIRBuildCallback* callback) {
+TreeOwner<CFileSystemNode> BuildExt2VolumeTree(IStorageDevice* device, int64_t firstSector,
+                                               IDIRBuildCallback* callback) {
     if (firstSector < 0 || firstSector > INT64_MAX - 2) return nullptr;
     try {
-        return RunExt2Build(device, callback, firstSector + 2, false, GetScanSettings().language);
+        return TreeOwner<CFileSystemNode>(
+            RunExt2Build(device, callback, firstSector + 2, false, GetScanSettings().language));
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -7,6 +7,7 @@
 #include "engine/devices/StorageDevice.h"
 #include "engine/devices/Volume.h"
 #include "engine/model/FileSystemNode.h"
+#include "engine/model/FileTree.h"
 #include "engine/model/ProgressCallbacks.h"
 
 namespace keldrin::ext2 {
@@ -15,8 +16,8 @@ namespace keldrin::ext2 {
 std::unique_ptr<IVolume> AnalyzeExt2Volume(IStorageDevice* device, int64_t firstSector);
 
 // The tree of the volume that starts at firstSector of device: every inode, live and deleted.
-// Null when the volume gives no tree or the build was cancelled; the tree belongs to the caller.
-CFileSystemNode* BuildExt2VolumeTree(IStorageDevice* device, int64_t firstSector,
-                                     IDIRBuildCallback* callback);
+// Null when the volume gives no tree or the build was cancelled.
+TreeOwner<CFileSystemNode> BuildExt2VolumeTree(IStorageDevice* device, int64_t firstSector,
+                                               IDIRBuildCallback* callback);
 
 }  // namespace keldrin::ext2

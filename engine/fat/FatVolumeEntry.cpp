@@ -12,8 +12,8 @@ std::unique_ptr<IVolume> AnalyzeFatVolume(IStorageDevice* device, int64_t firstS
     return std::make_unique<CFatVolumeAnalyze>(device, firstSector);
 }
 
-CFileSystemNode* BuildFatVolumeTree(IStorageDevice* device, int64_t firstSector, bool includeLive,
-                                    IDIRBuildCallback* callback) {
+TreeOwner<CFileSystemNode> BuildFatVolumeTree(IStorageDevice* device, int64_t firstSector, bool includeLive,
+                                              IDIRBuildCallback* callback) {
     if (!device || firstSector < 0) return nullptr;
     uint8_t sector[kBootRecordSize] = {};
     if (!device->ReadSectors(sector, firstSector, 1)) return nullptr;
@@ -41,7 +41,7 @@ CFileSystemNode* BuildFatVolumeTree(IStorageDevice* device, int64_t firstSector,
     const ScanSettings& settings = GetScanSettings();
     if (settings.fatUseFirstCopy) info.flags |= kFoundFAT1 | kUseFAT1;
     if (settings.fatUseSecondCopy) info.flags |= kFoundFAT2 | kUseFAT2;
-    return RunQuickBuild(callback, info, device, includeLive, settings.language);
+    return TreeOwner<CFileSystemNode>(RunQuickBuild(callback, info, device, includeLive, settings.language));
 }
 
 }  // namespace keldrin::fat

@@ -7,6 +7,7 @@
 #include "engine/devices/StorageDevice.h"
 #include "engine/devices/Volume.h"
 #include "engine/model/FileSystemNode.h"
+#include "engine/model/FileTree.h"
 #include "engine/model/ProgressCallbacks.h"
 
 namespace keldrin::fat {
@@ -16,8 +17,8 @@ std::unique_ptr<IVolume> AnalyzeFatVolume(IStorageDevice* device, int64_t firstS
 
 // The quick build of the volume whose boot sector is at firstSector of device, with the scan
 // settings' FAT-copy choices. includeLive off lists only deleted entries. Null when the volume
-// gives no tree or the build was cancelled; the tree belongs to the caller.
-CFileSystemNode* BuildFatVolumeTree(IStorageDevice* device, int64_t firstSector, bool includeLive,
-                                    IDIRBuildCallback* callback);
+// gives no tree or the build was cancelled.
+TreeOwner<CFileSystemNode> BuildFatVolumeTree(IStorageDevice* device, int64_t firstSector, bool includeLive,
+                                              IDIRBuildCallback* callback);
 
 }  // namespace keldrin::fat

@@ -1,5 +1,5 @@
-// Which file system a volume holds: the readers' volume analysers are tried in the order NTFS, FAT,
-// Ext2/3, and the first that recognises the volume answers.
+// Which file system a volume holds: the registered readers (ReaderRegistry.h) are asked in their
+// order, and the first that recognises the volume answers.
 #pragma once
 
 #include <cstdint>

@@ -30,8 +30,8 @@ bool ReadBootSector(IStorageDevice& device, int64_t sector, CNTFSDBR& out) {
 
 CNTFSTreeBuilder::CNTFSTreeBuilder(int language) : language_(language) {}
 
-CFileSystemNode* CNTFSTreeBuilder::BuildTree(int64_t volumeFirstSector, IStorageDevice* device,
-                                             IDIRBuildCallback* callback) {
+TreeOwner<CFileSystemNode> CNTFSTreeBuilder::BuildTree(int64_t volumeFirstSector, IStorageDevice* device,
+                                                       IDIRBuildCallback* callback) {
     if (!device || volumeFirstSector < 0) return nullptr;
     device_ = device;
     callback_ = callback;
@@ -57,7 +57,7 @@ CFileSystemNode* CNTFSTreeBuilder::BuildTree(int64_t volumeFirstSector, IStorage
         // The worker thread could not be started.
         return nullptr;
     }
-    return result;
+    return TreeOwner<CFileSystemNode>(result);
 }
 
 CFileSystemNode* CNTFSTreeBuilder::Work() {

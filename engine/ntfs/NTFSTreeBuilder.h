@@ -6,6 +6,7 @@
 
 #include "engine/devices/StorageDevice.h"
 #include "engine/model/FileSystemNode.h"
+#include "engine/model/FileTree.h"
 #include "engine/model/ProgressCallbacks.h"
 
 namespace keldrin::ntfs {
@@ -17,11 +18,10 @@ class CNTFSTreeBuilder {
 
     // Builds the tree of the volume at volumeFirstSector of device on a worker thread, pumping
     // messages on the calling thread until it ends. Null when the boot sector is not NTFS, no
-    // $MFT record is usable, the volume holds only metadata files, or the callback cancelled;
-    // otherwise the caller owns the tree and frees it with DeleteTree. A null callback never
-    // cancels.
-    CFileSystemNode* BuildTree(int64_t volumeFirstSector, IStorageDevice* device,
-                               IDIRBuildCallback* callback);
+    // $MFT record is usable, the volume holds only metadata files, or the callback cancelled. A
+    // null callback never cancels.
+    TreeOwner<CFileSystemNode> BuildTree(int64_t volumeFirstSector, IStorageDevice* device,
+                                         IDIRBuildCallback* callback);
 
   private:
     CFileSystemNode* Work();

@@ -129,8 +129,8 @@ uint64_t DecideSize(CRawFileInfo& candidate, IStorageDevice* volume, int64_t max
     return static_cast<uint64_t>(maxSize > 0 ? std::min(size, maxSize) : size);
 }
 
-CFileSystemNode* Build(IStorageDevice* volume, IIterator<CRawFileInfo*>& candidates,
-                       const IIsClusterUsed* usedMap, IDIRBuildCallback* callback) {
+TreeOwner<CFileSystemNode> Build(IStorageDevice* volume, IIterator<CRawFileInfo*>& candidates,
+                                 const IIsClusterUsed* usedMap, IDIRBuildCallback* callback) {
     const ScanSettings& settings = GetScanSettings();
     if (!settings.raw.recoverRawFiles) return nullptr;
     auto rootProperties = CRAWFileProperties::MakeFolder("Raw Files");
@@ -162,16 +162,17 @@ CFileSystemNode* Build(IStorageDevice* volume, IIterator<CRawFileInfo*>& candida
     }
     branch.CloseRanges();
     if (callback) callback->Finish();
-    return root.release();
+    return root;
 }
 
 }  // namespace
 
-CFileSystemNode* CRawTreeBuilder::BuildRawTree(IStorageDevice* volume, IIterator<CRawFileInfo*>& candidates,
-                                               const IIsClusterUsed* usedMap, IDIRBuildCallback* callback,
-                                               bool threaded) {
+TreeOwner<CFileSystemNode> CRawTreeBuilder::BuildRawTree(IStorageDevice* volume,
+                                                         IIterator<CRawFileInfo*>& candidates,
+                                                         const IIsClusterUsed* usedMap,
+                                                         IDIRBuildCallback* callback, bool threaded) {
     if (!threaded) return Build(volume, candidates, usedMap, callback);
-    CFileSystemNode* root = nullptr;
+    TreeOwner<CFileSystemNode> root;
     platform::RunWorker([&] { root = Build(volume, candidates, usedMap, callback); });
     return root;
 }

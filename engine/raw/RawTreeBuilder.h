@@ -6,6 +6,7 @@
 
 #include "engine/devices/StorageDevice.h"
 #include "engine/model/FileSystemNode.h"
+#include "engine/model/FileTree.h"
 #include "engine/model/ProgressCallbacks.h"
 #include "engine/raw/RawFileStore.h"
 
@@ -27,9 +28,10 @@ class CRawTreeBuilder {
     // volume), or null when RAW recovery is off or memory runs out. Sizes not decided at scan time
     // are decided from volume and cut to the maximal file size. usedMap and callback may be null;
     // threaded runs the build on a worker while this thread pumps messages.
-    static CFileSystemNode* BuildRawTree(IStorageDevice* volume, IIterator<CRawFileInfo*>& candidates,
-                                         const IIsClusterUsed* usedMap, IDIRBuildCallback* callback,
-                                         bool threaded);
+    static TreeOwner<CFileSystemNode> BuildRawTree(IStorageDevice* volume,
+                                                   IIterator<CRawFileInfo*>& candidates,
+                                                   const IIsClusterUsed* usedMap, IDIRBuildCallback* callback,
+                                                   bool threaded);
 };
 
 }  // namespace keldrin

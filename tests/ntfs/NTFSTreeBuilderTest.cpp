@@ -61,8 +61,7 @@ class ScriptedCallback : public IDIRBuildCallback {
 TreeOwner<CFileSystemNode> Build(FakeVolume& volume, IDIRBuildCallback* callback = nullptr,
                                  int language = 0) {
     CNTFSTreeBuilder builder(language);
-    return TreeOwner<CFileSystemNode>(
-        builder.BuildTree(volume.layout().firstSector, &volume.device(), callback));
+    return builder.BuildTree(volume.layout().firstSector, &volume.device(), callback);
 }
 
 CFileNode* Child(const CFileNode* folder, std::string_view name) {

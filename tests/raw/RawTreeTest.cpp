@@ -17,7 +17,7 @@ using TreeTest = RawTest;
 TreeOwner<CFileSystemNode> Build(IStorageDevice* device, CRawFileStore& store,
                                  const IIsClusterUsed* map = nullptr, IDIRBuildCallback* callback = nullptr) {
     ListIterator it = store.GetIterator();
-    return TreeOwner<CFileSystemNode>(CRawTreeBuilder::BuildRawTree(device, it, map, callback, false));
+    return CRawTreeBuilder::BuildRawTree(device, it, map, callback, false);
 }
 
 CRawFileStore JpegStore(int count) {

@@ -22,7 +22,7 @@ CBuildDirectoryDlg* OpenBuildDialog() {
 }
 
 // Steps until cancelled, as a builder does; gives up after 20 s so a broken Cancel fails, not hangs.
-CFileSystemNode* BuildUntilCancelled(VolumeEntry&, IDIRBuildCallback& callback) {
+TreeOwner<CFileSystemNode> BuildUntilCancelled(VolumeEntry&, IDIRBuildCallback& callback) {
     callback.BeginPhase("NTFS:Reading files", 1000);
     for (int i = 0; i < 2000; ++i) {
         if (callback.Step(1) == kCancelled) return nullptr;
@@ -83,7 +83,7 @@ TEST_F(BuildDialogTest, AnsweringNoLetsTheBuildGoOn) {
     sheet_.Controllers().DeleteDevice().SetTreeBuilder([&](VolumeEntry&, IDIRBuildCallback& callback) {
         callback.BeginPhase("NTFS:Reading files", 10);
         for (int i = 0; i < 30; ++i, ++calls) {
-            if (callback.Step(1) == kCancelled) return static_cast<CFileSystemNode*>(nullptr);
+            if (callback.Step(1) == kCancelled) return TreeOwner<CFileSystemNode>();
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         }
         return testing::LiveOnlyTree();

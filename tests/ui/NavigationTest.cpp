@@ -136,10 +136,10 @@ TEST_F(NavigationTest, NextWithoutASelectionAsksForOneAndStays) {
 }
 
 TEST_F(NavigationTest, ABuildThatFindsNothingSaysSoAndStaysOnTheDevicePage) {
-    const std::function<CFileSystemNode*()> trees[] = {
-        [] { return testing::LiveOnlyTree(); },        // only live files
-        [] { return CreateFileSystemNode(); },         // an empty volume
-        []() -> CFileSystemNode* { return nullptr; },  // a volume that yields no tree
+    const std::function<TreeOwner<CFileSystemNode>()> trees[] = {
+        [] { return testing::LiveOnlyTree(); },                             // only live files
+        [] { return TreeOwner<CFileSystemNode>(CreateFileSystemNode()); },  // an empty volume
+        [] { return TreeOwner<CFileSystemNode>(); },                        // a volume that yields no tree
     };
     ToDevicePage();
     for (const auto& tree : trees) {

@@ -84,8 +84,8 @@ std::filesystem::path TwoPartitionDisk(const std::filesystem::path& dir) {
     return disk;
 }
 
-CFileSystemNode* LiveOnlyTree() {
-    CFileSystemNode* root = CreateFileSystemNode();
+TreeOwner<CFileSystemNode> LiveOnlyTree() {
+    TreeOwner<CFileSystemNode> root(CreateFileSystemNode());
     CFileNode* file = CreateFileNode();
     MyFileRecord record;
     record.SetName("live.txt");

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "engine/model/FileSystemNode.h"
+#include "engine/model/FileTree.h"
 #include "tests/support/TestFiles.h"
 #include "ui/app/Prompts.h"
 #include "ui/controller/IWizardHost.h"
@@ -92,6 +93,6 @@ std::filesystem::path SampleVolume(const std::filesystem::path& dir);
 std::filesystem::path TwoPartitionDisk(const std::filesystem::path& dir);
 
 // A volume tree whose files are all live: nothing for the deleted-files view.
-CFileSystemNode* LiveOnlyTree();
+TreeOwner<CFileSystemNode> LiveOnlyTree();
 
 }  // namespace keldrin::ui::testing

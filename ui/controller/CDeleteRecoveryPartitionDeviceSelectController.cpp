@@ -125,7 +125,7 @@ bool CDeleteRecoveryPartitionDeviceSelectController::GoNext() {
     TreeOwner<CFileSystemNode> built;
     VolumeEntry& entry = *selected_;
     const bool finished =
-        host_.RunBuild([&](IDIRBuildCallback& callback) { built.reset(builder_(entry, callback)); });
+        host_.RunBuild([&](IDIRBuildCallback& callback) { built = builder_(entry, callback); });
     // A confirmed abort drops whatever the builder returned; the page stays, silently.
     if (!finished) return false;
 

@@ -8,6 +8,7 @@
 
 #include "engine/devices/StorageDisk.h"
 #include "engine/devices/VolumeEntry.h"
+#include "engine/model/FileTree.h"
 #include "ui/controller/CFileSelectController.h"
 #include "ui/controller/CWizardPageControllerBase.h"
 #include "ui/controller/DeviceRows.h"
@@ -16,7 +17,7 @@ namespace keldrin::ui {
 
 class CDeleteRecoveryPartitionDeviceSelectController final : public CWizardPageControllerBase {
   public:
-    using TreeBuilder = std::function<CFileSystemNode*(VolumeEntry&, IDIRBuildCallback&)>;
+    using TreeBuilder = std::function<TreeOwner<CFileSystemNode>(VolumeEntry&, IDIRBuildCallback&)>;
     // The machine's disks; injectable so tests see only what they put there.
     using DiskSource = std::function<void(DiskDeviceList&)>;
 

@@ -2,12 +2,10 @@
 
 #include <sstream>
 
+#include "engine/raw/RawFileType.h"
 #include "shared/ScanSettings.h"
 #include "shared/TypeFilter.h"
 #include "ui/controller/PageIndex.h"
-#ifdef KELDRIN_HAVE_RAW
-#include "engine/raw/RawFileType.h"
-#endif
 
 namespace keldrin::ui {
 namespace {
@@ -56,13 +54,10 @@ bool CTypeOfFileToRecoveryController::GoNext() {
     types.clear();
     const bool filterOff = GetTypeFilter().IsOff();
     for (int i = kFirstBuiltInRawType; i <= kLastBuiltInRawType; ++i) {
-#ifdef KELDRIN_HAVE_RAW
         if (!filterOff && !PassesTypeFilter(("." + std::string(RawFileType::Extension(i))).c_str(), false))
             continue;
-#endif
         types.push_back(i);
     }
-    (void)filterOff;
     EnterNext(*devices_[mode_]);
     return true;
 }
