@@ -8,7 +8,7 @@
 # terminal script(1) gives it) shows the time spent and the time left, whose ratio is the part
 # done. The 8 GiB image is read into the page cache first. KELDRIN_CLI runs
 # another keldrin-cli (a former build, say) instead of building BUILD_DIR's; KELDRIN_BENCH_SIZES
-# ("1t 8g" by default) picks the images. The images stay in WORK_DIR for the next run: remove it
+# ("8g 1t" by default) picks the images. The images stay in WORK_DIR for the next run: remove it
 # afterwards.
 set -euo pipefail
 build="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/default}"
@@ -73,7 +73,7 @@ run() {
 }
 
 printf '%-15s %-7s %8s %10s %8s %10s  %s\n' image command seconds "GB read" MB/s "peak MB" pass
-for which in ${KELDRIN_BENCH_SIZES:-1t 8g}; do
+for which in ${KELDRIN_BENCH_SIZES:-8g 1t}; do
     image=$([ "$which" = 1t ] && echo "$huge" || echo "$eight")
     # A data image is read from the page cache, as carve-bench.sh reads its image.
     [ "$image" = "$work/data-8g.img" ] && dd if="$image" of=/dev/null bs=1M 2>/dev/null
