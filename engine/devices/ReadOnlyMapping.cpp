@@ -57,4 +57,17 @@ bool CReadOnlyMapping::Populate(int64_t offset, int64_t length) const {
 #endif
 }
 
+void CReadOnlyMapping::Release(int64_t offset, int64_t length) const {
+    if (!base_ || offset < 0 || length <= 0 || offset > size_ || length > size_ - offset) return;
+    const auto lead = static_cast<size_t>(data_ - base_);
+    // The bytes of the first page before data_ and those of the last page after its end belong to
+    // no range.
+    const size_t start = offset == 0 ? 0 : lead + static_cast<size_t>(offset);
+    const size_t end = length == size_ - offset ? mappedBytes_ : lead + static_cast<size_t>(offset + length);
+    const size_t from = (start + page_ - 1) / page_ * page_;
+    const size_t to = end == mappedBytes_ ? end : end / page_ * page_;
+    // A read-only file mapping loses nothing by it: the pages stay in the page cache.
+    if (to > from) madvise(base_ + from, to - from, MADV_DONTNEED);
+}
+
 }  // namespace keldrin

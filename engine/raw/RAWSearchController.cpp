@@ -7,6 +7,10 @@
 #include "shared/ScanSettings.h"
 
 namespace keldrin {
+
+// The ring holds a chunk of a mapped image in place for as long as the scan's cache keeps it.
+static_assert(kRawRingChunks <= kLastingScanBlocks);
+
 namespace {
 
 // The ring numbers its sectors from its oldest one and counts only what it holds; analysers read

@@ -182,6 +182,7 @@ bool CScanBlockCache::LoadBlock(int64_t index) {
         if (sequential && running_ && index < fetchNext_ + 1 && index >= head_) {
             // Frees the slots before index; the reader is woken once half the ring is free.
             head_ = index;
+            NoteLoaded(index);
             const auto free = head_ + static_cast<int64_t>(slots_.size()) - fetchNext_;
             if (fetcherWaiting_ && free >= static_cast<int64_t>(slots_.size() / 2) && ReadAheadReady())
                 fetcherWake_.notify_one();
@@ -195,6 +196,9 @@ bool CScanBlockCache::LoadBlock(int64_t index) {
             ok = SlotOf(index).ok;
         } else {
             StopReadAhead(lock);
+            // The blocks read ahead of the former run that are not loaded now.
+            const int64_t abandonedFirst = head_ + 1;
+            const int64_t abandonedEnd = fetchNext_;
             lock.unlock();
             Slot& slot = SlotOf(index);
             slot.ok = FillSlot(slot, index);
@@ -204,10 +208,13 @@ bool CScanBlockCache::LoadBlock(int64_t index) {
             fetchNext_ = index + 1;
             prepareNext_ = index + 1;
             running_ = true;
+            NoteLoaded(index);
+            for (int64_t b = abandonedFirst; b < abandonedEnd; ++b) Release(b);
             if (ReadAheadReady()) fetcherWake_.notify_one();
         }
     } else {
         ok = FillSlot(SlotOf(index), index);
+        NoteLoaded(index);
     }
     if (!ok) return false;
     const Slot& slot = SlotOf(index);
@@ -218,6 +225,34 @@ bool CScanBlockCache::LoadBlock(int64_t index) {
     loadedFirst_ = index * blockSectors_;
     loadedCount_ = BlockLength(index);
     return true;
+}
+
+void CScanBlockCache::NoteLoaded(int64_t index) {
+    if (!mapping_.Data()) return;
+    const int64_t leaving = keptCount_ == kept_.size() ? kept_[keptNext_] : -1;
+    kept_[keptNext_] = index;
+    keptNext_ = (keptNext_ + 1) % kept_.size();
+    keptCount_ = std::min(keptCount_ + 1, kept_.size());
+    if (leaving >= 0) Release(leaving);
+}
+
+bool CScanBlockCache::InUse(int64_t block) const {
+    // fetchNext_ counts too: the reader may be making it present.
+    if (running_ && block >= head_ && block <= fetchNext_) return true;
+    return std::find(kept_.begin(), kept_.begin() + static_cast<std::ptrdiff_t>(keptCount_), block) !=
+           kept_.begin() + static_cast<std::ptrdiff_t>(keptCount_);
+}
+
+void CScanBlockCache::Release(int64_t block) {
+    if (block < 0 || block >= blocks_ || InUse(block)) return;
+    int64_t from = block * blockSectors_ * kSectorSize;
+    int64_t to = from + BlockLength(block) * kSectorSize;
+    // A page the block shares with a neighbour (an image whose volume starts inside a page) goes
+    // only when the neighbour is not in use either; the neighbour's release takes it otherwise.
+    const auto slack = static_cast<int64_t>(mapping_.PageSize()) - 1;
+    if (block > 0 && !InUse(block - 1)) from = std::max<int64_t>(from - slack, 0);
+    if (block + 1 < blocks_ && !InUse(block + 1)) to = std::min(to + slack, mapping_.Size());
+    mapping_.Release(from, to - from);
 }
 
 const uint8_t* CScanBlockCache::GetBlockData(int64_t firstSector, int64_t sectorCount) const {

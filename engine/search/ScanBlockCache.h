@@ -5,9 +5,12 @@
 // device once. A regular image file is mapped read-only instead: the reader then only makes the
 // pages of the blocks ahead present, and the analysers look at the page cache itself. With the
 // time this frees, the reader runs an analyser's prepass on blocks ahead, so that the pass over the
-// data is shared between two processors.
+// data is shared between two processors. The pages of a block are released once it is neither
+// among the last loaded ones whose bytes may be kept (kLastingScanBlocks) nor read ahead: the
+// process holds a few dozen blocks of the mapping, whatever the size of the image.
 #pragma once
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -66,6 +69,13 @@ class CScanBlockCache final : public IStorageDevice, public IScanBlockView {
     bool FillSlot(Slot& slot, int64_t block);
     void Prepare(Slot& slot, int64_t sectorCount);
     Slot& SlotOf(int64_t block) { return slots_[static_cast<size_t>(block) % slots_.size()]; }
+    // Counts index among the loaded blocks and releases the one that leaves their window. With
+    // stateMutex_ held while the reader runs, as for the two below.
+    void NoteLoaded(int64_t index);
+    // Whether a reader may still look at block: kept after its load or read ahead.
+    bool InUse(int64_t block) const;
+    // Releases the mapped pages of block unless it is in use.
+    void Release(int64_t block);
 
     IStorageDevice* source_;
     int64_t blockSectors_;
@@ -73,6 +83,10 @@ class CScanBlockCache final : public IStorageDevice, public IScanBlockView {
     int64_t blocks_ = 0;
     CReadOnlyMapping mapping_;
     std::vector<Slot> slots_;
+    // The blocks of the last loads, the current one included, in the order of a ring.
+    std::array<int64_t, kLastingScanBlocks + 1> kept_{};
+    size_t keptCount_ = 0;
+    size_t keptNext_ = 0;
     int64_t last_ = -1;  // the block of the last LoadBlock, loaded or not
     int64_t loaded_ = -1;
     const uint8_t* loadedData_ = nullptr;

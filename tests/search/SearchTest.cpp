@@ -5,6 +5,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -13,11 +14,13 @@
 #include <thread>
 #include <vector>
 
+#include "engine/devices/BasicPartitionDevice.h"
 #include "engine/devices/ImageFileDevice.h"
 #include "engine/search/CandidateRanking.h"
 #include "engine/search/IntelligentSearchController.h"
 #include "engine/search/ScanBlockCache.h"
 #include "engine/search/SectorScan.h"
+#include "tests/support/ResidentMemory.h"
 #include "tests/support/WithoutFileDevice.h"
 
 namespace keldrin {
@@ -325,7 +328,7 @@ TEST(ScanBlockCacheTest, MappedImageGivesWhatBlockReadsGive) {
         DigitPrepass threes(3), sevens(7);
         cache->SetBlockPrepass(&threes);
         const DigitPrepass* prepass = &threes;
-        const uint8_t* lastingFirst = nullptr;
+        const uint8_t* lastingKept = nullptr;
         int noted = 0;
         for (int64_t b : order) {
             if (b == 11) {
@@ -342,7 +345,7 @@ TEST(ScanBlockCacheTest, MappedImageGivesWhatBlockReadsGive) {
             // Only a mapping outlives the load.
             const uint8_t* lasting = cache->GetLastingBlockData(b * 1000, count);
             EXPECT_EQ(lasting, cache == &mapped ? data : nullptr) << b;
-            if (b == 0) lastingFirst = lasting;
+            if (b == 6) lastingKept = lasting;  // 17 loads before the last: within the lasting ones
             if (const std::vector<uint32_t>* notes = cache->GetBlockNotes(b * 1000)) {
                 EXPECT_EQ(*notes, prepass->Expected(b * 1000, count)) << b;
                 ++noted;
@@ -352,15 +355,141 @@ TEST(ScanBlockCacheTest, MappedImageGivesWhatBlockReadsGive) {
             if (b == 0 || b == 11) AwaitPrepass(*prepass, 1);
         }
         EXPECT_GE(noted, 2);
-        if (lastingFirst) {
+        if (lastingKept) {
             int64_t n;
-            std::memcpy(&n, lastingFirst + 999 * kSectorSize, sizeof n);
-            EXPECT_EQ(n, 999);
+            std::memcpy(&n, lastingKept + 999 * kSectorSize, sizeof n);
+            EXPECT_EQ(n, 6999);
         }
         cache->SetBlockPrepass(nullptr);
         ASSERT_TRUE(cache->LoadBlock(2));
         EXPECT_EQ(cache->GetBlockNotes(2000), nullptr);
     }
+}
+
+// The number in a sector's first eight bytes.
+int64_t NumberAt(const uint8_t* sector) {
+    int64_t n;
+    std::memcpy(&n, sector, sizeof n);
+    return n;
+}
+
+TEST(ScanBlockCacheTest, MappedBlocksAreReleasedOnceNoReaderNeedsThem) {
+    // An image whose volume starts at sector 0, and one whose volume starts inside a page, so that
+    // pages straddle blocks. Read in order, after a jump back and after a jump over the blocks read
+    // ahead: the lasting bytes of the last loads stay whole, and the mapping holds little more
+    // than them and the blocks read ahead, not every block touched.
+    constexpr int64_t kBlocks = 100;
+    const int64_t blockBytes = 1000 * kSectorSize;
+    // The lasting blocks, the loaded one and the read-ahead ring; and a few more MiB, as the page
+    // cache may hold the image in folios of 2 MiB, each mapped whole.
+    const int64_t bound = (kLastingScanBlocks + 1 + 8) * blockBytes + (int64_t{8} << 20);
+    NumberedImage image(kBlocks * 1000 + 63);
+    CImageFileDevice file(image.path);
+    ASSERT_TRUE(file.IsOpen());
+    for (int64_t start : {0, 63}) {
+        SCOPED_TRACE(::testing::Message() << "volume at sector " << start);
+        CBasicPartitionDevice volume(&file, start, kBlocks * 1000);
+        CScanBlockCache cache(&volume, 1000);
+        std::deque<std::pair<int64_t, const uint8_t*>> lasting;  // the last loads' blocks and bytes
+        int64_t largest = 0;
+        auto load = [&](int64_t b) {
+            ASSERT_TRUE(cache.LoadBlock(b)) << b;
+            const uint8_t* data = cache.GetLastingBlockData(b * 1000, 1000);
+            ASSERT_NE(data, nullptr) << b;
+            lasting.emplace_back(b, data);
+            if (static_cast<int64_t>(lasting.size()) > kLastingScanBlocks + 1) lasting.pop_front();
+            for (const auto& [block, bytes] : lasting) {
+                ASSERT_EQ(NumberAt(bytes), start + block * 1000) << b << " " << block;
+                ASSERT_EQ(NumberAt(bytes + 999 * kSectorSize), start + block * 1000 + 999)
+                    << b << " " << block;
+            }
+            largest = std::max(largest, keldrin::testing::ResidentBytesOfMapping(data));
+        };
+        for (int64_t b = 0; b < 60; ++b) load(b);
+        for (int64_t b = 20; b < 70; ++b) load(b);
+        for (int64_t b = 80; b < kBlocks; ++b) load(b);
+        EXPECT_GT(largest, 0);
+        EXPECT_LE(largest, bound);
+    }
+}
+
+// Looks back over the blocks before the loaded one as the RAW scanner does: keeps the lasting
+// bytes of the last ones and reads them all again on every block.
+class LookBackAnalyser final : public IFileSystemSearchController {
+  public:
+    void SetDevice(IStorageDevice* d) override { view_ = dynamic_cast<IScanBlockView*>(d); }
+    void SetBlockSize(int64_t) override {}
+    bool BeginSearch() override { return true; }
+    bool EndSearch() override {
+        kept_.clear();
+        return true;
+    }
+    bool AnalyzeSectors(int64_t first, int64_t count, SearchCounters&) override {
+        const uint8_t* data = view_ ? view_->GetLastingBlockData(first, count) : nullptr;
+        if (!data) {
+            ++unmapped;
+            return true;
+        }
+        if (static_cast<int64_t>(kept_.size()) == kLastingScanBlocks) kept_.pop_front();
+        kept_.emplace_back(data, count * kSectorSize);
+        for (const auto& [bytes, size] : kept_) sum += bytes[0] + bytes[size - 1];
+        return true;
+    }
+    void GetResults(CandidateList&) override {}
+    void SetRawFileStore(CRawFileStore*) override {}
+    int GetAnalyserKind() const override { return kAnalyserRaw; }
+
+    int64_t unmapped = 0;
+    uint64_t sum = 0;
+
+  private:
+    IScanBlockView* view_ = nullptr;
+    std::deque<std::pair<const uint8_t*, int64_t>> kept_;
+};
+
+// The largest resident set of the process seen at the blocks' progress reports.
+class ResidentPeak final : public IIntelligentSearchCallback {
+  public:
+    void SetPosition(int64_t) override {
+        peak = std::max(peak, keldrin::testing::ResidentBytes());
+        ++samples;
+    }
+    void SetRange(int64_t, int64_t) override {}
+    int IsCancelled() override { return 0; }
+    void BlockDone() override {}
+    void GetCounters(SearchCounters&) override {}
+    void SetCounters(const SearchCounters&) override {}
+    int64_t peak = 0;
+    int64_t samples = 0;
+};
+
+TEST(SectorScanDriver, MappedImageOfGigabytesKeepsTheProcessSmall) {
+    // 2 GiB of holes cost no disk, but read through a mapping that keeps its pages they cost
+    // 2 GiB of memory; the scan holds a few dozen blocks at a time.
+    constexpr int64_t kImageBytes = int64_t{2} << 30;
+    constexpr int64_t kBound = int64_t{256} << 20;
+    // Beside the build, not in a temporary folder that may be memory: there a hole read through a
+    // mapping takes a page of memory for good.
+    const auto path = std::filesystem::path(KELDRIN_BINARY_DIR) / ("sparse-scan-" + std::to_string(getpid()));
+    std::ofstream(path, std::ios::binary).close();
+    std::filesystem::resize_file(path, kImageBytes);
+    struct Remove {
+        std::filesystem::path path;
+        ~Remove() { std::filesystem::remove(path); }
+    } cleanup{path};
+    CImageFileDevice image(path.string());
+    ASSERT_TRUE(image.IsOpen());
+    LookBackAnalyser lookBack;
+    ResidentPeak peak;
+    const int64_t before = keldrin::testing::ResidentBytes();
+    ASSERT_GT(before, 0);
+    CandidateList results;
+    ASSERT_TRUE(RunSectorScan(&image, {&lookBack}, results, &peak));
+    EXPECT_EQ(peak.samples, (kImageBytes / kSectorSize + 999) / 1000);
+    EXPECT_EQ(lookBack.unmapped, 0);
+    EXPECT_EQ(lookBack.sum, 0u);
+    EXPECT_LT(peak.peak - before, kBound) << "peak " << (peak.peak >> 20) << " MiB";
+    EXPECT_LT(keldrin::testing::ResidentBytes() - before, kBound);
 }
 
 TEST(CandidateRankingTest, RanksOrdersAndSelects) {
