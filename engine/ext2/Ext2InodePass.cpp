@@ -5,18 +5,14 @@
 #include <charconv>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <string>
-#include <system_error>
 #include <thread>
 
-#include "engine/devices/SerializedDevice.h"
 #include "engine/ext2/Ext2BlockMapper.h"
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/ext2/Ext2Gc.h"
 #include "engine/model/FileTree.h"
-#include "engine/model/SmallBlockPool.h"
 #include "engine/model/TwoEndedWork.h"
 #include "shared/Log.h"
 
@@ -154,111 +150,90 @@ TableMarks MarksOf(const InodeTables& tables) {
 }
 
 // The calling thread reads groups from the front into tables, a helper from the back into tables
-// of its own, until they meet; the helper's groups are then appended in group order. The end of
-// the pass (an inode table outside the device, an exception) counts where it lies in group order, so the
-// groups after it are dropped as one thread would never have read them.
+// of its own (TwoEndedRead). The end of the pass (an inode table outside the device, an
+// exception) counts where it lies in group order, so the groups after it are dropped as one
+// thread would never have read them.
 bool ReadParallel(const CExt2FileSystem& fs, const PassRange& range, InodeTables& tables,
                   IDIRBuildCallback& callback) {
     const uint64_t count = range.lastGroup - range.firstGroup + 1;
     struct Group {
         GroupEnd end = GroupEnd::kDone;
         std::exception_ptr error;
-        TableMarks begin, end_;  // the helper's groups: their entries in its tables
     };
     std::vector<Group> groups(count);
-    SerializedDevice serialized(*fs.Device());
-    const CExt2FileSystem frontFs(fs, &serialized);
-    const CExt2FileSystem backFs(fs, &serialized);
+    TwoEndedRead<TableMarks> read(count, *fs.Device());
+    const CExt2FileSystem frontFs(fs, &read.Device());
+    const CExt2FileSystem backFs(fs, &read.Device());
     OwnedTables back;
     back.tables.Reserve(fs.InodesCount() / 2);
 
-    TwoEndedWork work(count);
     std::atomic<uint64_t> endsAt = count;  // the first group that ended the pass
     const auto endAt = [&endsAt](uint64_t group) {
         uint64_t seen = endsAt.load();
         while (group < seen && !endsAt.compare_exchange_weak(seen, group)) {
         }
     };
-    std::atomic<bool> stop = false;
-    std::atomic<uint64_t> done = 0;
+    const auto readBack = [&](TwoEndedRead<TableMarks>& side) {
+        GcThreadScope collectorThread;
+        InodeReader reader(backFs, back.tables, nullptr);
+        CExt2InodeWalker walker(backFs);
+        const auto goOn = [&side] { return !side.Stopped(); };
+        uint64_t g = 0;
+        while (side.Take(false, g)) {
+            if (g > endsAt.load()) continue;
+            Group& group = groups[g];
+            const TableMarks begin = MarksOf(back.tables);
+            group.end = ReadGroup(walker, reader, range.Of(backFs, range.firstGroup + g), goOn, group.error);
+            side.HelperRead(g, begin, MarksOf(back.tables));
+            if (group.end == GroupEnd::kStopped) break;
+            if (group.end != GroupEnd::kDone) endAt(g);
+            side.Done();
+        }
+    };
     uint64_t reported = 0;
-    uint64_t split = count;  // the first group the helper read
-
-    std::exception_ptr helperFailure;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            try {
-                GcThreadScope collectorThread;
-                SmallBlockPool::ThreadCache blocks(TreePool());
-                InodeReader reader(backFs, back.tables, nullptr);
-                CExt2InodeWalker walker(backFs);
-                const auto goOn = [&stop] { return !stop.load(std::memory_order_relaxed); };
-                uint64_t g = 0;
-                while (goOn() && work.Take(false, g)) {
-                    if (g > endsAt.load()) continue;
-                    Group& group = groups[g];
-                    group.begin = MarksOf(back.tables);
-                    group.end =
-                        ReadGroup(walker, reader, range.Of(backFs, range.firstGroup + g), goOn, group.error);
-                    group.end_ = MarksOf(back.tables);
-                    split = g;
-                    if (group.end == GroupEnd::kStopped) break;
-                    if (group.end != GroupEnd::kDone) endAt(g);
-                    done.fetch_add(1);
-                }
-            } catch (...) {
-                helperFailure = std::current_exception();
-                stop = true;
-            }
-        });
-    } catch (const std::system_error&) {
-        return ReadSequential(fs, range, tables, nullptr, callback);
-    }
-
-    bool cancelled = false;
     const auto report = [&] {
-        const uint64_t now = done.load();
+        const uint64_t now = read.DoneSoFar();
         if (now > reported) callback.Step(static_cast<int64_t>(now - reported));
         reported = now;
     };
-    const auto goOn = [&] {
-        report();
-        if (callback.IsCancelled() == kCancelled) cancelled = true;
-        return !cancelled && !stop.load(std::memory_order_relaxed);
-    };
-    try {
+    const auto readFront = [&](TwoEndedRead<TableMarks>& side) {
+        const auto goOn = [&] {
+            report();
+            if (callback.IsCancelled() == kCancelled) side.Cancel();
+            return !side.Stopped();
+        };
         InodeReader reader(frontFs, tables, nullptr);
         CExt2InodeWalker walker(frontFs);
         uint64_t g = 0;
-        while (goOn() && work.Take(true, g)) {
+        while (goOn() && side.Take(true, g)) {
             Group& group = groups[g];
             group.end = ReadGroup(walker, reader, range.Of(frontFs, range.firstGroup + g), goOn, group.error);
             if (group.end == GroupEnd::kStopped) break;
-            done.fetch_add(1);
+            side.Done();
             if (group.end != GroupEnd::kDone) {
                 // Nothing after this group counts: the helper may stop.
                 endAt(g);
-                stop = true;
+                side.Stop();
                 break;
             }
         }
-    } catch (...) {
-        stop = true;
-        helper.join();
-        throw;
+    };
+    const auto poll = [&] {
+        report();
+        return callback.IsCancelled() != kCancelled;
+    };
+    switch (read.Run(readBack, readFront, poll)) {
+        case TwoEndedRead<TableMarks>::Outcome::kNoThread:
+            return ReadSequential(fs, range, tables, nullptr, callback);
+        case TwoEndedRead<TableMarks>::Outcome::kCancelled:
+            return false;
+        case TwoEndedRead<TableMarks>::Outcome::kRead:
+            break;
     }
-    if (cancelled) stop = true;
-    helper.join();
-    if (cancelled) return false;
-    if (helperFailure) std::rethrow_exception(helperFailure);
-    // Polled once more: the helper may have read every group while this thread waited for its turn.
-    report();
-    if (callback.IsCancelled() == kCancelled) return false;
-
     const uint64_t last = endsAt.load();
-    for (uint64_t g = split; g < count && g <= last; ++g)
-        MoveEntries(back.tables, groups[g].begin, groups[g].end_, tables);
+    read.ForHelperItems(last, [&](const TableMarks& begin, const TableMarks& end) {
+        MoveEntries(back.tables, begin, end, tables);
+    });
     if (last < count && groups[last].end == GroupEnd::kFailed) std::rethrow_exception(groups[last].error);
     callback.Finish();
     return true;
