@@ -4,9 +4,11 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include "engine/ext2/Ext2FileSystem.h"
+#include "engine/ext2/Ext2Layout.h"
 #include "engine/ext2/Ext2TreeBuilder.h"
 #include "engine/ext2/Ext2VolumeEntry.h"
 #include "engine/model/FileTree.h"
@@ -14,6 +16,7 @@
 namespace {
 
 using keldrin::IStorageDevice;
+using namespace keldrin::ext2;
 
 constexpr size_t kBlock = 1024;
 constexpr size_t kBlocks = 64;
@@ -39,36 +42,36 @@ void Put(std::vector<uint8_t>& b, size_t at, uint32_t v, int width = 4) {
 }
 
 void Record(std::vector<uint8_t>& b, size_t at, uint32_t inode, uint16_t length, const char* name) {
-    Put(b, at, inode);
-    Put(b, at + 4, length, 2);
-    b[at + 6] = static_cast<uint8_t>(std::strlen(name));
-    b[at + 7] = 2;
-    std::memcpy(b.data() + at + 8, name, std::strlen(name));
+    Put(b, at + kDirInode, inode);
+    Put(b, at + kDirRecLen, length, 2);
+    b[at + kDirNameLen] = static_cast<uint8_t>(std::strlen(name));
+    b[at + kDirFileType] = 2;
+    std::memcpy(b.data() + at + kDirName, name, std::strlen(name));
 }
 
 std::vector<uint8_t> Template() {
     std::vector<uint8_t> b(kBlock * kBlocks, 0);
-    const size_t sb = 1024;
-    Put(b, sb + 0x00, 32);       // inodes
-    Put(b, sb + 0x04, kBlocks);  // blocks
-    Put(b, sb + 0x14, 1);
-    Put(b, sb + 0x20, 8192);
-    Put(b, sb + 0x28, 32);
-    Put(b, sb + 0x38, 0xEF53, 2);
-    Put(b, sb + 0x4C, 1);
-    Put(b, sb + 0x54, 11);
-    Put(b, sb + 0x58, 128, 2);
-    Put(b, sb + 0x64, 2);  // large files
-    Put(b, 2 * kBlock + 0, 3);
-    Put(b, 2 * kBlock + 4, 4);
-    Put(b, 2 * kBlock + 8, 5);  // inode table: blocks 5 to 8
+    const size_t sb = kSuperBlockOffset;
+    Put(b, sb + kSbInodesCount, 32);
+    Put(b, sb + kSbBlocksCount, kBlocks);
+    Put(b, sb + kSbFirstDataBlock, 1);
+    Put(b, sb + kSbBlocksPerGroup, 8192);
+    Put(b, sb + kSbInodesPerGroup, 32);
+    Put(b, sb + kSbMagic, kExt2Magic, 2);
+    Put(b, sb + kSbRevLevel, 1);
+    Put(b, sb + kSbFirstIno, kGoodOldFirstIno);
+    Put(b, sb + kSbInodeSize, kGoodOldInodeSize, 2);
+    Put(b, sb + kSbFeatureRoCompat, kRoCompatLargeFile);
+    Put(b, 2 * kBlock + kBgBlockBitmap, 3);
+    Put(b, 2 * kBlock + kBgInodeBitmap, 4);
+    Put(b, 2 * kBlock + kBgInodeTable, 5);  // inode table: blocks 5 to 8
     auto inode = [&](uint32_t n, uint16_t mode, uint32_t size, std::initializer_list<uint32_t> blocks) {
-        const size_t at = 5 * kBlock + (n - 1) * 128;
-        Put(b, at, mode, 2);
-        Put(b, at + 4, size);
-        Put(b, at + 0x1C, size / 512);
+        const size_t at = 5 * kBlock + (n - 1) * kGoodOldInodeSize;
+        Put(b, at + kIMode, mode, 2);
+        Put(b, at + kISize, size);
+        Put(b, at + kIBlocks, size / kIBlocksUnit);
         int i = 0;
-        for (uint32_t blk : blocks) Put(b, at + 0x28 + 4 * i++, blk);
+        for (uint32_t blk : blocks) Put(b, at + kIBlock + 4 * i++, blk);
     };
     inode(2, 0x41ED, 1024, {10});
     inode(11, 0x41ED, 1024, {11});
@@ -90,23 +93,22 @@ std::vector<uint8_t> Template() {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     static const std::vector<uint8_t> base = Template();
     std::vector<uint8_t> image = base;
-    for (size_t i = 0; i < size && 1024 + i < image.size(); ++i) image[1024 + i] ^= data[i];
+    for (size_t i = 0; i < size && kSuperBlockOffset + i < image.size(); ++i)
+        image[kSuperBlockOffset + i] ^= data[i];
     MemoryDevice device(std::move(image));
-    (void)keldrin::ext2::AnalyzeExt2Volume(&device, 0)->GetFileSystemType();
-    try {
-        const keldrin::ext2::CExt2FileSystem fs(&device, 2);
-        keldrin::TreeOwner<keldrin::CFileSystemNode> root(keldrin::ext2::BuildExt2Tree(fs, nullptr, 0));
-        // Expand every file's extents, as a copy would.
-        std::vector<keldrin::CFileNode*> pending{root.get()};
-        while (!pending.empty() && pending.back()) {
-            keldrin::CFileNode* node = pending.back();
-            pending.pop_back();
-            if (auto runs = node->GetProperties()->GetDataRunList()) (void)runs->GetRunCount();
-            for (keldrin::CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling())
-                pending.push_back(c);
-        }
-    } catch (const std::exception&) {
-        // Refused volumes are the expected answer to most inputs.
+    (void)AnalyzeExt2Volume(&device, 0)->GetFileSystemType();
+    // Refused volumes are the expected answer to most inputs. Nothing below may throw: an
+    // exception that leaves the reader is a fault this target is after.
+    const std::optional<CExt2FileSystem> fs = CExt2FileSystem::Open(&device, kSuperBlockSector);
+    if (!fs) return 0;
+    keldrin::TreeOwner<keldrin::CFileSystemNode> root(BuildExt2Tree(*fs, nullptr, 0));
+    // Expand every file's extents, as a copy would.
+    std::vector<keldrin::CFileNode*> pending{root.get()};
+    while (!pending.empty() && pending.back()) {
+        keldrin::CFileNode* node = pending.back();
+        pending.pop_back();
+        if (auto runs = node->GetProperties()->GetDataRunList()) (void)runs->GetRunCount();
+        for (keldrin::CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) pending.push_back(c);
     }
     return 0;
 }

@@ -1,9 +1,7 @@
 #include "engine/ext2/Ext2BlockMapper.h"
 
+#include <algorithm>
 #include <cstring>
-#include <stdexcept>
-
-#include "engine/ext2/Ext2Errors.h"
 
 namespace keldrin::ext2 {
 
@@ -17,24 +15,20 @@ uint64_t CExt2BlockMapper::AddressableBlocks() const {
     return kDirectPointers + n + n * n + n * n * n;
 }
 
-const uint32_t* CExt2BlockMapper::Load(int depth, uint32_t block) {
+LeReader CExt2BlockMapper::Load(int depth, uint32_t block) {
     Level& level = levels_[depth];
-    if (level.block == block && level.data) return reinterpret_cast<const uint32_t*>(level.data.get());
+    const std::span<const uint8_t> bytes(level.data.get(), level.data ? fs_.BlockSize() : 0);
+    if (level.block == block && level.data) return LeReader(bytes);
     if (!level.data) level.data = AllocateGcBytes(fs_.BlockSize());
     level.block = 0;
     ++reads_;
-    try {
-        fs_.ReadBlocks(level.data.get(), block, 1);
-    } catch (const CExt2ReadSectorError&) {
-        // Zero-filled: the subtree reads as a hole.
-    } catch (const std::out_of_range&) {
+    // An unreadable block is zero-filled, one outside the device made so: the subtree reads as a hole.
+    if (fs_.ReadBlocks(level.data.get(), block, 1) == BlockRead::kOutside)
         std::memset(level.data.get(), 0, fs_.BlockSize());
-    }
     level.block = block;
-    level.allZero = true;
-    const auto* words = reinterpret_cast<const uint32_t*>(level.data.get());
-    for (uint64_t i = 0; i < perBlock_ && level.allZero; ++i) level.allZero = words[i] == 0;
-    return words;
+    const std::span<const uint8_t> loaded(level.data.get(), fs_.BlockSize());
+    level.allZero = std::all_of(loaded.begin(), loaded.end(), [](uint8_t b) { return b == 0; });
+    return LeReader(loaded);
 }
 
 uint32_t CExt2BlockMapper::Map(uint64_t k, uint64_t* holeRun) {
@@ -65,23 +59,23 @@ uint32_t CExt2BlockMapper::Map(uint64_t k, uint64_t* holeRun) {
                 block = 0;
                 break;
             }
-            const uint32_t* words = Load(d, block);
+            const LeReader words = Load(d, block);
             const uint64_t entrySpan = subtree / n;
             const uint64_t index = (rel % subtree) / entrySpan;
             if (d == depth - 1) {
-                block = words[index];
+                block = words.U32(4 * index);
                 if (!Valid(block)) {
                     uint64_t zeros = 1;
                     if (levels_[d].allZero)
                         zeros = n - index;
                     else
-                        while (index + zeros < n && !Valid(words[index + zeros])) ++zeros;
+                        while (index + zeros < n && !Valid(words.U32(4 * (index + zeros)))) ++zeros;
                     skip = zeros;
                     block = 0;
                 }
                 break;
             }
-            block = words[index];
+            block = words.U32(4 * index);
             subtree = entrySpan;
         }
         result = block;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/ext2/Ext2FileSystem.h"
 #include "engine/ext2/Ext2Gc.h"
 #include "engine/ext2/Ext2Inode.h"
@@ -32,7 +33,8 @@ class CExt2BlockMapper {
         GcBytes data;
         bool allZero = true;
     };
-    const uint32_t* Load(int depth, uint32_t block);
+    // The pointers of an indirect block, cached for its depth.
+    LeReader Load(int depth, uint32_t block);
     bool Valid(uint32_t block) const { return block != 0 && block < blocksCount_; }
 
     const CExt2FileSystem& fs_;

@@ -1,10 +1,10 @@
 #include "engine/ext2/Ext2DirIterator.h"
 
 #include <algorithm>
-#include <stdexcept>
+#include <exception>
 
-#include "engine/ext2/Ext2Errors.h"
-#include "engine/ext2/Ext2Le.h"
+#include "engine/bytes/LeReader.h"
+#include "shared/Log.h"
 
 namespace keldrin::ext2 {
 namespace {
@@ -71,9 +71,13 @@ void AppendEntryName(NameBuffer& out, std::string_view raw) {
 }
 
 CExt2DirIterator::CExt2DirIterator(const CExt2FileSystem& fs, const CExt2Inode& directory, bool withDeleted)
-    : fs_(fs), mapper_(fs, directory), withDeleted_(withDeleted), blockSize_(fs.BlockSize()) {
+    : fs_(fs),
+      directory_(directory.number),
+      mapper_(fs, directory),
+      withDeleted_(withDeleted),
+      blockSize_(fs.BlockSize()) {
     uint64_t size = directory.SizeLow();
-    if (size == 0) size = uint64_t{directory.AllocatedSectors()} * 512;
+    if (size == 0) size = uint64_t{directory.AllocatedSectors()} * kIBlocksUnit;
     blockCount_ = (size + blockSize_ - 1) / blockSize_;
     // No directory holds more blocks than the volume has.
     blockCount_ = std::min<uint64_t>({blockCount_, fs.DeviceBlocks(), mapper_.AddressableBlocks()});
@@ -90,11 +94,10 @@ bool CExt2DirIterator::LoadNextBlock() {
             continue;
         }
         currentLogical_ = nextLogical_++;
-        try {
-            fs_.ReadBlocks(block_.get(), physical, 1);
-        } catch (const CExt2ReadSectorError&) {
-            continue;
-        } catch (const std::out_of_range&) {
+        currentPhysical_ = physical;
+        const BlockRead read = fs_.ReadBlocks(block_.get(), physical, 1);
+        if (read == BlockRead::kFailed) continue;
+        if (read == BlockRead::kOutside) {
             nextLogical_ = blockCount_;
             return false;
         }
@@ -107,18 +110,20 @@ bool CExt2DirIterator::LoadNextBlock() {
 }
 
 bool CExt2DirIterator::NextInSlack(CExt2DirEntry& out) {
-    const std::span<const uint8_t> bytes(block_.get(), blockSize_);
-    while (slackPos_ + 12 <= slackEnd_) {
+    const LeReader bytes(std::span<const uint8_t>(block_.get(), blockSize_));
+    while (slackPos_ + kMinDirRecord <= slackEnd_) {
         const uint32_t at = slackPos_;
-        const uint32_t inode = Le32(bytes, at);
-        const uint32_t recordLength = Le16(bytes, at + 4);
-        const uint32_t nameLength = Le8(bytes, at + 6);
-        const uint32_t type = Le8(bytes, at + 7);
+        const uint32_t inode = bytes.U32(at + kDirInode);
+        const uint32_t recordLength = bytes.U16(at + kDirRecLen);
+        const uint32_t nameLength = bytes.U8(at + kDirNameLen);
+        const uint32_t type = bytes.U8(at + kDirFileType);
         const uint32_t needed = DirRecordLength(nameLength);
-        slackPos_ += 4;
-        if (inode == 0 || inode > fs_.InodesCount() || nameLength == 0 || type > 7) continue;
-        if (recordLength % 4 != 0 || recordLength < needed || needed > slackEnd_ - at) continue;
-        const std::string_view name(reinterpret_cast<const char*>(block_.get()) + at + 8, nameLength);
+        // Deleted records start on a record boundary: the search steps by that.
+        slackPos_ += kDirRecordAlign;
+        if (inode == 0 || inode > fs_.InodesCount() || nameLength == 0 || type >= kDirFileTypes) continue;
+        if (recordLength % kDirRecordAlign != 0 || recordLength < needed || needed > slackEnd_ - at) continue;
+        const std::span<const uint8_t> raw = bytes.Sub(at + kDirName, nameLength);
+        const std::string_view name(reinterpret_cast<const char*>(raw.data()), raw.size());
         if (name.find('\0') != std::string_view::npos || name.find('/') != std::string_view::npos) continue;
         slackPos_ = at + needed;
         out = CExt2DirEntry{inode, static_cast<uint8_t>(type), name, true, false, false};
@@ -132,23 +137,26 @@ bool CExt2DirIterator::Next(CExt2DirEntry& out) {
     // Every step moves forward by at least 4 bytes or one block, so the walk ends.
     for (;;) {
         if (haveBlock_ && slackEnd_ != 0 && NextInSlack(out)) return true;
-        if (!haveBlock_ || offset_ + 8 > blockSize_) {
+        if (!haveBlock_ || offset_ + kDirEntryHeader > blockSize_) {
             if (!LoadNextBlock()) return false;
         }
-        const std::span<const uint8_t> bytes(block_.get(), blockSize_);
-        const uint32_t inode = Le32(bytes, offset_);
-        const uint32_t recordLength = Le16(bytes, offset_ + 4);
-        const uint32_t nameLength = Le8(bytes, offset_ + 6);
-        const uint8_t type = Le8(bytes, offset_ + 7);
+        const LeReader bytes(std::span<const uint8_t>(block_.get(), blockSize_));
+        const uint32_t inode = bytes.U32(offset_ + kDirInode);
+        const uint32_t recordLength = bytes.U16(offset_ + kDirRecLen);
+        const uint32_t nameLength = bytes.U8(offset_ + kDirNameLen);
+        const uint8_t type = bytes.U8(offset_ + kDirFileType);
         const uint32_t needed = DirRecordLength(nameLength);
-        if (recordLength % 4 != 0 || recordLength < needed || recordLength > blockSize_ - offset_) {
+        if (recordLength % kDirRecordAlign != 0 || recordLength < needed ||
+            recordLength > blockSize_ - offset_) {
             // A damaged record: nothing after it in this block can be trusted.
+            DebugTrace("Ext2: directory record of inode %u in block %u at byte %lld rejected", directory_,
+                       currentPhysical_, static_cast<long long>(fs_.BlockOffset(currentPhysical_) + offset_));
             haveBlock_ = false;
             continue;
         }
         const uint32_t at = offset_;
         offset_ += recordLength;
-        if (withDeleted_ && recordLength - needed >= 12) {
+        if (withDeleted_ && recordLength - needed >= kMinDirRecord) {
             slackPos_ = at + needed;
             slackEnd_ = at + recordLength;
         }
@@ -156,7 +164,8 @@ bool CExt2DirIterator::Next(CExt2DirEntry& out) {
         const bool second = currentLogical_ == 0 && validRecords_ == 1;
         if (currentLogical_ == 0) ++validRecords_;
         if (inode == 0 || inode > fs_.InodesCount() || nameLength == 0) continue;
-        const std::string_view name(reinterpret_cast<const char*>(block_.get()) + at + 8, nameLength);
+        const std::span<const uint8_t> raw = bytes.Sub(at + kDirName, nameLength);
+        const std::string_view name(reinterpret_cast<const char*>(raw.data()), raw.size());
         out = CExt2DirEntry{inode, type, name, false, first, second};
         return true;
     }

@@ -11,11 +11,12 @@
 #include "engine/ext2/Ext2FileSystem.h"
 #include "engine/ext2/Ext2Gc.h"
 #include "engine/ext2/Ext2Inode.h"
+#include "engine/ext2/Ext2Layout.h"
 #include "engine/model/HugePageAllocator.h"
 
 namespace keldrin::ext2 {
 
-// On disk: inode (4), record length (2), name length (1), file type (1), name.
+// One record of a directory (DirEntryLayout), decoded.
 struct CExt2DirEntry {
     uint32_t inode = 0;
     uint8_t fileType = 0;
@@ -24,11 +25,6 @@ struct CExt2DirEntry {
     bool firstInDirectory = false;
     bool secondInDirectory = false;
 };
-
-// The smallest record length that holds a name of this length.
-inline uint32_t DirRecordLength(uint32_t nameLength) {
-    return (nameLength + 11) & ~3u;
-}
 
 // Names as stored are bytes; ours are UTF-8: a name is cut at a zero byte and each byte that is
 // not part of a valid UTF-8 sequence becomes U+FFFD.
@@ -51,6 +47,7 @@ class CExt2DirIterator {
     bool NextInSlack(CExt2DirEntry& out);
 
     const CExt2FileSystem& fs_;
+    uint32_t directory_;  // its inode number, for the log
     CExt2BlockMapper mapper_;
     bool withDeleted_;
     uint32_t blockSize_;
@@ -59,6 +56,7 @@ class CExt2DirIterator {
     GcBytes block_;
     bool haveBlock_ = false;
     uint64_t currentLogical_ = 0;
+    uint32_t currentPhysical_ = 0;
     uint32_t offset_ = 0;
     uint32_t slackPos_ = 0;
     uint32_t slackEnd_ = 0;

@@ -2,11 +2,11 @@
 
 #include <algorithm>
 #include <cstring>
-#include <stdexcept>
+#include <exception>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/devices/Volume.h"
-#include "engine/ext2/Ext2Errors.h"
-#include "engine/ext2/Ext2Le.h"
+#include "shared/Log.h"
 
 namespace keldrin::ext2 {
 namespace {
@@ -15,50 +15,77 @@ namespace {
 constexpr uint32_t kCopyGroups[] = {0, 1, 3, 5, 7, 9, 25, 27, 49, 81, 125};
 // A descriptor table larger than this is damage, not a volume (it would describe millions of groups).
 constexpr uint64_t kMaxDescriptorBytes = uint64_t{64} << 20;
+// The first blocks of the first group (boot block, superblock, descriptors, bitmaps): a device
+// that cannot hold them holds no volume.
+constexpr uint32_t kLeastBlocks = 4;
+
+long long ByteOf(int64_t sector) {
+    return static_cast<long long>(sector) * kSectorSize;
+}
 
 }  // namespace
 
-CExt2FileSystem::CExt2FileSystem(IStorageDevice* device, int64_t superBlockSector) : device_(device) {
-    if (!device_ || superBlockSector < 0) throw CExt2ReadSectorError();
-    deviceSectors_ = device_->GetTotalSectors();
+std::optional<CExt2FileSystem> CExt2FileSystem::Open(IStorageDevice* device, int64_t superBlockSector) {
+    if (!device || superBlockSector < 0) return std::nullopt;
+    CExt2FileSystem fs(device);
+    fs.deviceSectors_ = device->GetTotalSectors();
+    constexpr int64_t kSectors = kSuperBlockSize / kSectorSize;
     uint8_t bytes[kSuperBlockSize] = {};
-    if (superBlockSector > deviceSectors_ - 2 || !device_->ReadSectors(bytes, superBlockSector, 2))
-        throw CExt2ReadSectorError();
-    superBlock_ = CExt2SuperBlock(bytes);
-    superBlock_.Normalise();
-    if (!superBlock_.IsValid()) throw CExt2BadSuperBlock();
-    blockSize_ = superBlock_.BlockSize();
-    groupCount_ = superBlock_.GroupCount();
+    if (superBlockSector > fs.deviceSectors_ - kSectors ||
+        !device->ReadSectors(bytes, superBlockSector, kSectors))
+        return std::nullopt;
+    CExt2SuperBlock& sb = fs.superBlock_;
+    sb = CExt2SuperBlock(bytes);
+    sb.Normalise();
+    const auto reject = [&](const char* why) {
+        // Sectors without the magic are another format, not a damaged volume: only those with it
+        // are worth a line.
+        if (sb.Magic() == kExt2Magic)
+            DebugTrace("Ext2: superblock of group %u at byte %lld rejected: %s", unsigned{sb.GroupNumber()},
+                       ByteOf(superBlockSector), why);
+        return std::nullopt;
+    };
+    if (!sb.IsValid()) return reject("inconsistent geometry");
+    fs.blockSize_ = sb.BlockSize();
+    fs.groupCount_ = sb.GroupCount();
 
-    // A backup copy names its group: the primary lies that many groups before it.
-    const uint64_t group = superBlock_.GroupNumber();
-    const uint64_t back = group * superBlock_.BlocksPerGroup() * SectorsPerBlock();
-    const int64_t adjust = superBlock_.FirstDataBlock() == 0 ? 2 : 0;
-    if (group != 0 && back > static_cast<uint64_t>(superBlockSector) + adjust) throw CExt2BadSuperBlock();
-    primarySector_ = group == 0 ? superBlockSector : superBlockSector - static_cast<int64_t>(back) + adjust;
-    if (primarySector_ < 2) throw CExt2BadSuperBlock();
+    // A backup copy names its group: the primary lies that many groups before it. Backups start
+    // at their block's first byte, the primary at byte 1024 also when that is inside block 0.
+    const uint64_t group = sb.GroupNumber();
+    const uint64_t back = group * sb.BlocksPerGroup() * fs.SectorsPerBlock();
+    const int64_t adjust = sb.FirstDataBlock() == 0 ? kSuperBlockSector : 0;
+    if (group != 0 && back > static_cast<uint64_t>(superBlockSector) + adjust)
+        return reject("its group lies before the device");
+    fs.primarySector_ =
+        group == 0 ? superBlockSector : superBlockSector - static_cast<int64_t>(back) + adjust;
+    if (fs.primarySector_ < kSuperBlockSector) return reject("its group lies before the device");
 
     // An image cut short (a disk read only in part) is still read: what lies past its end reads as
     // zeros, and the inode pass ends at the first inode table outside it. Only a device that cannot
     // even hold the first group's metadata is refused.
     const uint64_t available =
-        static_cast<uint64_t>(std::max<int64_t>(0, deviceSectors_ - primarySector_ + 2));
-    if (available * 512 < uint64_t{std::min(superBlock_.BlocksCount(), 4u)} * blockSize_)
-        throw CExt2BadSuperBlock();
-    if (!ReadGroupDescriptors()) throw CExt2BadGroupDescriptor();
+        static_cast<uint64_t>(std::max<int64_t>(0, fs.deviceSectors_ - fs.PartitionStart()));
+    if (available * kSectorSize < uint64_t{std::min(sb.BlocksCount(), kLeastBlocks)} * fs.blockSize_)
+        return reject("the device cannot hold its first group");
+    if (!fs.ReadGroupDescriptors()) return reject("no usable group descriptor table");
+    return fs;
 }
 
-CExt2FileSystem::CExt2FileSystem(IStorageDevice* device, int64_t partitionStart,
-                                 const CExt2SuperBlock& superBlock, std::vector<uint8_t> descriptors)
-    : superBlock_(superBlock), descriptors_(std::move(descriptors)), device_(device) {
-    if (!device_ || partitionStart < 0) throw CExt2ReadSectorError();
-    superBlock_.Normalise();
-    if (!superBlock_.IsValid()) throw CExt2BadSuperBlock();
-    deviceSectors_ = device_->GetTotalSectors();
-    primarySector_ = partitionStart + 2;
-    blockSize_ = superBlock_.BlockSize();
-    groupCount_ = superBlock_.GroupCount();
-    if (descriptors_.size() < groupCount_ * kGroupDescriptorSize) throw CExt2BadGroupDescriptor();
+std::optional<CExt2FileSystem> CExt2FileSystem::FromParts(IStorageDevice* device, int64_t partitionStart,
+                                                          const CExt2SuperBlock& superBlock,
+                                                          std::vector<uint8_t> descriptors) {
+    if (!device || partitionStart < 0) return std::nullopt;
+    CExt2FileSystem fs(device);
+    fs.superBlock_ = superBlock;
+    fs.superBlock_.Normalise();
+    if (!fs.superBlock_.IsValid()) return std::nullopt;
+    fs.descriptors_ = std::move(descriptors);
+    fs.deviceSectors_ = device->GetTotalSectors();
+    fs.primarySector_ = partitionStart + kSuperBlockSector;
+    fs.blockSize_ = fs.superBlock_.BlockSize();
+    fs.groupCount_ = fs.superBlock_.GroupCount();
+    if (fs.descriptors_.size() < fs.groupCount_ * kGroupDescriptorSize) return std::nullopt;
+    return fs;
 }
 
 uint64_t CExt2FileSystem::DeviceBlocks() const {
@@ -71,45 +98,61 @@ int CExt2FileSystem::Type() const {
     return superBlock_.JournalInode() != 0 ? kFsExt3 : kFsExt2;
 }
 
-void CExt2FileSystem::ReadBlocks(void* buffer, uint64_t first, uint64_t count) const {
+BlockRead CExt2FileSystem::ReadBlocks(void* buffer, uint64_t first, uint64_t count) const {
     const uint64_t spb = SectorsPerBlock();
     const uint64_t limit = static_cast<uint64_t>(INT64_MAX) / 2;
-    if (first > limit / spb || count > limit / spb || count == 0)
-        throw std::out_of_range("CExt2FileSystem::ReadBlocks");
+    if (first > limit / spb || count > limit / spb || count == 0) return BlockRead::kOutside;
     const int64_t sector = PartitionStart() + static_cast<int64_t>(first * spb);
     const int64_t n = static_cast<int64_t>(count * spb);
-    if (sector < 0 || sector >= deviceSectors_ || n > deviceSectors_)
-        throw std::out_of_range("CExt2FileSystem::ReadBlocks");
+    if (sector < 0 || sector >= deviceSectors_ || n > deviceSectors_) return BlockRead::kOutside;
     // A volume cut short by its image reads as zeros past the end.
     const int64_t inside = std::min(n, deviceSectors_ - sector);
     auto* bytes = static_cast<uint8_t*>(buffer);
-    if (inside < n) std::memset(bytes + inside * 512, 0, static_cast<size_t>(n - inside) * 512);
+    if (inside < n)
+        std::memset(bytes + inside * kSectorSize, 0, static_cast<size_t>(n - inside) * kSectorSize);
     if (!device_->ReadSectors(bytes, sector, inside)) {
-        std::memset(bytes, 0, static_cast<size_t>(n) * 512);
-        throw CExt2ReadSectorError();
+        std::memset(bytes, 0, static_cast<size_t>(n) * kSectorSize);
+        DebugTrace("Ext2: blocks %llu to %llu at byte %lld unreadable",
+                   static_cast<unsigned long long>(first), static_cast<unsigned long long>(first + count - 1),
+                   ByteOf(sector));
+        return BlockRead::kFailed;
     }
+    return BlockRead::kRead;
+}
+
+int64_t CExt2FileSystem::BlockOffset(uint64_t block) const {
+    return ByteOf(PartitionStart()) + static_cast<int64_t>(block * blockSize_);
+}
+
+int64_t CExt2FileSystem::InodeOffset(uint32_t n) const {
+    if (n == 0 || InodesPerGroup() == 0) return -1;
+    const uint64_t group = (n - 1) / InodesPerGroup();
+    const uint64_t index = (n - 1) % InodesPerGroup();
+    return BlockOffset(InodeTableBlock(group)) + static_cast<int64_t>(index * InodeSize());
 }
 
 bool CExt2FileSystem::DescriptorsUsable(const std::vector<uint8_t>& table) const {
+    const LeReader fields(table);
     const uint64_t perGroup = superBlock_.BlocksPerGroup();
     const uint64_t tableBlocks = InodeTableBlocks();
     for (uint64_t i = 0; i < groupCount_; ++i) {
         const uint64_t low = superBlock_.FirstDataBlock() + i * perGroup;
         const uint64_t high = low + perGroup;
         const size_t at = static_cast<size_t>(i * kGroupDescriptorSize);
+        // The block bitmap, the inode bitmap and the inode table start inside their group.
         for (size_t field = 0; field < 3; ++field) {
-            const uint64_t block = Le32(table, at + 4 * field);
+            const uint64_t block = fields.U32(at + kBgBlockBitmap + 4 * field);
             if (block < low || block >= high) return false;
         }
         // The whole inode table must lie inside the volume.
-        if (uint64_t{Le32(table, at + 8)} + tableBlocks > superBlock_.BlocksCount()) return false;
+        if (uint64_t{fields.U32(at + kBgInodeTable)} + tableBlocks > superBlock_.BlocksCount()) return false;
     }
     return true;
 }
 
 bool CExt2FileSystem::ReadGroupDescriptors() {
     const uint64_t tableBytes = groupCount_ * kGroupDescriptorSize;
-    const uint64_t sectors = (tableBytes + 511) / 512;
+    const uint64_t sectors = (tableBytes + kSectorSize - 1) / kSectorSize;
     if (tableBytes > kMaxDescriptorBytes) return false;
     std::vector<std::vector<uint8_t>> remembered;
     std::vector<uint8_t> inHand;
@@ -120,16 +163,25 @@ bool CExt2FileSystem::ReadGroupDescriptors() {
             if (g != 0) {
                 // Backup copies start at their block's first byte.
                 GcBytes copy = AllocateGcBytes(blockSize_);
-                ReadBlocks(copy.get(), b, 1);
+                if (ReadBlocks(copy.get(), b, 1) != BlockRead::kRead) break;
                 CExt2SuperBlock backup(std::span<const uint8_t>(copy.get(), kSuperBlockSize));
                 backup.Normalise();
-                if (!backup.SameVolume(superBlock_)) continue;
+                if (!backup.SameVolume(superBlock_)) {
+                    DebugTrace("Ext2: superblock copy of group %u at byte %lld describes another volume", g,
+                               static_cast<long long>(BlockOffset(b)));
+                    continue;
+                }
             }
+            // The table fills the blocks after the superblock's.
             const int64_t sector = PartitionStart() + static_cast<int64_t>((b + 1) * SectorsPerBlock());
             if (sector < 0 || sector + static_cast<int64_t>(sectors) > deviceSectors_) break;
-            std::vector<uint8_t> table(static_cast<size_t>(sectors * 512));
+            std::vector<uint8_t> table(static_cast<size_t>(sectors * kSectorSize));
             if (!device_->ReadSectors(table.data(), sector, static_cast<int64_t>(sectors))) break;
-            if (!DescriptorsUsable(table)) continue;
+            if (!DescriptorsUsable(table)) {
+                DebugTrace("Ext2: group descriptor table of group %u at byte %lld rejected", g,
+                           ByteOf(sector));
+                continue;
+            }
             if (std::find(remembered.begin(), remembered.end(), table) != remembered.end()) {
                 descriptors_ = std::move(table);
                 return true;
@@ -137,6 +189,7 @@ bool CExt2FileSystem::ReadGroupDescriptors() {
             inHand = table;
             remembered.push_back(std::move(table));
         } catch (const std::exception&) {
+            // Out of memory: the copies read so far decide.
             break;
         }
     }
@@ -148,7 +201,7 @@ bool CExt2FileSystem::ReadGroupDescriptors() {
 }
 
 uint32_t CExt2FileSystem::InodeTableBlock(uint64_t group) const {
-    return Le32(descriptors_, static_cast<size_t>(group * kGroupDescriptorSize + 8));
+    return LeReader(descriptors_).U32(static_cast<size_t>(group * kGroupDescriptorSize + kBgInodeTable));
 }
 
 uint32_t CExt2FileSystem::InodeTableBlocks() const {
@@ -164,16 +217,18 @@ bool CExt2FileSystem::ReadInode(uint32_t n, CExt2Inode& out) const {
     const uint64_t offset = index * InodeSize();
     const uint64_t block = InodeTableBlock(group) + offset / blockSize_;
     GcBytes buffer = AllocateGcBytes(blockSize_);
-    ReadBlocks(buffer.get(), block, 1);
-    std::memcpy(out.bytes.data(), buffer.get() + offset % blockSize_, kInodeBytes);
+    if (ReadBlocks(buffer.get(), block, 1) != BlockRead::kRead) return false;
+    const std::span<const uint8_t> slot =
+        LeReader(std::span<const uint8_t>(buffer.get(), blockSize_)).Sub(offset % blockSize_, kInodeBytes);
+    std::copy(slot.begin(), slot.end(), out.bytes.begin());
     out.number = n;
     return true;
 }
 
-bool CExt2InodeWalker::Read(uint32_t n, CExt2Inode& out) {
-    if (n == 0 || n > fs_.InodesCount()) return false;
+InodeRead CExt2InodeWalker::Read(uint32_t n, CExt2Inode& out) {
+    if (n == 0 || n > fs_.InodesCount()) return InodeRead::kEnded;
     const uint64_t group = (n - 1) / fs_.InodesPerGroup();
-    if (group >= fs_.GroupCount()) return false;
+    if (group >= fs_.GroupCount()) return InodeRead::kEnded;
     if (group != group_) {
         group_ = UINT64_MAX;
         window_ = UINT64_MAX;
@@ -181,14 +236,19 @@ bool CExt2InodeWalker::Read(uint32_t n, CExt2Inode& out) {
         const uint64_t first = fs_.InodeTableBlock(group);
         const uint64_t device = fs_.DeviceBlocks();
         loaded_ = first >= device ? 0 : std::min<uint64_t>(fs_.InodeTableBlocks(), device - first);
-        if (loaded_ == 0) throw std::out_of_range("CExt2FileSystem::ReadBlocks");
+        if (loaded_ == 0) {
+            DebugTrace("Ext2: inode table of group %llu at byte %lld lies outside the device",
+                       static_cast<unsigned long long>(group),
+                       static_cast<long long>(fs_.BlockOffset(first)));
+            return InodeRead::kEnded;
+        }
         group_ = group;
     }
     const uint64_t offset = uint64_t{(n - 1) % fs_.InodesPerGroup()} * fs_.InodeSize();
     if (offset + kInodeBytes > loaded_ * fs_.BlockSize()) {
         out.bytes.fill(0);
         out.number = n;
-        return true;
+        return InodeRead::kRead;
     }
     // The table is read a window at a time into one buffer: a table is megabytes, and every
     // megabyte of fresh memory costs more to fault in than to read.
@@ -201,13 +261,16 @@ bool CExt2InodeWalker::Read(uint32_t n, CExt2Inode& out) {
         // An inode lies inside one block, so it never spans two windows.
         windowStart_ = start * fs_.BlockSize();
         window_ = window;
-        // ReadBlocks fills the window with zeros when it fails: its inodes are empty, read once.
-        fs_.ReadBlocks(table_.get(), fs_.InodeTableBlock(group) + start,
-                       std::min(windowBlocks, loaded_ - start));
+        // A window that fails reads as zeros: its inodes are empty, read once. The inode that
+        // asked for it is left out.
+        const BlockRead read = fs_.ReadBlocks(table_.get(), fs_.InodeTableBlock(group) + start,
+                                              std::min(windowBlocks, loaded_ - start));
+        if (read == BlockRead::kOutside) return InodeRead::kEnded;
+        if (read == BlockRead::kFailed) return InodeRead::kUnreadable;
     }
     std::memcpy(out.bytes.data(), table_.get() + (offset - windowStart_), kInodeBytes);
     out.number = n;
-    return true;
+    return InodeRead::kRead;
 }
 
 }  // namespace keldrin::ext2

@@ -1,26 +1,48 @@
 // An Ext2/3 volume on a sector device: its superblock, group descriptors, blocks and inodes.
+// Reads answer what became of them and a volume that cannot be read is never made: nothing here
+// throws but std::bad_alloc.
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
 #include "engine/ext2/Ext2Gc.h"
 #include "engine/ext2/Ext2Inode.h"
+#include "engine/ext2/Ext2Layout.h"
 #include "engine/ext2/Ext2SuperBlock.h"
 
 namespace keldrin::ext2 {
 
-inline constexpr size_t kGroupDescriptorSize = 32;
+// Where the primary superblock lies, in sectors from the start of the volume.
+inline constexpr int64_t kSuperBlockSector = kSuperBlockOffset / kSectorSize;
+
+// What became of a read of blocks.
+enum class BlockRead {
+    kRead,
+    kOutside,  // the read starts outside the device (or asks for nothing): nothing was read
+    kFailed,   // the device failed: the buffer holds zeros
+};
+
+// What became of reading one inode in a walk.
+enum class InodeRead {
+    kRead,
+    kEnded,       // past the last group, or its inode table lies outside the device: the walk ends
+    kUnreadable,  // the device failed: the inode is left out
+};
 
 class CExt2FileSystem {
   public:
-    // Reads and checks the superblock at superBlockSector and a usable descriptor table; throws
-    // CExt2ReadSectorError, CExt2BadSuperBlock or CExt2BadGroupDescriptor.
-    CExt2FileSystem(IStorageDevice* device, int64_t superBlockSector);
-    // Takes both structures from the caller (a scan that found them elsewhere).
-    CExt2FileSystem(IStorageDevice* device, int64_t partitionStart, const CExt2SuperBlock& superBlock,
-                    std::vector<uint8_t> descriptors);
+    // The volume whose superblock lies at superBlockSector, with a usable descriptor table;
+    // nothing when the sectors cannot be read, the superblock fails its test, the device cannot
+    // hold the first group or no descriptor table copy is usable.
+    static std::optional<CExt2FileSystem> Open(IStorageDevice* device, int64_t superBlockSector);
+    // Takes both structures from the caller (a scan that found them elsewhere); nothing when the
+    // superblock fails its test or the table is too short for its groups.
+    static std::optional<CExt2FileSystem> FromParts(IStorageDevice* device, int64_t partitionStart,
+                                                    const CExt2SuperBlock& superBlock,
+                                                    std::vector<uint8_t> descriptors);
     CExt2FileSystem(const CExt2FileSystem&) = default;
     // The same volume read through another device that holds the same sectors.
     CExt2FileSystem(const CExt2FileSystem& other, IStorageDevice* device) : CExt2FileSystem(other) {
@@ -31,9 +53,9 @@ class CExt2FileSystem {
     const CExt2SuperBlock& SuperBlock() const { return superBlock_; }
     const std::vector<uint8_t>& Descriptors() const { return descriptors_; }
     IStorageDevice* Device() const { return device_; }
-    int64_t PartitionStart() const { return primarySector_ - 2; }
+    int64_t PartitionStart() const { return primarySector_ - kSuperBlockSector; }
     uint32_t BlockSize() const { return blockSize_; }
-    uint32_t SectorsPerBlock() const { return blockSize_ / 512; }
+    uint32_t SectorsPerBlock() const { return blockSize_ / kSectorSize; }
     uint32_t BlocksCount() const { return superBlock_.BlocksCount(); }
     uint32_t InodesCount() const { return superBlock_.InodesCount(); }
     uint32_t InodesPerGroup() const { return superBlock_.InodesPerGroup(); }
@@ -45,28 +67,30 @@ class CExt2FileSystem {
     // kFsExt3 with a journal inode, else kFsExt2.
     int Type() const;
 
-    // Reads count blocks from first; throws std::out_of_range("CExt2FileSystem::ReadBlocks")
-    // when the read starts outside the device, CExt2ReadSectorError (buffer zero-filled) when the
-    // device fails. Blocks past the device's end read as zeros.
-    void ReadBlocks(void* buffer, uint64_t first, uint64_t count) const;
+    // Reads count blocks from first into buffer (count × block size bytes). Blocks past the
+    // device's end read as zeros.
+    BlockRead ReadBlocks(void* buffer, uint64_t first, uint64_t count) const;
+    // Byte offset on the device of a block, and of an inode's slot, for the log.
+    int64_t BlockOffset(uint64_t block) const;
+    int64_t InodeOffset(uint32_t n) const;
 
     uint32_t InodeTableBlock(uint64_t group) const;
     // Blocks an inode table takes.
     uint32_t InodeTableBlocks() const;
-    // False when n is not an inode of the volume; read errors throw as ReadBlocks does.
+    // False when n is not an inode of the volume or its block cannot be read.
     bool ReadInode(uint32_t n, CExt2Inode& out) const;
 
   private:
-    void Init();
+    explicit CExt2FileSystem(IStorageDevice* device) : device_(device) {}
     bool ReadGroupDescriptors();
     bool DescriptorsUsable(const std::vector<uint8_t>& table) const;
 
     CExt2SuperBlock superBlock_;
     std::vector<uint8_t> descriptors_;
     IStorageDevice* device_;
-    int64_t primarySector_ = 2;
+    int64_t primarySector_ = kSuperBlockSector;
     int64_t deviceSectors_ = 0;
-    uint32_t blockSize_ = 1024;
+    uint32_t blockSize_ = kMinBlockSize;
     uint64_t groupCount_ = 0;
 };
 
@@ -75,8 +99,8 @@ class CExt2InodeWalker {
   public:
     explicit CExt2InodeWalker(const CExt2FileSystem& fs) : fs_(fs) {}
     // Copies inode n (which must lie inside the volume); loads the window of its group's table
-    // that holds it when the walk gets there. Throws as ReadBlocks does; false past the last group.
-    bool Read(uint32_t n, CExt2Inode& out);
+    // that holds it when the walk gets there.
+    InodeRead Read(uint32_t n, CExt2Inode& out);
 
     static constexpr uint64_t kWindowBytes = uint64_t{1} << 20;
 

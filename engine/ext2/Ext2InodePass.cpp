@@ -5,21 +5,16 @@
 #include <charconv>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
-#include <stdexcept>
 #include <string>
-#include <system_error>
 #include <thread>
 
-#include "engine/devices/SerializedDevice.h"
 #include "engine/ext2/Ext2BlockMapper.h"
-#include "engine/ext2/Ext2Errors.h"
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/ext2/Ext2Gc.h"
 #include "engine/model/FileTree.h"
-#include "engine/model/SmallBlockPool.h"
 #include "engine/model/TwoEndedWork.h"
+#include "shared/Log.h"
 
 namespace keldrin::ext2 {
 namespace {
@@ -51,8 +46,8 @@ struct GroupInodes {
 enum class GroupEnd {
     kDone,
     kStopped,  // cancelled
-    kEnded,    // a read outside the device, or past the last group: the pass ends here
-    kFailed,   // another exception, kept beside it
+    kEnded,    // an inode table outside the device, or past the last group: the pass ends here
+    kFailed,   // an exception (out of memory), kept beside it
 };
 
 // Polls goOn every 4096 inodes (not at the group's first one, which its caller polls for).
@@ -63,13 +58,11 @@ GroupEnd ReadGroup(CExt2InodeWalker& walker, InodeReader& reader, GroupInodes in
         if (n != inodes.first && (n & 0xFFF) == 0 && !goOn()) return GroupEnd::kStopped;
         if (n == kRootInode) continue;
         CExt2Inode inode;
+        const InodeRead read = walker.Read(static_cast<uint32_t>(n), inode);
+        if (read == InodeRead::kEnded) return GroupEnd::kEnded;
+        if (read == InodeRead::kUnreadable) continue;
         try {
-            if (!walker.Read(static_cast<uint32_t>(n), inode)) return GroupEnd::kEnded;
             reader.AddInode(inode);
-        } catch (const std::out_of_range&) {
-            return GroupEnd::kEnded;
-        } catch (const CExt2ReadSectorError&) {
-            continue;
         } catch (...) {
             error = std::current_exception();
             return GroupEnd::kFailed;
@@ -87,7 +80,7 @@ struct PassRange {
     uint64_t lastGroup;
 
     explicit PassRange(const CExt2FileSystem& fs)
-        : first(std::max<uint32_t>(std::min<uint32_t>(fs.SuperBlock().FirstInode(), 11), 1)),
+        : first(std::max<uint32_t>(std::min<uint32_t>(fs.SuperBlock().FirstInode(), kGoodOldFirstIno), 1)),
           last(fs.InodesCount()),
           firstGroup((first - 1) / fs.InodesPerGroup()),
           lastGroup(last >= first ? (last - 1) / fs.InodesPerGroup() : firstGroup) {}
@@ -157,111 +150,90 @@ TableMarks MarksOf(const InodeTables& tables) {
 }
 
 // The calling thread reads groups from the front into tables, a helper from the back into tables
-// of its own, until they meet; the helper's groups are then appended in group order. The end of
-// the pass (a read outside the device, an exception) counts where it lies in group order, so the
-// groups after it are dropped as one thread would never have read them.
+// of its own (TwoEndedRead). The end of the pass (an inode table outside the device, an
+// exception) counts where it lies in group order, so the groups after it are dropped as one
+// thread would never have read them.
 bool ReadParallel(const CExt2FileSystem& fs, const PassRange& range, InodeTables& tables,
                   IDIRBuildCallback& callback) {
     const uint64_t count = range.lastGroup - range.firstGroup + 1;
     struct Group {
         GroupEnd end = GroupEnd::kDone;
         std::exception_ptr error;
-        TableMarks begin, end_;  // the helper's groups: their entries in its tables
     };
     std::vector<Group> groups(count);
-    SerializedDevice serialized(*fs.Device());
-    const CExt2FileSystem frontFs(fs, &serialized);
-    const CExt2FileSystem backFs(fs, &serialized);
+    TwoEndedRead<TableMarks> read(count, *fs.Device());
+    const CExt2FileSystem frontFs(fs, &read.Device());
+    const CExt2FileSystem backFs(fs, &read.Device());
     OwnedTables back;
     back.tables.Reserve(fs.InodesCount() / 2);
 
-    TwoEndedWork work(count);
     std::atomic<uint64_t> endsAt = count;  // the first group that ended the pass
     const auto endAt = [&endsAt](uint64_t group) {
         uint64_t seen = endsAt.load();
         while (group < seen && !endsAt.compare_exchange_weak(seen, group)) {
         }
     };
-    std::atomic<bool> stop = false;
-    std::atomic<uint64_t> done = 0;
+    const auto readBack = [&](TwoEndedRead<TableMarks>& side) {
+        GcThreadScope collectorThread;
+        InodeReader reader(backFs, back.tables, nullptr);
+        CExt2InodeWalker walker(backFs);
+        const auto goOn = [&side] { return !side.Stopped(); };
+        uint64_t g = 0;
+        while (side.Take(false, g)) {
+            if (g > endsAt.load()) continue;
+            Group& group = groups[g];
+            const TableMarks begin = MarksOf(back.tables);
+            group.end = ReadGroup(walker, reader, range.Of(backFs, range.firstGroup + g), goOn, group.error);
+            side.HelperRead(g, begin, MarksOf(back.tables));
+            if (group.end == GroupEnd::kStopped) break;
+            if (group.end != GroupEnd::kDone) endAt(g);
+            side.Done();
+        }
+    };
     uint64_t reported = 0;
-    uint64_t split = count;  // the first group the helper read
-
-    std::exception_ptr helperFailure;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            try {
-                GcThreadScope collectorThread;
-                SmallBlockPool::ThreadCache blocks(TreePool());
-                InodeReader reader(backFs, back.tables, nullptr);
-                CExt2InodeWalker walker(backFs);
-                const auto goOn = [&stop] { return !stop.load(std::memory_order_relaxed); };
-                uint64_t g = 0;
-                while (goOn() && work.Take(false, g)) {
-                    if (g > endsAt.load()) continue;
-                    Group& group = groups[g];
-                    group.begin = MarksOf(back.tables);
-                    group.end =
-                        ReadGroup(walker, reader, range.Of(backFs, range.firstGroup + g), goOn, group.error);
-                    group.end_ = MarksOf(back.tables);
-                    split = g;
-                    if (group.end == GroupEnd::kStopped) break;
-                    if (group.end != GroupEnd::kDone) endAt(g);
-                    done.fetch_add(1);
-                }
-            } catch (...) {
-                helperFailure = std::current_exception();
-                stop = true;
-            }
-        });
-    } catch (const std::system_error&) {
-        return ReadSequential(fs, range, tables, nullptr, callback);
-    }
-
-    bool cancelled = false;
     const auto report = [&] {
-        const uint64_t now = done.load();
+        const uint64_t now = read.DoneSoFar();
         if (now > reported) callback.Step(static_cast<int64_t>(now - reported));
         reported = now;
     };
-    const auto goOn = [&] {
-        report();
-        if (callback.IsCancelled() == kCancelled) cancelled = true;
-        return !cancelled && !stop.load(std::memory_order_relaxed);
-    };
-    try {
+    const auto readFront = [&](TwoEndedRead<TableMarks>& side) {
+        const auto goOn = [&] {
+            report();
+            if (callback.IsCancelled() == kCancelled) side.Cancel();
+            return !side.Stopped();
+        };
         InodeReader reader(frontFs, tables, nullptr);
         CExt2InodeWalker walker(frontFs);
         uint64_t g = 0;
-        while (goOn() && work.Take(true, g)) {
+        while (goOn() && side.Take(true, g)) {
             Group& group = groups[g];
             group.end = ReadGroup(walker, reader, range.Of(frontFs, range.firstGroup + g), goOn, group.error);
             if (group.end == GroupEnd::kStopped) break;
-            done.fetch_add(1);
+            side.Done();
             if (group.end != GroupEnd::kDone) {
                 // Nothing after this group counts: the helper may stop.
                 endAt(g);
-                stop = true;
+                side.Stop();
                 break;
             }
         }
-    } catch (...) {
-        stop = true;
-        helper.join();
-        throw;
+    };
+    const auto poll = [&] {
+        report();
+        return callback.IsCancelled() != kCancelled;
+    };
+    switch (read.Run(readBack, readFront, poll)) {
+        case TwoEndedRead<TableMarks>::Outcome::kNoThread:
+            return ReadSequential(fs, range, tables, nullptr, callback);
+        case TwoEndedRead<TableMarks>::Outcome::kCancelled:
+            return false;
+        case TwoEndedRead<TableMarks>::Outcome::kRead:
+            break;
     }
-    if (cancelled) stop = true;
-    helper.join();
-    if (cancelled) return false;
-    if (helperFailure) std::rethrow_exception(helperFailure);
-    // Polled once more: the helper may have read every group while this thread waited for its turn.
-    report();
-    if (callback.IsCancelled() == kCancelled) return false;
-
     const uint64_t last = endsAt.load();
-    for (uint64_t g = split; g < count && g <= last; ++g)
-        MoveEntries(back.tables, groups[g].begin, groups[g].end_, tables);
+    read.ForHelperItems(last, [&](const TableMarks& begin, const TableMarks& end) {
+        MoveEntries(back.tables, begin, end, tables);
+    });
     if (last < count && groups[last].end == GroupEnd::kFailed) std::rethrow_exception(groups[last].error);
     callback.Finish();
     return true;
@@ -271,7 +243,9 @@ bool ReadParallel(const CExt2FileSystem& fs, const PassRange& range, InodeTables
 
 bool InodeUsable(const CExt2FileSystem& fs, const CExt2Inode& inode) {
     if (inode.Mode() == 0) return false;
-    const uint64_t checked = std::min<uint64_t>(inode.Size(fs.HasLargeFiles()) / fs.BlockSize(), 13);
+    // The direct pointers and the single indirect one, as far as the size needs them.
+    const uint64_t checked =
+        std::min<uint64_t>(inode.Size(fs.HasLargeFiles()) / fs.BlockSize(), kDirectPointers + 1);
     for (uint64_t i = 0; i < checked; ++i)
         if (inode.Block(static_cast<int>(i)) >= fs.BlocksCount()) return false;
     return true;
@@ -290,27 +264,21 @@ void InodeTables::Reserve(uint64_t inodes) {
 
 uint32_t InodeReader::FillNames(const CExt2Inode& directory, uint32_t folder) {
     uint32_t parent = kRootInode;
-    try {
-        CExt2DirIterator walk(fs_, directory, true);
-        CExt2DirEntry entry;
-        while (walk.Next(entry)) {
-            if (entry.name == "." || entry.name == "..") {
-                if (!entry.deleted && entry.secondInDirectory && entry.name == "..") parent = entry.inode;
-                continue;
-            }
-            if (entry.inode == directory.number || entry.inode == kRootInode) continue;
-            const size_t offset = tables_.nameText.size();
-            if (offset > NameRecord::kMaxNameOffset) throw std::bad_alloc();
-            AppendEntryName(tables_.nameText, entry.name);
-            const size_t length = tables_.nameText.size() - offset;
-            if (length != 0)
-                tables_.names.emplace_back(folder, entry.inode, offset, static_cast<uint16_t>(length),
-                                           entry.deleted);
+    CExt2DirIterator walk(fs_, directory, true);
+    CExt2DirEntry entry;
+    while (walk.Next(entry)) {
+        if (entry.name == "." || entry.name == "..") {
+            if (!entry.deleted && entry.secondInDirectory && entry.name == "..") parent = entry.inode;
+            continue;
         }
-    } catch (const std::out_of_range&) {
-        throw;
-    } catch (const CExt2ReadSectorError&) {
-        // Names read before the damage stay.
+        if (entry.inode == directory.number || entry.inode == kRootInode) continue;
+        const size_t offset = tables_.nameText.size();
+        if (offset > NameRecord::kMaxNameOffset) throw std::bad_alloc();
+        AppendEntryName(tables_.nameText, entry.name);
+        const size_t length = tables_.nameText.size() - offset;
+        if (length != 0)
+            tables_.names.emplace_back(folder, entry.inode, offset, static_cast<uint16_t>(length),
+                                       entry.deleted);
     }
     return parent;
 }
@@ -345,7 +313,13 @@ StoredRunList InodeReader::BuildExtents(const CExt2Inode& inode, bool& sparse) {
 }
 
 void InodeReader::AddInode(const CExt2Inode& inode) {
-    if (!InodeUsable(fs_, inode)) return;
+    if (!InodeUsable(fs_, inode)) {
+        // An empty slot is no structure; one in use whose pointers leave the volume is damage.
+        if (inode.Mode() != 0)
+            DebugTrace("Ext2: inode %u at byte %lld rejected: a block pointer lies outside the volume",
+                       inode.number, static_cast<long long>(fs_.InodeOffset(inode.number)));
+        return;
+    }
     const bool folder = inode.IsDirectory();
     auto properties = std::make_unique<CExt2FileProperties>();
     properties->SetName(InodeName(inode.number));

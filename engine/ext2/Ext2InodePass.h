@@ -97,9 +97,9 @@ class InodeReader {
 };
 
 // Reads every inode from the volume's first ordinary one into tables: the reading phase's steps
-// are groups. Returns false when cancelled. A read outside the device ends the pass where it
-// stands, as any other exception does (that one is thrown on, after the tables hold everything
-// read before it); inodes that cannot be read are left out.
+// are groups. Returns false when cancelled. An inode table outside the device ends the pass where
+// it stands, as running out of memory does (std::bad_alloc is thrown on, after the tables hold
+// everything read before it); inodes that cannot be read are left out.
 bool ReadAllInodes(const CExt2FileSystem& fs, InodeTables& tables, std::vector<bool>* blockBits,
                    IDIRBuildCallback& callback, int threads = 0);
 

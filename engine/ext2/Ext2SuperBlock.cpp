@@ -1,9 +1,6 @@
 #include "engine/ext2/Ext2SuperBlock.h"
 
 #include <algorithm>
-#include <cstring>
-
-#include "engine/ext2/Ext2Le.h"
 
 namespace keldrin::ext2 {
 namespace {
@@ -23,12 +20,12 @@ void CExt2SuperBlock::Store(size_t offset, uint32_t value, size_t width) {
 }
 
 std::string CExt2SuperBlock::VolumeName() const {
-    const char* name = reinterpret_cast<const char*>(bytes_.data() + 0x78);
-    return std::string(name, strnlen(name, 16));
+    const std::span<const uint8_t> name = LeReader(bytes_).Sub(kSbVolumeName, kVolumeNameSize);
+    return std::string(name.begin(), std::find(name.begin(), name.end(), 0));
 }
 
 uint32_t CExt2SuperBlock::BlockSize() const {
-    return LogBlockSize() > kMaxLogBlockSize ? 0 : 1024u << LogBlockSize();
+    return LogBlockSize() > kMaxLogBlockSize ? 0 : kMinBlockSize << LogBlockSize();
 }
 
 uint64_t CExt2SuperBlock::GroupCount() const {
@@ -39,8 +36,10 @@ uint64_t CExt2SuperBlock::GroupCount() const {
 
 void CExt2SuperBlock::Normalise() {
     // Revision 0 has no inode size field; the slot size is fixed.
-    if (RevisionLevel() == 0) Store(0x58, kGoodOldInodeSize, 2);
-    Store(0x14, BlockSize() == 1024 ? 1 : 0, 4);
+    if (RevisionLevel() == kGoodOldRev) Store(kSbInodeSize, kGoodOldInodeSize, 2);
+    // The first data block is the one that holds the superblock: block 1 with 1 KiB blocks, block 0
+    // with larger ones.
+    Store(kSbFirstDataBlock, BlockSize() == kMinBlockSize ? 1 : 0, 4);
     if (BlocksPerGroup() == 0) return;
     const uint64_t groups = GroupCount();
     const uint64_t perGroup = InodesPerGroup();
@@ -49,7 +48,7 @@ void CExt2SuperBlock::Normalise() {
         inodes <= groups * perGroup)
         return;
     const uint64_t fixed = groups * perGroup;
-    Store(0x00, fixed > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(fixed), 4);
+    Store(kSbInodesCount, fixed > UINT32_MAX ? UINT32_MAX : static_cast<uint32_t>(fixed), 4);
 }
 
 bool CExt2SuperBlock::IsValid() const {

@@ -7,14 +7,10 @@
 #include <span>
 #include <string>
 
-#include "engine/ext2/Ext2Le.h"
+#include "engine/bytes/LeReader.h"
+#include "engine/ext2/Ext2Layout.h"
 
 namespace keldrin::ext2 {
-
-inline constexpr size_t kSuperBlockSize = 1024;
-inline constexpr uint16_t kExt2Magic = 0xEF53;
-inline constexpr uint32_t kRoCompatLargeFile = 0x0002;
-inline constexpr uint32_t kGoodOldInodeSize = 128;
 
 class CExt2SuperBlock {
   public:
@@ -22,21 +18,21 @@ class CExt2SuperBlock {
     // Copies up to 1024 bytes; the rest stays zero.
     explicit CExt2SuperBlock(std::span<const uint8_t> bytes);
 
-    uint32_t InodesCount() const { return Field(0x00); }
-    uint32_t BlocksCount() const { return Field(0x04); }
-    uint32_t FirstDataBlock() const { return Field(0x14); }
-    uint32_t LogBlockSize() const { return Field(0x18); }
-    uint32_t BlocksPerGroup() const { return Field(0x20); }
-    uint32_t InodesPerGroup() const { return Field(0x28); }
-    uint16_t Magic() const { return Field16(0x38); }
-    uint32_t RevisionLevel() const { return Field(0x4C); }
-    uint32_t FirstInode() const { return Field(0x54); }
-    uint16_t InodeSizeField() const { return Field16(0x58); }
-    uint16_t GroupNumber() const { return Field16(0x5A); }
-    uint32_t FeatureRoCompat() const { return Field(0x64); }
-    uint32_t JournalInode() const { return Field(0xE0); }
-    std::span<const uint8_t, 16> VolumeId() const {
-        return std::span<const uint8_t, 16>(bytes_.data() + 0x68, 16);
+    uint32_t InodesCount() const { return Field(kSbInodesCount); }
+    uint32_t BlocksCount() const { return Field(kSbBlocksCount); }
+    uint32_t FirstDataBlock() const { return Field(kSbFirstDataBlock); }
+    uint32_t LogBlockSize() const { return Field(kSbLogBlockSize); }
+    uint32_t BlocksPerGroup() const { return Field(kSbBlocksPerGroup); }
+    uint32_t InodesPerGroup() const { return Field(kSbInodesPerGroup); }
+    uint16_t Magic() const { return Field16(kSbMagic); }
+    uint32_t RevisionLevel() const { return Field(kSbRevLevel); }
+    uint32_t FirstInode() const { return Field(kSbFirstIno); }
+    uint16_t InodeSizeField() const { return Field16(kSbInodeSize); }
+    uint16_t GroupNumber() const { return Field16(kSbBlockGroupNr); }
+    uint32_t FeatureRoCompat() const { return Field(kSbFeatureRoCompat); }
+    uint32_t JournalInode() const { return Field(kSbJournalInum); }
+    std::span<const uint8_t, kUuidSize> VolumeId() const {
+        return std::span<const uint8_t, kUuidSize>(bytes_.data() + kSbUuid, kUuidSize);
     }
     // Up to the first zero of the 16 bytes.
     std::string VolumeName() const;
@@ -61,8 +57,8 @@ class CExt2SuperBlock {
 
   private:
     // Inline: the inode pass asks for the geometry several times per inode.
-    uint32_t Field(size_t offset) const { return Le32(bytes_, offset); }
-    uint16_t Field16(size_t offset) const { return Le16(bytes_, offset); }
+    uint32_t Field(size_t offset) const { return LeReader(bytes_).U32(offset); }
+    uint16_t Field16(size_t offset) const { return LeReader(bytes_).U16(offset); }
     void Store(size_t offset, uint32_t value, size_t width);
 
     std::array<uint8_t, kSuperBlockSize> bytes_;

@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <optional>
 #include <string>
 #include <typeinfo>
 
@@ -15,7 +16,6 @@
 #include "engine/ext2/Ext2BlockMapper.h"
 #include "engine/ext2/Ext2DataRunList.h"
 #include "engine/ext2/Ext2DirIterator.h"
-#include "engine/ext2/Ext2Errors.h"
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/ext2/Ext2Gc.h"
 #include "engine/ext2/Ext2InodePass.h"
@@ -46,13 +46,13 @@ CExt2FileProperties* PropertiesOf(CFileNode* node) {
     return static_cast<CExt2FileProperties*>(node->GetProperties());
 }
 
-class Ext2TreeBuild {
+class Ext2TreeBuilder {
   public:
-    Ext2TreeBuild(const CExt2FileSystem& fs, IDIRBuildCallback& callback, int language,
-                  std::vector<bool>* blockBits)
+    Ext2TreeBuilder(const CExt2FileSystem& fs, IDIRBuildCallback& callback, int language,
+                    std::vector<bool>* blockBits)
         : fs_(fs), callback_(callback), language_(language), blockBits_(blockBits) {}
 
-    ~Ext2TreeBuild() {
+    ~Ext2TreeBuilder() {
         // Whatever was not handed out is freed here, with its properties.
         if (!root_) return;
         for (auto& [inode, node] : tables_.files)
@@ -87,19 +87,19 @@ class Ext2TreeBuild {
     bool cancelled_ = false;
 };
 
-FolderRecord* Ext2TreeBuild::Folder(uint32_t inode) {
+FolderRecord* Ext2TreeBuilder::Folder(uint32_t inode) {
     const auto it = std::lower_bound(tables_.folders.begin(), tables_.folders.end(), inode,
                                      [](const FolderRecord& f, uint32_t n) { return f.inode < n; });
     return it != tables_.folders.end() && it->inode == inode ? &*it : nullptr;
 }
 
-CFileNode* Ext2TreeBuild::FolderNode(uint32_t inode) {
+CFileNode* Ext2TreeBuilder::FolderNode(uint32_t inode) {
     if (inode == kRootInode) return root_;
     FolderRecord* f = Folder(inode);
     return f ? f->node : nullptr;
 }
 
-bool Ext2TreeBuild::MakeRoot() {
+bool Ext2TreeBuilder::MakeRoot() {
     root_ = CreateFileSystemNode();
     if (!root_) return false;
     auto properties = std::make_unique<CExt2FileProperties>();
@@ -119,7 +119,7 @@ bool Ext2TreeBuild::MakeRoot() {
     return true;
 }
 
-void Ext2TreeBuild::ReadInodes() {
+void Ext2TreeBuilder::ReadInodes() {
     tables_.Reserve(fs_.InodesCount());
     callback_.BeginPhase(Ext2ReadingPhaseText(language_), static_cast<int64_t>(fs_.GroupCount()));
     cancelled_ = !ReadAllInodes(fs_, tables_, blockBits_, callback_);
@@ -128,7 +128,7 @@ void Ext2TreeBuild::ReadInodes() {
 // Folders list their entries mostly in inode order, so the records come as a few sorted runs
 // (the root's entries, then everything below): merging the runs keeps the order of equal inodes
 // as a stable sort would, at a fraction of its work. Many runs get the stable sort.
-void Ext2TreeBuild::SortNamesByInode() {
+void Ext2TreeBuilder::SortNamesByInode() {
     constexpr size_t kMostRuns = 64;
     const auto byInode = [](const NameRecord& a, const NameRecord& b) { return a.inode < b.inode; };
     std::vector<size_t> bounds{0};
@@ -156,7 +156,7 @@ void Ext2TreeBuild::SortNamesByInode() {
 // belongs to another file since). Files go under their folder at once; folders get their parent: the one
 // their ".." names while it names them back, else the folder whose entry names them, else the ".." as it
 // stands.
-bool Ext2TreeBuild::ResolveNames() {
+bool Ext2TreeBuilder::ResolveNames() {
     SortNamesByInode();
     size_t groups = 0;
     // Both tables are in inode order: one cursor walks the files alongside the names.
@@ -211,7 +211,7 @@ bool Ext2TreeBuild::ResolveNames() {
     return true;
 }
 
-bool Ext2TreeBuild::AttachDirectoryTree() {
+bool Ext2TreeBuilder::AttachDirectoryTree() {
     callback_.BeginPhase(Ext2DirectoryPhaseText(language_), static_cast<int64_t>(tables_.folders.size()));
     if (!ResolveNames()) return false;
     // In order of parent number; a folder never goes under itself or under one of its own
@@ -263,7 +263,7 @@ void RemoveFilteredFiles(CFileNode* folder) {
     }
 }
 
-CFileSystemNode* Ext2TreeBuild::Run() {
+CFileSystemNode* Ext2TreeBuilder::Run() {
     try {
         if (!MakeRoot()) return nullptr;
     } catch (const std::exception&) {
@@ -312,7 +312,7 @@ CFileSystemNode* BuildExt2Tree(const CExt2FileSystem& fs, IDIRBuildCallback* cal
     CFileSystemNode* root = nullptr;
     try {
         if (blockBits) blockBits->assign(fs.BlocksCount(), false);
-        Ext2TreeBuild build(fs, callback ? *callback : quiet, language, blockBits);
+        Ext2TreeBuilder build(fs, callback ? *callback : quiet, language, blockBits);
         root = build.Run();
     } catch (const std::exception&) {
         root = nullptr;
@@ -332,9 +332,10 @@ CFileSystemNode* RunExt2Build(IStorageDevice* device, IDIRBuildCallback* callbac
         platform::RunWorker([&] {
             GcThreadScope collectorThread;
             try {
-                const CExt2FileSystem fs(device, superBlockSector);
+                const std::optional<CExt2FileSystem> fs = CExt2FileSystem::Open(device, superBlockSector);
+                if (!fs) return;
                 std::vector<bool> bits;
-                result = BuildExt2Tree(fs, callback, language, keepBlockBits ? &bits : nullptr);
+                result = BuildExt2Tree(*fs, callback, language, keepBlockBits ? &bits : nullptr);
             } catch (const std::exception&) {
                 result = nullptr;
             }

@@ -2,6 +2,7 @@
 
 #include <exception>
 
+#include "engine/ext2/Ext2FileSystem.h"
 #include "engine/ext2/Ext2TreeBuilder.h"
 #include "engine/ext2/Ext2Volume.h"
 #include "shared/ScanSettings.h"
@@ -14,10 +15,10 @@ std::unique_ptr<IVolume> AnalyzeExt2Volume(IStorageDevice* device, int64_t first
 
 TreeOwner<CFileSystemNode> BuildExt2VolumeTree(IStorageDevice* device, int64_t firstSector,
                                                IDIRBuildCallback* callback) {
-    if (firstSector < 0 || firstSector > INT64_MAX - 2) return nullptr;
+    if (firstSector < 0 || firstSector > INT64_MAX - kSuperBlockSector) return nullptr;
     try {
-        return TreeOwner<CFileSystemNode>(
-            RunExt2Build(device, callback, firstSector + 2, false, GetScanSettings().language));
+        return TreeOwner<CFileSystemNode>(RunExt2Build(device, callback, firstSector + kSuperBlockSector,
+                                                       false, GetScanSettings().language));
     } catch (const std::exception&) {
         return nullptr;
     }

@@ -2,13 +2,8 @@
 
 #include <algorithm>
 #include <cstring>
-#include <exception>
-#include <mutex>
-#include <system_error>
 #include <thread>
 
-#include "engine/devices/SerializedDevice.h"
-#include "engine/model/SmallBlockPool.h"
 #include "engine/model/TwoEndedWork.h"
 #include "engine/ntfs/FileRecordSet.h"
 #include "engine/ntfs/NtfsPropertiesFactory.h"
@@ -147,79 +142,55 @@ bool CMftReader::ReadSequential(const Plan& plan, IDIRBuildCallback& callback, i
 }
 
 bool CMftReader::ReadParallel(const Plan& plan, IDIRBuildCallback& callback, int64_t chunksTotal) {
+    // The calling thread parses chunks from the front into the list itself, the helper from the
+    // back into a list of its own (TwoEndedRead); the helper's records are appended chunk by chunk
+    // afterwards. Marks are the sizes of the helper's list.
     const size_t count = plan.chunks.size();
-    // The calling thread takes chunks from the front into the list itself, the helper from the
-    // back into a list of its own, until they meet; the helper's records are then appended chunk
-    // by chunk, which gives the order one thread would have found.
-    struct Found {
-        uint32_t first;  // in the helper's list
-        uint32_t count;
-    };
-    std::vector<Found> found(count);
     BuildRecordList back;
-    TwoEndedWork work(count);
-    std::atomic<size_t> done = 0;
-    std::atomic<bool> stop = false;
-    size_t split = count;  // the first chunk the helper read
-
-    SerializedDevice serialized(device_);
-    reading_ = &serialized;
-    std::exception_ptr failure;
-    std::thread helper;
-    try {
-        helper = std::thread([&] {
-            try {
-                SmallBlockPool::ThreadCache blocks(TreePool());
-                std::vector<uint8_t> buffer(static_cast<size_t>(chunkSectors_) * kSectorSize);
-                std::vector<int64_t> sectors(static_cast<size_t>(chunkSectors_));
-                uint64_t c = 0;
-                while (!stop.load(std::memory_order_relaxed) && work.Take(false, c)) {
-                    const size_t before = back.Size();
-                    ReadChunk(plan, plan.chunks[c], buffer, sectors, back);
-                    found[c] = {static_cast<uint32_t>(before), static_cast<uint32_t>(back.Size() - before)};
-                    split = c;
-                    done.fetch_add(1, std::memory_order_relaxed);
-                }
-            } catch (...) {
-                failure = std::current_exception();
-                stop = true;
-            }
-        });
-    } catch (const std::system_error&) {
-        reading_ = &device_;
-        return ReadSequential(plan, callback, chunksTotal);
-    }
-    bool cancelled = false;
-    try {
+    TwoEndedRead<size_t> read(count, device_);
+    // Extension records and attribute lists are read through the same view while both threads run.
+    reading_ = &read.Device();
+    struct Restore {
+        CMftReader& reader;
+        ~Restore() { reader.reading_ = &reader.device_; }
+    } restore{*this};
+    const auto readBack = [&](TwoEndedRead<size_t>& side) {
         std::vector<uint8_t> buffer(static_cast<size_t>(chunkSectors_) * kSectorSize);
         std::vector<int64_t> sectors(static_cast<size_t>(chunkSectors_));
         uint64_t c = 0;
-        while (!stop.load(std::memory_order_relaxed) && work.Take(true, c)) {
-            ReadChunk(plan, plan.chunks[c], buffer, sectors, records_);
-            // Only the calling thread reports and polls, as the callback expects.
-            const auto finished = static_cast<int64_t>(done.fetch_add(1, std::memory_order_relaxed) + 1);
-            callback.SetPosition(std::min(finished, chunksTotal));
-            if (callback.IsCancelled() == kCancelled) {
-                cancelled = true;
-                stop = true;
-            }
+        while (side.Take(false, c)) {
+            const size_t before = back.Size();
+            ReadChunk(plan, plan.chunks[c], buffer, sectors, back);
+            side.HelperRead(c, before, back.Size());
+            side.Done();
         }
-    } catch (...) {
-        stop = true;
-        helper.join();
-        reading_ = &device_;
-        throw;
+    };
+    const auto readFront = [&](TwoEndedRead<size_t>& side) {
+        std::vector<uint8_t> buffer(static_cast<size_t>(chunkSectors_) * kSectorSize);
+        std::vector<int64_t> sectors(static_cast<size_t>(chunkSectors_));
+        uint64_t c = 0;
+        while (side.Take(true, c)) {
+            ReadChunk(plan, plan.chunks[c], buffer, sectors, records_);
+            callback.SetPosition(std::min(static_cast<int64_t>(side.Done()), chunksTotal));
+            if (callback.IsCancelled() == kCancelled) side.Cancel();
+        }
+    };
+    const auto poll = [&] {
+        callback.SetPosition(std::min(static_cast<int64_t>(count), chunksTotal));
+        return callback.IsCancelled() != kCancelled;
+    };
+    switch (read.Run(readBack, readFront, poll)) {
+        case TwoEndedRead<size_t>::Outcome::kNoThread:
+            reading_ = &device_;
+            return ReadSequential(plan, callback, chunksTotal);
+        case TwoEndedRead<size_t>::Outcome::kCancelled:
+            return false;
+        case TwoEndedRead<size_t>::Outcome::kRead:
+            break;
     }
-    helper.join();
-    reading_ = &device_;
-    if (failure) std::rethrow_exception(failure);
-    if (cancelled) return false;
-    // Polled once more: the helper may have read every chunk while this thread waited for its turn.
-    callback.SetPosition(std::min(static_cast<int64_t>(count), chunksTotal));
-    if (callback.IsCancelled() == kCancelled) return false;
-    for (size_t c = split; c < count; ++c)
-        for (uint32_t k = 0; k < found[c].count && !records_.IsFull(); ++k)
-            records_.Append(std::move(back[found[c].first + k]));
+    read.ForHelperItems(count, [&](size_t begin, size_t end) {
+        for (size_t k = begin; k < end && !records_.IsFull(); ++k) records_.Append(std::move(back[k]));
+    });
     return true;
 }
 

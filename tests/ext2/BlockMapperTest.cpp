@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <optional>
+
 #include "engine/ext2/Ext2BlockMapper.h"
 #include "engine/ext2/Ext2DataRunList.h"
 #include "tests/ext2/Ext2TestSupport.h"
@@ -16,14 +18,10 @@ constexpr uint64_t kPer = kBlock / 4;
 // A volume of 8192 blocks of 1 KiB whose block contents the test writes itself.
 class MapperVolume {
   public:
-    MapperVolume() : device_(Bytes(size_t{8192} * kBlock, 0)) {
-        Bytes sb = test::MakeSuperBlock();
-        Bytes descriptors(1024, 0);
-        Put32(descriptors, 0, 3);
-        Put32(descriptors, 4, 4);
-        Put32(descriptors, 8, 5);
-        fs_ = std::make_unique<CExt2FileSystem>(&device_, 0, CExt2SuperBlock(sb), descriptors);
-    }
+    MapperVolume()
+        : device_(Bytes(size_t{8192} * kBlock, 0)),
+          fs_(CExt2FileSystem::FromParts(&device_, 0, CExt2SuperBlock(test::MakeSuperBlock()),
+                                         test::MakeDescriptors())) {}
     void Pointer(uint32_t block, uint64_t entry, uint32_t value) {
         Put32(device_.bytes(), block * kBlock + entry * 4, value);
     }
@@ -31,14 +29,14 @@ class MapperVolume {
 
   private:
     test::MemoryDevice device_;
-    std::unique_ptr<CExt2FileSystem> fs_;
+    std::optional<CExt2FileSystem> fs_;
 };
 
 CExt2Inode InodeWith(std::initializer_list<std::pair<int, uint32_t>> pointers) {
     CExt2Inode inode;
     inode.number = 12;
-    Bytes bytes(128, 0);
-    for (auto [index, value] : pointers) Put32(bytes, 0x28 + 4 * index, value);
+    Bytes bytes(kInodeBytes, 0);
+    for (auto [index, value] : pointers) Put32(bytes, kIBlock + 4 * index, value);
     std::copy(bytes.begin(), bytes.end(), inode.bytes.begin());
     return inode;
 }

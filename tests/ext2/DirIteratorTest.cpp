@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -18,23 +18,13 @@ constexpr uint32_t kBlock = 1024;
 
 class DirVolume {
   public:
-    DirVolume() : device_(Bytes(size_t{8192} * kBlock, 0)) {
-        Bytes descriptors(1024, 0);
-        Put32(descriptors, 0, 3);
-        Put32(descriptors, 4, 4);
-        Put32(descriptors, 8, 5);
-        fs_ = std::make_unique<CExt2FileSystem>(&device_, 0, CExt2SuperBlock(test::MakeSuperBlock()),
-                                                descriptors);
-    }
+    DirVolume()
+        : device_(Bytes(size_t{8192} * kBlock, 0)),
+          fs_(CExt2FileSystem::FromParts(&device_, 0, CExt2SuperBlock(test::MakeSuperBlock()),
+                                         test::MakeDescriptors())) {}
     // Writes a record at byte offset of block; returns the offset after it.
     uint32_t Record(uint32_t block, uint32_t offset, uint32_t inode, uint16_t length, std::string_view name) {
-        Bytes& b = device_.bytes();
-        const size_t at = size_t{block} * kBlock + offset;
-        Put32(b, at, inode);
-        Put16(b, at + 4, length);
-        b[at + 6] = static_cast<uint8_t>(name.size());
-        b[at + 7] = 1;
-        std::memcpy(b.data() + at + 8, name.data(), name.size());
+        test::PutDirRecord(device_.bytes(), size_t{block} * kBlock + offset, inode, length, name, 1);
         return offset + length;
     }
     const CExt2FileSystem& fs() const { return *fs_; }
@@ -42,17 +32,17 @@ class DirVolume {
 
   private:
     test::MemoryDevice device_;
-    std::unique_ptr<CExt2FileSystem> fs_;
+    std::optional<CExt2FileSystem> fs_;
 };
 
 CExt2Inode Directory(uint32_t size, std::initializer_list<uint32_t> blocks) {
     CExt2Inode inode;
     inode.number = 20;
-    Bytes bytes(128, 0);
-    Put16(bytes, 0, 0x41ED);
-    Put32(bytes, 4, size);
+    Bytes bytes(kInodeBytes, 0);
+    Put16(bytes, kIMode, kModeDirectory | 0755);
+    Put32(bytes, kISize, size);
     int i = 0;
-    for (uint32_t b : blocks) Put32(bytes, 0x28 + 4 * i++, b);
+    for (uint32_t b : blocks) Put32(bytes, kIBlock + 4 * i++, b);
     std::copy(bytes.begin(), bytes.end(), inode.bytes.begin());
     return inode;
 }

@@ -5,6 +5,9 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/bytes/LeReader.h"
+#include "engine/ext2/Ext2Layout.h"
+
 namespace keldrin::ext2::test {
 
 void Put16(Bytes& b, size_t offset, uint16_t v) {
@@ -17,9 +20,7 @@ void Put32(Bytes& b, size_t offset, uint32_t v) {
 }
 
 uint32_t Get32(const Bytes& b, size_t offset) {
-    uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v |= uint32_t{b[offset + i]} << (8 * i);
-    return v;
+    return LeReader(b).U32(offset);
 }
 
 bool MemoryDevice::ReadSectors(void* buffer, int64_t first, int64_t count) {
@@ -31,18 +32,34 @@ bool MemoryDevice::ReadSectors(void* buffer, int64_t first, int64_t count) {
 }
 
 Bytes MakeSuperBlock() {
-    Bytes sb(1024, 0);
-    Put32(sb, 0x00, 256);   // inodes
-    Put32(sb, 0x04, 8192);  // blocks
-    Put32(sb, 0x14, 1);     // first data block
-    Put32(sb, 0x18, 0);     // 1 KiB blocks
-    Put32(sb, 0x20, 8192);  // blocks per group
-    Put32(sb, 0x28, 256);   // inodes per group
-    Put16(sb, 0x38, 0xEF53);
-    Put32(sb, 0x4C, 1);  // revision 1
-    Put32(sb, 0x54, 11);
-    Put16(sb, 0x58, 128);
+    Bytes sb(kSuperBlockSize, 0);
+    Put32(sb, kSbInodesCount, 256);
+    Put32(sb, kSbBlocksCount, 8192);
+    Put32(sb, kSbFirstDataBlock, 1);
+    Put32(sb, kSbLogBlockSize, 0);  // 1 KiB blocks
+    Put32(sb, kSbBlocksPerGroup, 8192);
+    Put32(sb, kSbInodesPerGroup, 256);
+    Put16(sb, kSbMagic, kExt2Magic);
+    Put32(sb, kSbRevLevel, 1);
+    Put32(sb, kSbFirstIno, kGoodOldFirstIno);
+    Put16(sb, kSbInodeSize, kGoodOldInodeSize);
     return sb;
+}
+
+Bytes MakeDescriptors() {
+    Bytes table(1024, 0);
+    Put32(table, kBgBlockBitmap, 3);
+    Put32(table, kBgInodeBitmap, 4);
+    Put32(table, kBgInodeTable, 5);
+    return table;
+}
+
+void PutDirRecord(Bytes& b, size_t at, uint32_t inode, uint16_t length, std::string_view name, uint8_t type) {
+    Put32(b, at + kDirInode, inode);
+    Put16(b, at + kDirRecLen, length);
+    b[at + kDirNameLen] = static_cast<uint8_t>(name.size());
+    b[at + kDirFileType] = type;
+    std::memcpy(b.data() + at + kDirName, name.data(), name.size());
 }
 
 bool Shell(const std::string& command) {

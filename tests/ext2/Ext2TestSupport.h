@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
@@ -35,6 +36,10 @@ class MemoryDevice final : public IStorageDevice {
 
 // A consistent superblock of a volume with 1 KiB blocks, one group, 8192 blocks and 256 inodes.
 Bytes MakeSuperBlock();
+// Its descriptor table: the bitmaps in blocks 3 and 4, the inode table from block 5.
+Bytes MakeDescriptors();
+// A directory record at byte at of b.
+void PutDirRecord(Bytes& b, size_t at, uint32_t inode, uint16_t length, std::string_view name, uint8_t type);
 
 // Runs a shell command; false when it fails.
 bool Shell(const std::string& command);

@@ -1,10 +1,15 @@
 #include <gtest/gtest.h>
 
-#include <stdexcept>
+#include <fstream>
+#include <functional>
+#include <sstream>
+#include <string>
 
-#include "engine/ext2/Ext2Errors.h"
 #include "engine/ext2/Ext2FileSystem.h"
+#include "engine/ext2/Ext2Layout.h"
 #include "engine/ext2/Ext2VolumeEntry.h"
+#include "engine/model/FileTree.h"
+#include "shared/Log.h"
 #include "tests/ext2/Ext2TestSupport.h"
 #include "tests/support/TestFiles.h"
 
@@ -12,6 +17,14 @@ namespace keldrin::ext2 {
 namespace {
 
 using test::Bytes;
+
+constexpr size_t kBlock = 1024;
+
+// Where the descriptor table of group g lies: the block after its superblock copy (1 KiB blocks,
+// groups of 1024 blocks).
+size_t DescriptorTable(uint32_t g) {
+    return (size_t{g} * 1024 + 2) * kBlock;
+}
 
 // 4 MiB, 1 KiB blocks, groups of 1024 blocks: copies of the descriptors in groups 1 and 3.
 class FileSystemTest : public ::testing::Test {
@@ -29,29 +42,31 @@ class FileSystemTest : public ::testing::Test {
 
 TEST_F(FileSystemTest, ReadsGeometryAndVolume) {
     test::MemoryDevice device(bytes_);
-    CExt2FileSystem fs(&device, 2);
-    EXPECT_EQ(fs.BlockSize(), 1024u);
-    EXPECT_EQ(fs.GroupCount(), 4u);
-    EXPECT_EQ(fs.PartitionStart(), 0);
-    EXPECT_EQ(fs.Type(), kFsExt2);
+    const auto fs = CExt2FileSystem::Open(&device, kSuperBlockSector);
+    ASSERT_TRUE(fs);
+    EXPECT_EQ(fs->BlockSize(), 1024u);
+    EXPECT_EQ(fs->GroupCount(), 4u);
+    EXPECT_EQ(fs->PartitionStart(), 0);
+    EXPECT_EQ(fs->Type(), kFsExt2);
     auto volume = AnalyzeExt2Volume(&device, 0);
     EXPECT_EQ(volume->GetFileSystemType(), kFsExt2);
     EXPECT_EQ(volume->GetTotalSectors(), 8192);
     char label[100];
     volume->GetVolumeLabel(label, sizeof label);
     EXPECT_STREQ(label, "vol");
-    // Blocks are read relative to the partition; a read starting past the device is a range error.
-    EXPECT_THROW(fs.ReadBlocks(label, 5000, 1), std::out_of_range);
+    // Blocks are read relative to the partition; a read starting past the device reads nothing.
+    EXPECT_EQ(fs->ReadBlocks(label, 5000, 1), BlockRead::kOutside);
 }
 
 TEST_F(FileSystemTest, DamagedPrimaryDescriptorsFallBackToACopy) {
     // Group 0's inode table moved outside group 0 in the primary table only.
-    test::Put32(bytes_, 2 * 1024 + 8, 5000);
+    test::Put32(bytes_, DescriptorTable(0) + kBgInodeTable, 5000);
     test::MemoryDevice device(bytes_);
-    CExt2FileSystem fs(&device, 2);
-    EXPECT_LT(fs.InodeTableBlock(0), 1025u);
+    const auto fs = CExt2FileSystem::Open(&device, kSuperBlockSector);
+    ASSERT_TRUE(fs);
+    EXPECT_LT(fs->InodeTableBlock(0), 1025u);
     CExt2Inode root;
-    ASSERT_TRUE(fs.ReadInode(kRootInode, root));
+    ASSERT_TRUE(fs->ReadInode(kRootInode, root));
     EXPECT_TRUE(root.IsDirectory());
 }
 
@@ -62,7 +77,7 @@ TEST_F(FileSystemTest, RefusesWhatItCannotRead) {
         size_t length;
     };
     const Case cases[] = {
-        {"zeroed superblock", 1024, 1024},
+        {"zeroed superblock", kSuperBlockOffset, kSuperBlockSize},
         {"every descriptor table copy", 0, 0},
     };
     for (const Case& c : cases) {
@@ -70,10 +85,10 @@ TEST_F(FileSystemTest, RefusesWhatItCannotRead) {
         if (c.length) {
             std::fill_n(broken.begin() + static_cast<ptrdiff_t>(c.offset), c.length, 0);
         } else {
-            for (uint32_t g : {0u, 1u, 3u}) test::Put32(broken, (g * 1024 + 2) * 1024 + 8, 5000);
+            for (uint32_t g : {0u, 1u, 3u}) test::Put32(broken, DescriptorTable(g) + kBgInodeTable, 5000);
         }
         test::MemoryDevice device(broken);
-        EXPECT_ANY_THROW(CExt2FileSystem(&device, 2)) << c.what;
+        EXPECT_FALSE(CExt2FileSystem::Open(&device, kSuperBlockSector)) << c.what;
         EXPECT_EQ(AnalyzeExt2Volume(&device, 0)->GetFileSystemType(), kFsUnknown) << c.what;
         EXPECT_EQ(BuildExt2VolumeTree(&device, 0, nullptr), nullptr) << c.what;
     }
@@ -84,11 +99,54 @@ TEST_F(FileSystemTest, RefusesWhatItCannotRead) {
 
 TEST_F(FileSystemTest, FailedReadsAreErrorsNotData) {
     test::MemoryDevice device(bytes_);
-    CExt2FileSystem fs(&device, 2);
+    const auto fs = CExt2FileSystem::Open(&device, kSuperBlockSector);
+    ASSERT_TRUE(fs);
     device.failFrom = 100;
     Bytes buffer(1024, 0xAA);
-    EXPECT_THROW(fs.ReadBlocks(buffer.data(), 60, 1), CExt2ReadSectorError);
+    EXPECT_EQ(fs->ReadBlocks(buffer.data(), 60, 1), BlockRead::kFailed);
     EXPECT_EQ(buffer, Bytes(1024, 0));
+}
+
+// A rejected structure leaves one line in the trace log, with its number and where it lies.
+TEST_F(FileSystemTest, RejectedStructuresAreLoggedOnce) {
+    test::MemoryDevice probe(bytes_);
+    const auto fs = CExt2FileSystem::Open(&probe, kSuperBlockSector);
+    ASSERT_TRUE(fs);
+    CExt2Inode root;
+    ASSERT_TRUE(fs->ReadInode(kRootInode, root));
+    const size_t dotDot = size_t{root.Block(0)} * kBlock + DirRecordLength(1);
+    struct Case {
+        const char* what;
+        std::function<void(Bytes&)> damage;
+        std::string line;
+    };
+    const Case cases[] = {
+        {"primary descriptor table",
+         [](Bytes& b) { test::Put32(b, DescriptorTable(0) + kBgInodeTable, 5000); },
+         "Ext2: group descriptor table of group 0 at byte " + std::to_string(DescriptorTable(0)) +
+             " rejected"},
+        {"record of the root", [dotDot](Bytes& b) { test::Put16(b, dotDot + kDirRecLen, 6); },
+         "Ext2: directory record of inode 2 in block " + std::to_string(root.Block(0)) + " at byte " +
+             std::to_string(dotDot) + " rejected"},
+    };
+    for (const Case& c : cases) {
+        Bytes damaged = bytes_;
+        c.damage(damaged);
+        test::MemoryDevice device(damaged);
+        const auto log = dir_.path() / "trace.log";
+        InitLog(log.c_str(), LOGLEVEL_TRACE, LOGTYPE_NORMAL);
+        TreeOwner<CFileSystemNode> tree(BuildExt2VolumeTree(&device, 0, nullptr));
+        InitLog("", LOGLEVEL_TRACE, LOGTYPE_NORMAL);
+        EXPECT_TRUE(tree) << c.what;
+        std::ifstream in(log);
+        std::stringstream text;
+        text << in.rdbuf();
+        const std::string all = text.str();
+        const size_t first = all.find(c.line);
+        EXPECT_NE(first, std::string::npos) << c.what << "\n" << all;
+        EXPECT_EQ(all.find(c.line, first + 1), std::string::npos) << c.what << "\n" << all;
+        std::filesystem::remove(log);
+    }
 }
 
 }  // namespace

@@ -46,12 +46,16 @@ struct Pass {
 Pass ReadPass(const Bytes& image, int threads, int cancelAfter = 1 << 30, int64_t failFrom = -1) {
     test::MemoryDevice device(image);
     device.failFrom = failFrom;
-    const CExt2FileSystem fs(&device, 2);
+    const auto fs = CExt2FileSystem::Open(&device, kSuperBlockSector);
     InodeTables tables;
     PollCounter callback(cancelAfter);
     Pass pass;
+    if (!fs) {
+        pass.error = "not an Ext2/3 volume";
+        return pass;
+    }
     try {
-        pass.finished = ReadAllInodes(fs, tables, nullptr, callback, threads);
+        pass.finished = ReadAllInodes(*fs, tables, nullptr, callback, threads);
     } catch (const std::exception& e) {
         pass.error = e.what();
     }
@@ -109,11 +113,12 @@ class InodePassTest : public ::testing::Test {
 
 TEST_F(InodePassTest, TwoThreadsFillTheTablesOneWould) {
     test::MemoryDevice probe(*bytes_);
-    const CExt2FileSystem fs(&probe, 2);
-    ASSERT_GE(fs.GroupCount(), 4u);
+    const auto fs = CExt2FileSystem::Open(&probe, kSuperBlockSector);
+    ASSERT_TRUE(fs);
+    ASSERT_GE(fs->GroupCount(), 4u);
     // Cut inside the third group's inode table: the pass ends there, and what the helper read
     // of the fourth group must not appear.
-    const size_t cut = size_t{fs.InodeTableBlock(2)} * 1024;
+    const size_t cut = size_t{fs->InodeTableBlock(2)} * 1024;
     const struct Case {
         const char* name;
         Bytes image;

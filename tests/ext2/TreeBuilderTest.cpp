@@ -82,8 +82,8 @@ class TreeBuilderTest : public ::testing::Test {
 
     static TreeOwner<CFileSystemNode> Build(const Bytes& bytes, IDIRBuildCallback* callback = nullptr) {
         test::MemoryDevice device(bytes);
-        const CExt2FileSystem fs(&device, 2);
-        return TreeOwner<CFileSystemNode>(BuildExt2Tree(fs, callback, 0));
+        const auto fs = CExt2FileSystem::Open(&device, kSuperBlockSector);
+        return TreeOwner<CFileSystemNode>(fs ? BuildExt2Tree(*fs, callback, 0) : nullptr);
     }
 
     static inline keldrin::testing::ScopedTempDir* dir_ = nullptr;
@@ -157,15 +157,16 @@ TEST_F(TreeBuilderTest, LargeFileSizeUsesTheHighHalfOnlyWithTheFeature) {
     auto root = Build(*bytes_);
     const uint32_t inode = Props(FindPath(root.get(), "docs/sub/b.bin"))->GetInodeNumber();
     test::MemoryDevice probe(*bytes_);
-    const CExt2FileSystem fs(&probe, 2);
-    const uint64_t group = (inode - 1) / fs.InodesPerGroup();
-    const size_t at = size_t{fs.InodeTableBlock(group)} * 1024 + ((inode - 1) % fs.InodesPerGroup()) * 256;
+    const auto fs = CExt2FileSystem::Open(&probe, kSuperBlockSector);
+    ASSERT_TRUE(fs);
+    const size_t at = static_cast<size_t>(fs->InodeOffset(inode));
     Bytes patched = *bytes_;
-    test::Put32(patched, at + 0x6C, 1);
+    test::Put32(patched, at + kISizeHigh, 1);
     auto large = Build(patched);
     EXPECT_EQ(Props(FindPath(large.get(), "docs/sub/b.bin"))->GetFileSize(), (uint64_t{1} << 32) + 5000);
     // Without the read-only-compatible large-file feature the field is not a size.
-    test::Put32(patched, 1024 + 0x64, test::Get32(patched, 1024 + 0x64) & ~2u);
+    const size_t features = kSuperBlockOffset + kSbFeatureRoCompat;
+    test::Put32(patched, features, test::Get32(patched, features) & ~kRoCompatLargeFile);
     auto small = Build(patched);
     EXPECT_EQ(Props(FindPath(small.get(), "docs/sub/b.bin"))->GetFileSize(), 5000u);
 }
@@ -208,10 +209,12 @@ TEST_F(TreeBuilderTest, WorkerBuildMatchesAndDamageGivesAPartialTree) {
     Bytes looped = *bytes_;
     // docs's ".." → sub, so docs and sub each claim the other as parent.
     test::MemoryDevice probe(looped);
-    const CExt2FileSystem fs(&probe, 2);
+    const auto fs = CExt2FileSystem::Open(&probe, kSuperBlockSector);
+    ASSERT_TRUE(fs);
     CExt2Inode docsInode;
-    ASSERT_TRUE(fs.ReadInode(docs, docsInode));
-    test::Put32(looped, size_t{docsInode.Block(0)} * 1024 + 12, sub);
+    ASSERT_TRUE(fs->ReadInode(docs, docsInode));
+    // The ".." record follows the 12 bytes of ".".
+    test::Put32(looped, size_t{docsInode.Block(0)} * 1024 + DirRecordLength(1) + kDirInode, sub);
     auto loop = Build(looped);
     ASSERT_TRUE(loop);
     // The root names docs and docs names sub: the entries win over the looping "..".
@@ -219,7 +222,7 @@ TEST_F(TreeBuilderTest, WorkerBuildMatchesAndDamageGivesAPartialTree) {
 
     // The inode table of the only group outside the device: the pass ends, the root stays.
     Bytes cut(bytes_->begin(),
-              bytes_->begin() + static_cast<ptrdiff_t>(size_t{fs.InodeTableBlock(0)} * 1024));
+              bytes_->begin() + static_cast<ptrdiff_t>(size_t{fs->InodeTableBlock(0)} * 1024));
     test::MemoryDevice short_(cut);
     TreeOwner<CFileSystemNode> partial(BuildExt2VolumeTree(&short_, 0, nullptr));
     ASSERT_TRUE(partial);
