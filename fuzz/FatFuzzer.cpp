@@ -11,8 +11,8 @@
 #include "engine/devices/StorageDevice.h"
 #include "engine/fat/FATBootRecord.h"
 #include "engine/fat/FATDirEntry.h"
-#include "engine/fat/FATQuickBuild.h"
 #include "engine/fat/FATTable.h"
+#include "engine/fat/FatQuickBuild.h"
 #include "engine/fat/FatVolumeAnalyze.h"
 #include "engine/model/FileTree.h"
 

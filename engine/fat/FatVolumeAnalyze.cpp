@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/fat/FATBootRecord.h"
-#include "engine/fat/FATVolumeLabel.h"
+#include "engine/fat/FatVolumeLabel.h"
 #include "engine/model/Utf8Cut.h"
 
 namespace keldrin::fat {

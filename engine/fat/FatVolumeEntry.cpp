@@ -1,8 +1,8 @@
 #include "engine/fat/FatVolumeEntry.h"
 
 #include "engine/fat/FATBootRecord.h"
-#include "engine/fat/FATQuickBuild.h"
 #include "engine/fat/FATSearchedPartitionInfo.h"
+#include "engine/fat/FatQuickBuild.h"
 #include "engine/fat/FatVolumeAnalyze.h"
 #include "shared/ScanSettings.h"
 

@@ -6,8 +6,8 @@
 
 #include "engine/devices/Volume.h"
 #include "engine/fat/FATBootRecord.h"
-#include "engine/fat/FATVolumeLabel.h"
 #include "engine/fat/FatVolumeAnalyze.h"
+#include "engine/fat/FatVolumeLabel.h"
 #include "tests/fat/FatTestImage.h"
 
 namespace keldrin::fat {

@@ -4,10 +4,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/fat/FATQuickBuild.h"
 #include "engine/fat/FATTable.h"
 #include "engine/fat/FATTreeBuilder.h"
 #include "engine/fat/FatPhaseTexts.h"
+#include "engine/fat/FatQuickBuild.h"
 #include "engine/fat/FatVolumeEntry.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/TreeWalk.h"

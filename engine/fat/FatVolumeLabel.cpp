@@ -1,4 +1,4 @@
-#include "engine/fat/FATVolumeLabel.h"
+#include "engine/fat/FatVolumeLabel.h"
 
 #include <algorithm>
 #include <vector>

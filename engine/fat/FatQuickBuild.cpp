@@ -1,4 +1,4 @@
-#include "engine/fat/FATQuickBuild.h"
+#include "engine/fat/FatQuickBuild.h"
 
 #include <exception>
 #include <memory>
