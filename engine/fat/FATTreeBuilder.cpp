@@ -13,7 +13,6 @@
 namespace keldrin::fat {
 namespace {
 
-constexpr uint32_t kChainEnd = 0x0FFFFFF8;
 constexpr uint32_t kBatchSectors = 128;
 constexpr size_t kCarryRoom = 1023;
 constexpr uint32_t kMaxClusters = 0x0FFFFFF6;
@@ -87,13 +86,13 @@ void RemoveEmptyDeletedFolders(CFileNode* root) {
     }
 }
 
-CFATTreeBuilder::CFATTreeBuilder(IDIRBuildCallback* callback, IStorageDevice* device, const FatLayout& layout,
-                                 const IFATTable* fat, int language)
-    : callback_(callback), device_(device), layout_(layout), fat_(fat), language_(language) {
-    if (layout_.sectorsPerCluster == 0) layout_.sectorsPerCluster = 1;
-    const int64_t end = layout_.totalSectors + layout_.partitionStart;
-    if (end > layout_.dataStart)
-        clusterCount_ = static_cast<uint64_t>(end - layout_.dataStart) / layout_.sectorsPerCluster;
+CFATTreeBuilder::CFATTreeBuilder(IDIRBuildCallback* callback, IStorageDevice* device,
+                                 const FatGeometry& geometry, const IFATTable* fat, int language)
+    : callback_(callback), device_(device), geometry_(geometry), fat_(fat), language_(language) {
+    if (geometry_.sectorsPerCluster == 0) geometry_.sectorsPerCluster = 1;
+    const int64_t end = geometry_.totalSectors + geometry_.partitionStart;
+    if (end > geometry_.dataStart)
+        clusterCount_ = static_cast<uint64_t>(end - geometry_.dataStart) / geometry_.sectorsPerCluster;
     clusterCount_ = std::min<uint64_t>(clusterCount_, kMaxClusters);
     visited_.assign(clusterCount_ + 3, false);
     clusterUse_.assign(clusterCount_ + 3, false);
@@ -102,15 +101,15 @@ CFATTreeBuilder::CFATTreeBuilder(IDIRBuildCallback* callback, IStorageDevice* de
 
 CFileSystemNode* CFATTreeBuilder::CreateRootNode(int index) {
     char name[50];
-    std::snprintf(name, sizeof name, "%d %s", index + 1, RootTypeText(layout_.type));
+    std::snprintf(name, sizeof name, "%d %s", index + 1, RootTypeText(geometry_.type));
     TreeOwner<CFileSystemNode> root(CreateFileSystemNode());
     if (!root) return nullptr;
     auto properties = std::make_unique<CFATFileProperties>(name, 0, kAttrFolder);
     properties->SetFirstCluster(0);
     properties->SetParentCluster(kNoCluster);
     root->SetProperties(properties.release());
-    root->SetVolumeLocation(layout_.dataStart, layout_.sectorsPerCluster);
-    root->SetFileSystemType(layout_.type);
+    root->SetVolumeLocation(geometry_.dataStart, geometry_.sectorsPerCluster);
+    root->SetFileSystemType(geometry_.type);
     root_ = root.get();
     return root.release();
 }
@@ -150,13 +149,13 @@ CFileSystemNode* CFATTreeBuilder::WalkFromRoot(bool includeLive) {
 }
 
 bool CFATTreeBuilder::ParseRootDirectory(FolderQueue& queue, bool includeLive) {
-    if (!root_ || !layout_.rootKnown) return false;
-    if (layout_.type == kFsFat32)
-        return ParseDirectoryChain(root_, layout_.rootCluster, queue, true, includeLive);
-    if (layout_.rootSectors == 0 || !device_) return false;
-    std::vector<uint8_t> area(size_t{layout_.rootSectors} * kSectorSize);
-    if (!device_->ReadSectors(area.data(), layout_.rootStart, layout_.rootSectors)) return false;
-    return ParseDirectoryEntries(area.data(), area.size(), root_, queue, false, includeLive) >= 0;
+    if (!root_ || !geometry_.rootKnown) return false;
+    if (geometry_.type == kFsFat32)
+        return ParseDirectoryChain(root_, geometry_.rootCluster, queue, true, includeLive);
+    if (geometry_.rootSectors == 0 || !device_) return false;
+    std::vector<uint8_t> area(size_t{geometry_.rootSectors} * kSectorSize);
+    if (!device_->ReadSectors(area.data(), geometry_.rootStart, geometry_.rootSectors)) return false;
+    return ParseDirectoryEntries(area, root_, queue, false, includeLive) >= 0;
 }
 
 bool CFATTreeBuilder::MarkVisited(uint32_t first, uint32_t count) {
@@ -170,7 +169,7 @@ bool CFATTreeBuilder::MarkVisited(uint32_t first, uint32_t count) {
 bool CFATTreeBuilder::ParseDirectoryChain(CFileNode* node, uint32_t firstCluster, FolderQueue& queue,
                                           bool isRoot, bool includeLive) {
     if (!node || !device_) return false;
-    const uint32_t spc = layout_.sectorsPerCluster;
+    const uint32_t spc = geometry_.sectorsPerCluster;
     const uint32_t maxBatch = std::max<uint32_t>(1, kBatchSectors / spc);
     uint32_t cur = firstCluster;
     size_t carry = 0;
@@ -178,7 +177,7 @@ bool CFATTreeBuilder::ParseDirectoryChain(CFileNode* node, uint32_t firstCluster
     // Every batch starts at a cluster not read before, so the walk ends after at most as many
     // batches as the volume has clusters; the bound also covers chains that leave the volume.
     uint64_t batches = 0;
-    while (cur != 0 && cur < kChainEnd && batches++ <= clusterCount_) {
+    while (cur != 0 && cur < kEndOfChain && batches++ <= clusterCount_) {
         if (cur < 2 || uint64_t{cur} - 2 >= clusterCount_) break;  // the chain leaves the volume
         uint32_t count = 0;
         uint32_t next = cur;
@@ -196,7 +195,7 @@ bool CFATTreeBuilder::ParseDirectoryChain(CFileNode* node, uint32_t firstCluster
         }
         const uint64_t sectors = uint64_t{count} * spc;
         uint8_t* target = buffer_.data() + carry;
-        const int64_t first = layout_.dataStart + static_cast<int64_t>(cur - 2) * spc;
+        const int64_t first = geometry_.dataStart + static_cast<int64_t>(cur - 2) * spc;
         // An unreadable batch is parsed as empty rather than from the previous batch's bytes.
         if (!device_->ReadSectors(target, first, static_cast<int64_t>(sectors)))
             std::memset(target, 0, sectors * kSectorSize);
@@ -204,15 +203,16 @@ bool CFATTreeBuilder::ParseDirectoryChain(CFileNode* node, uint32_t firstCluster
         // otherwise it has looped and the folder ends with what was read.
         if (!MarkVisited(cur, count)) return !firstBatch;
         if (firstBatch) {
-            const CFATDirEntry dot(target);
-            const CFATDirEntry dotDot(target + kDirEntrySize);
+            const std::span<const uint8_t> start(target, 2 * kDirEntrySize);
+            const CFATDirEntry dot(start.first(kDirEntrySize));
+            const CFATDirEntry dotDot(start.subspan(kDirEntrySize));
             if (dot.IsDot() == isRoot) return false;
             if (dotDot.IsDotDot() == isRoot) return false;
             firstBatch = false;
         }
         const size_t length = carry + sectors * kSectorSize;
-        const int64_t consumed =
-            ParseDirectoryEntries(buffer_.data(), length, node, queue, false, includeLive);
+        const int64_t consumed = ParseDirectoryEntries(std::span<const uint8_t>(buffer_.data(), length), node,
+                                                       queue, false, includeLive);
         if (consumed < 0) return true;
         const size_t left = length - static_cast<size_t>(consumed);
         if (left == 0 || left > kCarryRoom) {
@@ -234,9 +234,10 @@ void CFATTreeBuilder::HandleLabel(const CFATDirEntry& entry, const CFileNode* pa
     root_->SetDisplayName(entry.FormatShortName(true));
 }
 
-int64_t CFATTreeBuilder::ParseDirectoryEntries(const uint8_t* buffer, size_t length, CFileNode* parent,
+int64_t CFATTreeBuilder::ParseDirectoryEntries(std::span<const uint8_t> buffer, CFileNode* parent,
                                                FolderQueue& queue, bool stopAtInvalid, bool includeLive) {
-    if (!buffer || !parent) return static_cast<int64_t>(length);
+    const size_t length = buffer.size();
+    if (buffer.empty() || !parent) return static_cast<int64_t>(length);
     const CFATFileProperties* parentProperties = FatProperties(parent);
     const bool parentDeleted = parentProperties && (parentProperties->GetState() & kStateDeleted);
     const uint32_t parentCluster = parentProperties ? parentProperties->GetFirstCluster() : 0;
@@ -244,8 +245,7 @@ int64_t CFATTreeBuilder::ParseDirectoryEntries(const uint8_t* buffer, size_t len
     int dots = 0;
     const size_t entries = length / kDirEntrySize;
     for (size_t i = 0; i < entries; ++i) {
-        const uint8_t* bytes = buffer + i * kDirEntrySize;
-        const CFATDirEntry entry(bytes);
+        const CFATDirEntry entry(buffer.subspan(i * kDirEntrySize, kDirEntrySize));
         if (!entry.IsValid(false)) {
             pending.reset();
             if (stopAtInvalid) return static_cast<int64_t>(length);
@@ -272,14 +272,14 @@ int64_t CFATTreeBuilder::ParseDirectoryEntries(const uint8_t* buffer, size_t len
         if (!includeLive && !parentDeleted && !isFolder && !entry.IsDeleted()) continue;
         const uint32_t cluster = entry.GetFirstCluster();
         if (cluster > 2 &&
-            uint64_t{cluster - 2} * layout_.sectorsPerCluster > uint64_t(layout_.totalSectors)) {
+            uint64_t{cluster - 2} * geometry_.sectorsPerCluster > uint64_t(geometry_.totalSectors)) {
             if (stopAtInvalid) return static_cast<int64_t>(length);
             continue;
         }
         // An empty file has no cluster, which is also the root's: it is still listed.
         if (cluster == parentCluster && (cluster != 0 || isFolder)) continue;
-        std::unique_ptr<CFATFileProperties> properties =
-            CreatePropertiesFromEntries(buffer + runStart * kDirEntrySize, i - runStart + 1);
+        std::unique_ptr<CFATFileProperties> properties = CreatePropertiesFromEntries(
+            buffer.subspan(runStart * kDirEntrySize, (i - runStart + 1) * kDirEntrySize));
         if (!properties) continue;
         if (parentDeleted) properties->SetState(kStateDeleted);
         properties->SetParentCluster(parentCluster);
@@ -351,12 +351,13 @@ bool CFATTreeBuilder::SettleFolderClaim(TreeOwner<CFileNode>& held, CFileNode* p
     return true;
 }
 
-std::unique_ptr<CFATFileProperties> CFATTreeBuilder::CreatePropertiesFromEntries(const uint8_t* entries,
-                                                                                 size_t count) const {
-    if (!entries || count == 0) return nullptr;
+std::unique_ptr<CFATFileProperties> CFATTreeBuilder::CreatePropertiesFromEntries(
+    std::span<const uint8_t> entries) const {
+    const size_t count = entries.size() / kDirEntrySize;
+    if (count == 0) return nullptr;
     std::string name;
-    if (!AssembleEntryName(entries, count, name)) return nullptr;
-    const CFATDirEntry entry(entries + (count - 1) * kDirEntrySize);
+    if (!AssembleEntryName(entries, name)) return nullptr;
+    const CFATDirEntry entry(entries.subspan((count - 1) * kDirEntrySize, kDirEntrySize));
     if (!PassesTypeFilter(name.c_str(), entry.IsDirectory())) return nullptr;
     auto properties = std::make_unique<CFATFileProperties>(name, entry.GetSize(), entry.Attributes());
     properties->SetTimes(DosTimeToFileTime(entry.CreationDate(), entry.CreationTime()),
@@ -367,7 +368,8 @@ std::unique_ptr<CFATFileProperties> CFATTreeBuilder::CreatePropertiesFromEntries
 }
 
 bool CFATTreeBuilder::PassesVolumeEnd(uint64_t runStart, uint64_t runLength) const {
-    return (runStart + runLength) * layout_.sectorsPerCluster > static_cast<uint64_t>(layout_.totalSectors);
+    return (runStart + runLength) * geometry_.sectorsPerCluster >
+           static_cast<uint64_t>(geometry_.totalSectors);
 }
 
 void CFATTreeBuilder::MarkUsed(const FatRunBuilder& runs) {
@@ -398,7 +400,7 @@ std::optional<FatRunBuilder> CFATTreeBuilder::BuildDataRunList(uint32_t firstClu
     // A chain is never longer than the volume has clusters; one that is has looped.
     for (uint64_t steps = 0;; ++steps) {
         const uint32_t next = fat_ ? fat_->GetEntry(cur) : 0;
-        if (next < 2 || next >= kChainEnd || steps > clusterCount_) {
+        if (next < 2 || next >= kEndOfChain || steps > clusterCount_) {
             const uint64_t rest = size > bytesDone ? size - bytesDone : 0;
             run.length = (rest + clusterBytes - 1) / clusterBytes;
             if (PassesVolumeEnd(run.start, run.length)) {
@@ -443,8 +445,8 @@ void CFATTreeBuilder::CollectEndMarks() {
 void CFATTreeBuilder::GuessContiguousRuns(FatRunBuilder& runs, uint32_t firstCluster, uint64_t size) {
     if (firstCluster < 2 || size == 0) return;
     if (!endMarksCollected_) CollectEndMarks();
-    const uint64_t spc = layout_.sectorsPerCluster;
-    const uint64_t total = layout_.totalSectors > 0 ? static_cast<uint64_t>(layout_.totalSectors) : 0;
+    const uint64_t spc = geometry_.sectorsPerCluster;
+    const uint64_t total = geometry_.totalSectors > 0 ? static_cast<uint64_t>(geometry_.totalSectors) : 0;
     // The first cluster that starts at or past the end of the volume.
     const uint64_t endCluster = std::min<uint64_t>(2 + (total + spc - 1) / spc, uint64_t{kMaxClusters} + 2);
     uint64_t need = (size + ClusterBytes() - 1) / ClusterBytes();

@@ -17,7 +17,7 @@ CFileSystemNode* BuildFatVolumeTree(IStorageDevice* device, int64_t firstSector,
     if (!device || firstSector < 0) return nullptr;
     uint8_t sector[kBootRecordSize] = {};
     if (!device->ReadSectors(sector, firstSector, 1)) return nullptr;
-    const CFATBootRecord boot(sector, sizeof sector);
+    const CFATBootRecord boot(sector);
     // As the wizard fills the record for a volume it found by its boot record.
     CFATSearchedPartitionInfo info;
     info.fileSystemType = boot.GetType();
