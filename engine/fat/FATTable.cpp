@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/devices/Volume.h"
+#include "engine/fat/FatTrace.h"
 
 namespace keldrin::fat {
 namespace {
@@ -161,8 +162,16 @@ namespace {
 template <class Table>
 std::unique_ptr<IRealFATTable> LoadCopy(IStorageDevice* device, int64_t firstSector, uint32_t sectors) {
     auto table = std::make_unique<Table>(device, firstSector, sectors);
-    if (!table->Load(Table::kMinSectors, Table::kMaxSectors)) return nullptr;
-    if (!table->Validate()) return nullptr;
+    if (!table->Load(Table::kMinSectors, Table::kMaxSectors)) {
+        TraceRefused("FAT copy at sector", static_cast<uint64_t>(firstSector), firstSector * kSectorSize,
+                     "its size is outside the range of its type or does not fit in memory");
+        return nullptr;
+    }
+    if (!table->Validate()) {
+        TraceRefused("FAT copy at sector", static_cast<uint64_t>(firstSector), firstSector * kSectorSize,
+                     "its entries fail the tests of its type");
+        return nullptr;
+    }
     return table;
 }
 

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "engine/fat/FATDirEntry.h"
+#include "engine/fat/FatTrace.h"
 #include "engine/model/FileTree.h"
-#include "shared/Log.h"
 #include "shared/TypeFilter.h"
 
 namespace keldrin::fat {
@@ -58,10 +58,7 @@ int CompareFolderClaims(const IFileProperties& existing, const IFileProperties& 
         return -1;
     }
     if ((b & kStateDeleted) || (b & kStateTemp)) return 1;
-    ReleaseTrace(
-        "Some thing must be wrong! \t\t\t\t\t\t\tWe found two undeleted directory got the same first cluster "
-        "number!");
-    return 0;
+    return 0;  // two live folders with one first cluster: the volume is damaged, the first one stays
 }
 
 void RemoveEmptyDeletedFolders(CFileNode* root) {
@@ -97,6 +94,12 @@ CFATTreeBuilder::CFATTreeBuilder(IDIRBuildCallback* callback, IStorageDevice* de
     visited_.assign(clusterCount_ + 3, false);
     clusterUse_.assign(clusterCount_ + 3, false);
     buffer_.assign(size_t{kBatchSectors} * kSectorSize + kCarryRoom + 1, 0);
+}
+
+int64_t CFATTreeBuilder::ClusterByte(uint32_t cluster) const {
+    if (cluster < kFirstDataCluster) return -1;
+    const int64_t index = static_cast<int64_t>(cluster) - kFirstDataCluster;
+    return (geometry_.dataStart + index * geometry_.sectorsPerCluster) * kSectorSize;
 }
 
 CFileSystemNode* CFATTreeBuilder::CreateRootNode(int index) {
@@ -155,7 +158,8 @@ bool CFATTreeBuilder::ParseRootDirectory(FolderQueue& queue, bool includeLive) {
     if (geometry_.rootSectors == 0 || !device_) return false;
     std::vector<uint8_t> area(size_t{geometry_.rootSectors} * kSectorSize);
     if (!device_->ReadSectors(area.data(), geometry_.rootStart, geometry_.rootSectors)) return false;
-    return ParseDirectoryEntries(area, root_, queue, false, includeLive) >= 0;
+    return ParseDirectoryEntries(area, root_, queue, false, includeLive, geometry_.rootStart * kSectorSize) >=
+           0;
 }
 
 bool CFATTreeBuilder::MarkVisited(uint32_t first, uint32_t count) {
@@ -201,24 +205,33 @@ bool CFATTreeBuilder::ParseDirectoryChain(CFileNode* node, uint32_t firstCluster
             std::memset(target, 0, sectors * kSectorSize);
         // A chain that runs into clusters read before: refused when it is the folder's start,
         // otherwise it has looped and the folder ends with what was read.
-        if (!MarkVisited(cur, count)) return !firstBatch;
+        if (!MarkVisited(cur, count)) {
+            if (firstBatch)
+                TraceRefused("folder at cluster", cur, ClusterByte(cur), "its cluster was read before");
+            return !firstBatch;
+        }
         if (firstBatch) {
             const std::span<const uint8_t> start(target, 2 * kDirEntrySize);
             const CFATDirEntry dot(start.first(kDirEntrySize));
             const CFATDirEntry dotDot(start.subspan(kDirEntrySize));
-            if (dot.IsDot() == isRoot) return false;
-            if (dotDot.IsDotDot() == isRoot) return false;
+            if (dot.IsDot() == isRoot || dotDot.IsDotDot() == isRoot) {
+                TraceRefused("folder at cluster", cur, ClusterByte(cur),
+                             isRoot ? "the root starts with dot entries" : "it does not start with . and ..");
+                return false;
+            }
             firstBatch = false;
         }
         const size_t length = carry + sectors * kSectorSize;
+        // The carried long-name pieces stand in front of the batch: the batch's entries lie where
+        // the device has them.
+        const int64_t bufferByte = first * kSectorSize - static_cast<int64_t>(carry);
         const int64_t consumed = ParseDirectoryEntries(std::span<const uint8_t>(buffer_.data(), length), node,
-                                                       queue, false, includeLive);
+                                                       queue, false, includeLive, bufferByte);
         if (consumed < 0) return true;
         const size_t left = length - static_cast<size_t>(consumed);
         if (left == 0 || left > kCarryRoom) {
             carry = 0;
         } else {
-            ReleaseTrace("Found unproessed buffer, lengh:%d bytes", static_cast<int>(left));
             std::memmove(buffer_.data(), buffer_.data() + consumed, left);
             carry = left;
         }
@@ -235,7 +248,8 @@ void CFATTreeBuilder::HandleLabel(const CFATDirEntry& entry, const CFileNode* pa
 }
 
 int64_t CFATTreeBuilder::ParseDirectoryEntries(std::span<const uint8_t> buffer, CFileNode* parent,
-                                               FolderQueue& queue, bool stopAtInvalid, bool includeLive) {
+                                               FolderQueue& queue, bool stopAtInvalid, bool includeLive,
+                                               int64_t bufferByte) {
     const size_t length = buffer.size();
     if (buffer.empty() || !parent) return static_cast<int64_t>(length);
     const CFATFileProperties* parentProperties = FatProperties(parent);
@@ -246,6 +260,7 @@ int64_t CFATTreeBuilder::ParseDirectoryEntries(std::span<const uint8_t> buffer, 
     const size_t entries = length / kDirEntrySize;
     for (size_t i = 0; i < entries; ++i) {
         const CFATDirEntry entry(buffer.subspan(i * kDirEntrySize, kDirEntrySize));
+        const int64_t entryByte = bufferByte < 0 ? -1 : bufferByte + static_cast<int64_t>(i * kDirEntrySize);
         if (!entry.IsValid(false)) {
             pending.reset();
             if (stopAtInvalid) return static_cast<int64_t>(length);
@@ -273,6 +288,8 @@ int64_t CFATTreeBuilder::ParseDirectoryEntries(std::span<const uint8_t> buffer, 
         const uint32_t cluster = entry.GetFirstCluster();
         if (cluster > 2 &&
             uint64_t{cluster - 2} * geometry_.sectorsPerCluster > uint64_t(geometry_.totalSectors)) {
+            TraceRefused("entry of the folder at cluster", parentCluster, entryByte,
+                         "its first cluster lies past the volume");
             if (stopAtInvalid) return static_cast<int64_t>(length);
             continue;
         }
@@ -290,26 +307,21 @@ int64_t CFATTreeBuilder::ParseDirectoryEntries(std::span<const uint8_t> buffer, 
         CFATFileProperties* raw = properties.release();
         node->SetProperties(raw);
         if (isFolder) {
-            DebugTrace("Find directory: %s at cluster :%x, parent :%x", raw->GetName(), cluster,
-                       parentCluster);
             if (!SettleFolderClaim(node, parent, queue, stopAtInvalid)) continue;
         } else {
-            DebugTrace("Found a File %s!", raw->GetName());
             std::optional<FatRunBuilder> runs =
                 BuildDataRunList(cluster, raw->GetFileSize(), (raw->GetState() & kStateDeleted) != 0);
             if (!runs) {
-                DebugTrace("Failed build Datarun list!");
+                TraceRefused("entry of the folder at cluster", parentCluster, entryByte,
+                             "its extents pass the end of the volume or cannot be guessed");
                 continue;
             }
             raw->SetStoredRuns(StoredRunList::FromExtents(runs->Runs()));
         }
         parent->AddChild(node.release());
     }
-    if (pending) {
-        ReleaseTrace("Unporcessed long file name directory entry at %d",
-                     static_cast<int>(*pending * kDirEntrySize));
-        return static_cast<int64_t>(*pending * kDirEntrySize);
-    }
+    // A run of long-name pieces still open at the end goes on in the caller's next buffer.
+    if (pending) return static_cast<int64_t>(*pending * kDirEntrySize);
     return static_cast<int64_t>(length);
 }
 
@@ -329,12 +341,10 @@ bool CFATTreeBuilder::SettleFolderClaim(TreeOwner<CFileNode>& held, CFileNode* p
     // A folder that holds the new entry cannot give its children to it: that would make a cycle.
     const bool keep = !old || CompareFolderClaims(*old, *fresh) >= 0 || IsAncestorOrSelf(existing, parent);
     if (keep) {
-        DebugTrace("Discard a directory named %s, cur:%x, parent:%x", fresh->GetName(), cluster,
-                   fresh->GetParentCluster());
+        TraceRefused("folder at cluster", cluster, ClusterByte(cluster), "another folder claims its cluster");
         return false;
     }
-    DebugTrace("Discard a directory named %s, cur: %x, parent:%x", old->GetName(), cluster,
-               old->GetParentCluster());
+    TraceRefused("folder at cluster", cluster, ClusterByte(cluster), "a newer folder claims its cluster");
     if (stopAtInvalid) {
         fresh->SetParentCluster(old->GetParentCluster());
         node->SetProperties(nullptr);
@@ -384,7 +394,6 @@ std::optional<FatRunBuilder> CFATTreeBuilder::BuildDataRunList(uint32_t firstClu
     // A file without a cluster has no data; one with a size but no cluster names none we can trust.
     if (firstCluster < 2) {
         if (size == 0) return runs;
-        ReleaseTrace("File overflows partition!");
         return std::nullopt;
     }
     if (deleted) {
@@ -403,20 +412,14 @@ std::optional<FatRunBuilder> CFATTreeBuilder::BuildDataRunList(uint32_t firstClu
         if (next < 2 || next >= kEndOfChain || steps > clusterCount_) {
             const uint64_t rest = size > bytesDone ? size - bytesDone : 0;
             run.length = (rest + clusterBytes - 1) / clusterBytes;
-            if (PassesVolumeEnd(run.start, run.length)) {
-                ReleaseTrace("File overflows partition!");
-                return std::nullopt;
-            }
+            if (PassesVolumeEnd(run.start, run.length)) return std::nullopt;
             runs.AddRun(run);
             break;
         }
         if (next == cur + 1) {
             ++run.length;
         } else {
-            if (PassesVolumeEnd(run.start, run.length)) {
-                ReleaseTrace("File overflows partition!");
-                return std::nullopt;
-            }
+            if (PassesVolumeEnd(run.start, run.length)) return std::nullopt;
             runs.AddRun(run);
             bytesDone += run.length * clusterBytes;
             if (bytesDone >= size) break;

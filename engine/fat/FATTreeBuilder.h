@@ -76,9 +76,9 @@ class CFATTreeBuilder {
                              bool includeLive);
     // Parses the whole entries of buffer into parent. Answers the bytes consumed (fewer than the
     // buffer holds when a run of long-name pieces is still open at the end), or -1 on a third dot
-    // entry.
+    // entry. bufferByte is where buffer's first byte lies on the device, for the log (-1: unknown).
     int64_t ParseDirectoryEntries(std::span<const uint8_t> buffer, CFileNode* parent, FolderQueue& queue,
-                                  bool stopAtInvalid, bool includeLive);
+                                  bool stopAtInvalid, bool includeLive, int64_t bufferByte = -1);
     // The properties of the entry that ends the run of whole entries; null when the run has no
     // name or the file-type filter refuses it.
     std::unique_ptr<CFATFileProperties> CreatePropertiesFromEntries(std::span<const uint8_t> entries) const;
@@ -96,6 +96,8 @@ class CFATTreeBuilder {
   private:
     IDIRBuildCallback& Callback() { return callback_ ? *callback_ : quiet_; }
     uint64_t ClusterBytes() const { return uint64_t{geometry_.sectorsPerCluster} * kSectorSize; }
+    // Where the cluster starts on the device, for the log; -1 below the first data cluster.
+    int64_t ClusterByte(uint32_t cluster) const;
     bool PassesVolumeEnd(uint64_t runStart, uint64_t runLength) const;
     void MarkUsed(const FatRunBuilder& runs);
     bool MarkVisited(uint32_t first, uint32_t count);

@@ -8,6 +8,7 @@
 #include "engine/fat/FATTreeBuilder.h"
 #include "engine/fat/FatLayout.h"
 #include "engine/fat/FatPhaseTexts.h"
+#include "engine/fat/FatTrace.h"
 #include "engine/model/FileTree.h"
 #include "platform/Clock.h"
 #include "platform/Worker.h"
@@ -67,7 +68,8 @@ CFileSystemNode* BuildQuickTree(IDIRBuildCallback* callback, const CFATSearchedP
         found = ReadCheckedBootRecord(*device, start + kBackupBootOffset, start, boot);
     progress.Step(30);
     if (!found) {
-        ReleaseTrace("Failed to read DBR information!");
+        TraceRefused("boot sector", static_cast<uint64_t>(start), start * kSectorSize,
+                     "no FAT boot record with its FATs in place (nor a backup where one was asked for)");
         progress.Finish();
         return nullptr;
     }

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +14,7 @@
 #include "engine/fat/FatVolumeEntry.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/TreeWalk.h"
+#include "shared/Log.h"
 #include "shared/ScanSettings.h"
 #include "tests/fat/FatTestImage.h"
 
@@ -140,6 +144,35 @@ TEST(FatQuickBuild, FoldersMustStartWithDotEntries) {
     const auto listed = List(root1.get());
     EXPECT_EQ(listed.size(), 2u);  // both folders stay, empty
     EXPECT_TRUE(listed.count("NODOTS") && listed.count("BADDOTS"));
+}
+
+TEST(FatQuickBuild, EachRefusedStructureIsLoggedOnceWithItsPlace) {
+    FatImage image = FatImage::Fat16();
+    uint8_t* root = image.Root();
+    root += kDirEntrySize * WriteEntry(root, {"NODOTS     ", kEntryAttrDirectory, 10});
+    WriteEntry(root, {"HUGE    BIN", kEntryAttrArchive, 20, 0x7FFFFFFF});  // its extents pass the volume end
+    image.SetFat(20, kFat16EndOfChainAllOnes);
+    MemoryDevice device(&image.bytes);
+    const auto log =
+        std::filesystem::temp_directory_path() / ("fat-refused-" + std::to_string(getpid()) + ".log");
+    InitLog(log.c_str(), LOGLEVEL_TRACE, LOGTYPE_NORMAL);
+    TreeOwner<CFileSystemNode> tree(RunQuickBuild(nullptr, InfoFor(image), &device, true, 0));
+    InitLog("", LOGLEVEL_TRACE, LOGTYPE_NORMAL);
+    std::ifstream in(log);
+    std::vector<std::string> refused;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("refused") != std::string::npos) refused.push_back(line);
+    std::filesystem::remove(log);
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(refused.size(), 2u);  // the root's entries come first, then the folders found in it
+    const int64_t entryByte = image.RootStart() * kSectorSize + kDirEntrySize;
+    const int64_t folderByte = (image.DataStart() + 10 - 2) * kSectorSize;
+    EXPECT_NE(refused[0].find("entry of the folder at cluster 0 at byte " + std::to_string(entryByte)),
+              std::string::npos)
+        << refused[0];
+    EXPECT_NE(refused[1].find("folder at cluster 10 at byte " + std::to_string(folderByte)),
+              std::string::npos)
+        << refused[1];
 }
 
 TEST(FatQuickBuild, Fat32RootWithDotEntryIsNotParsed) {
