@@ -83,7 +83,7 @@ void ParseAlone(std::span<const uint8_t> data) {
     fat16.Validate();
     fat32.Validate();
     for (uint32_t n = 0; n < sectors * 256 + 4; n += 7)
-        fat12.GetEntry(n) ^ fat16.GetEntry(n) ^ fat32.GetEntry(n);
+        static_cast<void>(fat12.GetEntry(n) ^ fat16.GetEntry(n) ^ fat32.GetEntry(n));
 }
 
 }  // namespace
