@@ -76,8 +76,11 @@ bool CFATDirEntry::IsValid(bool checkClusters) const {
     if (Attributes() & kEntryAttrNeverValid) return false;
     if (IsVolumeLabel()) return true;
     if (FirstByte() == ' ') return false;
-    for (size_t i = 0; i < dirent::kNameSize; ++i)
-        if (ForbiddenNameByte(r_.U8(dirent::kName + i))) return false;
+    // One bounds check for the whole name; a cut entry has none and is not valid.
+    const std::span<const uint8_t> name = r_.Sub(dirent::kName, dirent::kNameSize);
+    if (name.empty()) return false;
+    for (const uint8_t c : name)
+        if (ForbiddenNameByte(c)) return false;
     return true;
 }
 
@@ -113,13 +116,16 @@ bool AssembleEntryName(std::span<const uint8_t> entries, std::string& out) {
     for (size_t i = 0; i < count; ++i) {
         const CFATDirEntry entry(entries.subspan(i * kDirEntrySize, kDirEntrySize));
         if (entry.IsLongNamePiece()) {
-            const LeReader piece(entry.Bytes());
+            // Whole entries only (count is of whole entries), so every unit offset lies inside.
+            const std::span<const uint8_t, kDirEntrySize> piece = entry.Bytes().first<kDirEntrySize>();
             uint8_t units[lfn::kUnitsPerPiece * 2];
             size_t used = 0;
             for (const size_t offset : lfn::kUnitOffsets) {
-                if (piece.U16(offset) == 0) break;
-                units[used * 2] = piece.U8(offset);
-                units[used * 2 + 1] = piece.U8(offset + 1);
+                const uint8_t low = piece[offset];
+                const uint8_t high = piece[offset + 1];
+                if (low == 0 && high == 0) break;
+                units[used * 2] = low;
+                units[used * 2 + 1] = high;
                 ++used;
             }
             longName.insert(0, platform::Utf16LeToUtf8(units, used));

@@ -274,6 +274,7 @@ inline constexpr std::array<size_t, kUnitsPerPiece> kUnitOffsets = [] {
     return offsets;
 }();
 static_assert(kUnitOffsets == std::array<size_t, 13>{1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30});
+static_assert(kUnitOffsets.back() + 2 <= sizeof(LongNameEntryBytes));
 
 // Section "FAT Long Directory Entries", ChkSum: the checksum each piece keeps of the 11 name bytes
 // of its short entry. The readers do not test it; test images write it.
