@@ -6,13 +6,16 @@
 #include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/devices/StorageDevice.h"
 #include "engine/fat/FATBootRecord.h"
 #include "engine/fat/FATDirEntry.h"
-#include "engine/fat/FATQuickBuild.h"
 #include "engine/fat/FATTable.h"
+#include "engine/fat/FatLayout.h"
+#include "engine/fat/FatQuickBuild.h"
 #include "engine/fat/FatVolumeAnalyze.h"
 #include "engine/model/FileTree.h"
 
@@ -55,17 +58,21 @@ class WrappedDevice final : public IStorageDevice {
     std::vector<uint8_t> rest_;
 };
 
-void ParseAlone(const uint8_t* data, size_t size) {
+void ParseAlone(std::span<const uint8_t> data) {
     std::string name;
-    AssembleEntryName(data, size / kDirEntrySize, name);
-    for (size_t at = 0; at + kDirEntrySize <= size; at += kDirEntrySize) {
-        const CFATDirEntry entry(data + at);
+    AssembleEntryName(data, name);
+    // Views over every position, also those cut by the end of the input.
+    for (size_t at = 0; at < data.size(); at += kDirEntrySize / 2) {
+        const CFATDirEntry entry(data.subspan(at));
         entry.IsValid(true);
-        entry.FormatShortName(at & 32);
+        entry.FormatShortName(at & kDirEntrySize);
+        entry.IsDot();
+        entry.GetFirstCluster();
     }
+    const size_t size = data.size();
     const uint32_t sectors = static_cast<uint32_t>(size / kSectorSize);
     if (sectors == 0) return;
-    std::vector<uint8_t> bytes(data, data + size);
+    std::vector<uint8_t> bytes(data.begin(), data.end());
     CFAT12Table fat12(nullptr, 0, sectors);
     fat12.SetBytes(bytes);
     CFAT16Table fat16(nullptr, 0, sectors);
@@ -76,7 +83,7 @@ void ParseAlone(const uint8_t* data, size_t size) {
     fat16.Validate();
     fat32.Validate();
     for (uint32_t n = 0; n < sectors * 256 + 4; n += 7)
-        fat12.GetEntry(n) ^ fat16.GetEntry(n) ^ fat32.GetEntry(n);
+        static_cast<void>(fat12.GetEntry(n) ^ fat16.GetEntry(n) ^ fat32.GetEntry(n));
 }
 
 }  // namespace
@@ -86,28 +93,28 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const uint8_t mode = data[0];
     ++data;
     --size;
-    ParseAlone(data, std::min<size_t>(size, 8 * kSectorSize));
+    ParseAlone(std::span<const uint8_t>(data, std::min<size_t>(size, 8 * kSectorSize)));
 
     uint8_t boot[kSectorSize] = {};
     std::memcpy(boot, data, std::min<size_t>(size, kSectorSize));
     if (mode & 1) {
         // Help the fuzzer past the classification: a type text, two FATs and the signature.
         const int type = (mode >> 1) % 3;
-        std::memcpy(boot + (type == 2 ? 0x52 : 0x36),
-                    type == 0   ? "FAT12   "
-                    : type == 1 ? "FAT16   "
-                                : "FAT32   ",
-                    8);
-        boot[0x10] = 2;
-        boot[0x1FE] = 0x55;
-        boot[0x1FF] = 0xAA;
+        const std::string_view text = type == 0   ? kFat12TypeText
+                                      : type == 1 ? kFat16TypeText
+                                                  : kFat32TypeText;
+        std::memcpy(boot + (type == 2 ? bpb32::kFileSystemType : bpb16::kFileSystemType), text.data(),
+                    kFileSystemTypeSize);
+        boot[bpb::kNumberOfFats] = 2;
+        boot[bpb::kSignature] = bpb::kSignature0;
+        boot[bpb::kSignature + 1] = bpb::kSignature1;
     }
     // Cap the FAT32 table size the boot record may ask for.
-    uint32_t fat32Sectors =
-        boot[0x24] | (boot[0x25] << 8) | (boot[0x26] << 16) | (uint32_t{boot[0x27]} << 24);
+    uint32_t fat32Sectors = LeReader(boot).U32(bpb32::kFatSize32);
     if (fat32Sectors > kMaxFatSectors) {
         fat32Sectors %= kMaxFatSectors;
-        for (int i = 0; i < 4; ++i) boot[0x24 + i] = static_cast<uint8_t>(fat32Sectors >> (8 * i));
+        for (int i = 0; i < 4; ++i)
+            boot[bpb32::kFatSize32 + i] = static_cast<uint8_t>(fat32Sectors >> (8 * i));
     }
     const std::span<const uint8_t> rest =
         size > kSectorSize ? std::span<const uint8_t>(data + kSectorSize, size - kSectorSize)

@@ -1,16 +1,13 @@
-// Which clusters the files of a built tree cover, asked by sector.
+// Which clusters the files of a built tree cover, asked by sector: the map a complete build hands
+// to the RAW branch so that it leaves out what the tree lists under its own name.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
-namespace keldrin::fat {
+#include "engine/raw/RawTreeBuilder.h"
 
-class IIsClusterUsed {
-  public:
-    virtual ~IIsClusterUsed() = default;
-    virtual bool IsClusterUsed(int64_t sector) const = 0;
-};
+namespace keldrin::fat {
 
 // The bit vector (index = cluster - 2) belongs to the tree builder and must outlive the map.
 class CClusterUseBitMap final : public IIsClusterUsed {
@@ -23,7 +20,7 @@ class CClusterUseBitMap final : public IIsClusterUsed {
           clusterCount_(clusterCount) {}
 
     // Sectors before the data area and past the last cluster count as used.
-    bool IsClusterUsed(int64_t sector) const override;
+    bool IsSectorUsed(int64_t sector) const override;
 
   private:
     const std::vector<bool>* bits_;

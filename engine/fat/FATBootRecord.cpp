@@ -1,16 +1,19 @@
 #include "engine/fat/FATBootRecord.h"
 
 #include <algorithm>
-#include <cstring>
 
-#include "engine/fat/FatBytes.h"
+#include "engine/bytes/LeReader.h"
+#include "engine/fat/FatLayout.h"
 
 namespace keldrin::fat {
 namespace {
 
-bool TypeTextIs(const uint8_t* bytes, size_t offset, const char* text) {
-    for (size_t i = 0; i < 8; ++i) {
-        const unsigned char c = bytes[offset + i];
+// The highest cluster number a chain may name.
+constexpr int64_t kMaxValidCluster = 0x0FFFFFEF;
+
+bool TypeTextIs(const LeReader& r, size_t offset, std::string_view text) {
+    for (size_t i = 0; i < kFileSystemTypeSize; ++i) {
+        const unsigned char c = r.U8(offset + i);
         const unsigned char lower = (c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
         const unsigned char want = static_cast<unsigned char>(text[i]);
         const unsigned char wantLower = (want >= 'A' && want <= 'Z') ? want + ('a' - 'A') : want;
@@ -24,87 +27,100 @@ bool IsClusterSize(uint8_t spc) {
 }
 
 bool RootEntriesUsable(uint16_t entries) {
-    return entries >= 224 && entries <= 2048 && (uint32_t{entries} * 32) % 512 == 0;
+    return entries >= 224 && entries <= 2048 && (uint32_t{entries} * kDirEntrySize) % kBootRecordSize == 0;
 }
 
-bool CommonTests(const uint8_t* b) {
-    return b[0x10] == 2 && IsClusterSize(b[0x0D]) && b[0x1FE] == 0x55 && b[0x1FF] == 0xAA;
+bool HasSignature(const LeReader& r) {
+    return r.U8(bpb::kSignature) == bpb::kSignature0 && r.U8(bpb::kSignature + 1) == bpb::kSignature1;
+}
+
+bool CommonTests(const LeReader& r) {
+    return r.U8(bpb::kNumberOfFats) == 2 && IsClusterSize(r.U8(bpb::kSectorsPerCluster)) && HasSignature(r);
 }
 
 }  // namespace
 
-CFATBootRecord::CFATBootRecord(const void* bytes, size_t size) {
-    if (bytes) std::memcpy(bytes_, bytes, std::min(size, kBootRecordSize));
+CFATBootRecord::CFATBootRecord(std::span<const uint8_t> bytes) {
+    std::copy_n(bytes.begin(), std::min(bytes.size(), kBootRecordSize), bytes_);
     type_ = Classify(bytes_);
 }
 
-int CFATBootRecord::Classify(const uint8_t* b) {
-    if (!b || !CommonTests(b)) return kFsUnknown;
-    const uint16_t rootEntries = Le16(b + 0x11);
-    const uint16_t fat16 = Le16(b + 0x16);
-    if (TypeTextIs(b, 0x36, "FAT12   ") && RootEntriesUsable(rootEntries) && fat16 >= 1 && fat16 <= 200)
+int CFATBootRecord::Classify(std::span<const uint8_t> bytes) {
+    const LeReader r(bytes);
+    if (!r.Has(0, kBootRecordSize) || !CommonTests(r)) return kFsUnknown;
+    const uint16_t rootEntries = r.U16(bpb::kRootEntries);
+    const uint16_t fat16 = r.U16(bpb::kFatSize16);
+    if (TypeTextIs(r, bpb16::kFileSystemType, kFat12TypeText) && RootEntriesUsable(rootEntries) &&
+        fat16 >= 1 && fat16 <= 200)
         return kFsFat12;
-    if (TypeTextIs(b, 0x36, "FAT16   ") && RootEntriesUsable(rootEntries) && fat16 != 0) return kFsFat16;
-    if (TypeTextIs(b, 0x52, "FAT32   ") && Le32(b + 0x24) != 0) return kFsFat32;
+    if (TypeTextIs(r, bpb16::kFileSystemType, kFat16TypeText) && RootEntriesUsable(rootEntries) && fat16 != 0)
+        return kFsFat16;
+    if (TypeTextIs(r, bpb32::kFileSystemType, kFat32TypeText) && r.U32(bpb32::kFatSize32) != 0)
+        return kFsFat32;
     return kFsUnknown;
 }
 
 uint32_t CFATBootRecord::GetTotalSectors() const {
-    const uint16_t small = Le16(bytes_ + 0x13);
+    const LeReader r(bytes_);
+    const uint16_t small = r.U16(bpb::kTotalSectors16);
     switch (type_) {
         case kFsFat12:
             return small;
         case kFsFat16:
-            return small ? small : Le32(bytes_ + 0x20);
+            return small ? small : r.U32(bpb::kTotalSectors32);
         case kFsFat32:
-            return Le32(bytes_ + 0x20);
+            return r.U32(bpb::kTotalSectors32);
         default:
             return 0;
     }
 }
 
 uint32_t CFATBootRecord::GetSectorsPerFAT() const {
-    if (type_ == kFsFat12 || type_ == kFsFat16) return Le16(bytes_ + 0x16);
-    if (type_ == kFsFat32) return Le32(bytes_ + 0x24);
+    const LeReader r(bytes_);
+    if (type_ == kFsFat12 || type_ == kFsFat16) return r.U16(bpb::kFatSize16);
+    if (type_ == kFsFat32) return r.U32(bpb32::kFatSize32);
     return 0;
 }
 
 uint32_t CFATBootRecord::GetRootCluster() const {
-    return type_ == kFsFat32 ? Le32(bytes_ + 0x2C) : 0;
+    return type_ == kFsFat32 ? LeReader(bytes_).U32(bpb32::kRootCluster) : 0;
 }
 uint16_t CFATBootRecord::GetReservedSectors() const {
-    return IsValid() ? Le16(bytes_ + 0x0E) : 0;
+    return IsValid() ? LeReader(bytes_).U16(bpb::kReservedSectors) : 0;
 }
 uint8_t CFATBootRecord::GetNumberOfFATs() const {
-    return IsValid() ? bytes_[0x10] : 0;
+    return IsValid() ? bytes_[bpb::kNumberOfFats] : 0;
 }
 uint8_t CFATBootRecord::GetSectorsPerCluster() const {
-    return IsValid() ? bytes_[0x0D] : 0;
+    return IsValid() ? bytes_[bpb::kSectorsPerCluster] : 0;
 }
 uint16_t CFATBootRecord::GetRootEntries() const {
-    return Le16(bytes_ + 0x11);
+    return LeReader(bytes_).U16(bpb::kRootEntries);
 }
 
-bool HasBootSignature(const uint8_t* sector) {
-    return sector && sector[0] != 0 && sector[510] == 0x55 && sector[511] == 0xAA;
+bool HasBootSignature(std::span<const uint8_t> sector) {
+    const LeReader r(sector);
+    return r.U8(0) != 0 && HasSignature(r);
 }
 
-bool IsFATStart(const uint8_t* sector) {
-    if (!sector) return false;
-    const uint32_t first = Le32(sector);
-    const bool fat32 = (first & 0x0FFFFFFF) == 0x0FFFFFF8;
-    const bool fat16 = first == 0xFFFFFFF8;
-    const bool fat12 = (first & 0x00FFFFF0) == 0x00FFFFF0;
+bool IsFATStart(std::span<const uint8_t> sector) {
+    const LeReader r(sector);
+    if (!r.Has(0, 4)) return false;
+    const uint32_t first = r.U32(0);
+    const bool fat32 = (first & kFat32EntryMask) == kFat32Start;
+    const bool fat16 = first == kFat16Start;
+    const bool fat12 = (first & kFat12StartMask) == kFat12Start;
     return fat32 || fat16 || fat12;
 }
 
 bool IsValidClusterNumber(int64_t n) {
-    return n >= 2 && n <= 0x0FFFFFEF;
+    return n >= kFirstDataCluster && n <= kMaxValidCluster;
 }
 
-bool CheckFATPresence(IStorageDevice* device, const uint8_t* bootRecordBytes, int64_t partitionStart) {
-    if (!device || !bootRecordBytes || partitionStart < 0) return false;
-    const CFATBootRecord boot(bootRecordBytes, kBootRecordSize);
+bool CheckFATPresence(IStorageDevice* device, std::span<const uint8_t> bootRecordBytes,
+                      int64_t partitionStart) {
+    if (!device || partitionStart < 0) return false;
+    const CFATBootRecord boot(bootRecordBytes);
     if (!boot.IsValid()) return false;
     const uint64_t fats = uint64_t{boot.GetSectorsPerFAT()} * boot.GetNumberOfFATs();
     if (boot.GetTotalSectors() < fats) return false;

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 
 #include "engine/devices/StorageDevice.h"
 #include "engine/devices/Volume.h"
@@ -18,8 +19,8 @@ class CFATBootRecord {
   public:
     // Not FAT (type kFsUnknown) until bytes are given.
     CFATBootRecord() = default;
-    // Copies the first 512 bytes (zeros for the missing rest when size is short) and classifies.
-    CFATBootRecord(const void* bytes, size_t size);
+    // Copies the first 512 bytes (zeros for the missing rest when bytes is short) and classifies.
+    explicit CFATBootRecord(std::span<const uint8_t> bytes);
 
     // kFsFat12, kFsFat16, kFsFat32 or kFsUnknown.
     int GetType() const { return type_; }
@@ -34,24 +35,26 @@ class CFATBootRecord {
     uint8_t GetSectorsPerCluster() const;
     uint16_t GetRootEntries() const;
 
-    const uint8_t* GetBytes() const { return bytes_; }
+    std::span<const uint8_t, kBootRecordSize> GetBytes() const { return bytes_; }
 
-    // The classification alone: FAT12, FAT16, FAT32 tested in that order.
-    static int Classify(const uint8_t* bytes);
+    // The classification alone: FAT12, FAT16, FAT32 tested in that order. Fewer than 512 bytes
+    // are not FAT.
+    static int Classify(std::span<const uint8_t> bytes);
 
   private:
     uint8_t bytes_[kBootRecordSize] = {};
     int type_ = kFsUnknown;
 };
 
-// The first byte is nonzero and the sector ends with 0x55 0xAA.
-bool HasBootSignature(const uint8_t* sector);
+// The first byte is nonzero and the 512-byte sector ends with 0x55 0xAA.
+bool HasBootSignature(std::span<const uint8_t> sector);
 // The first 32 bits of the sector look like the start of a FAT32, FAT16 or FAT12 table.
-bool IsFATStart(const uint8_t* sector);
+bool IsFATStart(std::span<const uint8_t> sector);
 // 2 <= n <= 0x0FFFFFEF.
 bool IsValidClusterNumber(int64_t n);
 // The boot record classifies as FAT, its FATs fit in the volume, and the first or the second FAT
 // copy (located from partitionStart, also for a backup boot record) starts like a FAT.
-bool CheckFATPresence(IStorageDevice* device, const uint8_t* bootRecordBytes, int64_t partitionStart);
+bool CheckFATPresence(IStorageDevice* device, std::span<const uint8_t> bootRecordBytes,
+                      int64_t partitionStart);
 
 }  // namespace keldrin::fat

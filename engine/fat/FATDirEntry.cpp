@@ -1,8 +1,9 @@
 #include "engine/fat/FATDirEntry.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
-#include "engine/fat/FatBytes.h"
 #include "engine/model/Utf8Cut.h"
 #include "platform/Utf16.h"
 #include "shared/ScanSettings.h"
@@ -12,14 +13,13 @@ namespace {
 
 bool DateUsable(uint16_t date) {
     if (date == 0) return true;
-    const int day = date & 0x1F;
-    const int month = (date >> 5) & 0x0F;
-    return month >= 1 && month <= 12 && day >= 1;
+    const int month = dostime::Month(date);
+    return month >= 1 && month <= 12 && dostime::Day(date) >= 1;
 }
 
 bool TimeUsable(uint16_t time) {
     if (time == 0) return true;
-    return (time >> 11) < 24 && ((time >> 5) & 0x3F) < 60 && (time & 0x1F) < 30;
+    return dostime::Hours(time) < 24 && dostime::Minutes(time) < 60 && dostime::HalfSeconds(time) < 30;
 }
 
 bool ForbiddenNameByte(uint8_t c) {
@@ -36,44 +36,25 @@ void AppendLatin1(std::string& out, uint8_t c) {
     }
 }
 
-constexpr uint8_t kLowerCaseBase = 0x08;
-constexpr uint8_t kLowerCaseExtension = 0x10;
-
-size_t TrimmedLength(const uint8_t* bytes, size_t size) {
-    while (size > 0 && bytes[size - 1] == ' ') --size;
+// The length of part without its trailing blanks.
+size_t TrimmedLength(std::span<const uint8_t> part) {
+    size_t size = part.size();
+    while (size > 0 && part[size - 1] == ' ') --size;
     return size;
+}
+
+bool NameIs(std::span<const uint8_t> bytes, std::string_view name11) {
+    return bytes.size() >= dirent::kNameSize && std::equal(name11.begin(), name11.end(), bytes.begin());
 }
 
 }  // namespace
 
 bool CFATDirEntry::IsDot() const {
-    return std::memcmp(b_, ".          ", 11) == 0 && IsDirectory();
+    return NameIs(r_.Bytes(), ".          ") && IsDirectory();
 }
 
 bool CFATDirEntry::IsDotDot() const {
-    return std::memcmp(b_, "..         ", 11) == 0 && IsDirectory();
-}
-
-uint32_t CFATDirEntry::GetFirstCluster() const {
-    return (uint32_t{Le16(b_ + 0x14)} << 16) | Le16(b_ + 0x1A);
-}
-uint32_t CFATDirEntry::GetSize() const {
-    return Le32(b_ + 0x1C);
-}
-uint16_t CFATDirEntry::CreationTime() const {
-    return Le16(b_ + 0x0E);
-}
-uint16_t CFATDirEntry::CreationDate() const {
-    return Le16(b_ + 0x10);
-}
-uint16_t CFATDirEntry::AccessDate() const {
-    return Le16(b_ + 0x12);
-}
-uint16_t CFATDirEntry::WriteTime() const {
-    return Le16(b_ + 0x16);
-}
-uint16_t CFATDirEntry::WriteDate() const {
-    return Le16(b_ + 0x18);
+    return NameIs(r_.Bytes(), "..         ") && IsDirectory();
 }
 
 bool CFATDirEntry::IsValid(bool checkClusters) const {
@@ -82,7 +63,7 @@ bool CFATDirEntry::IsValid(bool checkClusters) const {
         const bool noSize = GetSize() == 0;
         const bool noCluster = GetFirstCluster() == 0;
         if (IsDirectory()) {
-            if (!noSize && Le16(b_ + 0x14) != 0) return false;
+            if (!noSize && r_.U16(dirent::kFirstClusterHigh) != 0) return false;
         } else if (noSize != noCluster) {
             return false;
         }
@@ -94,9 +75,12 @@ bool CFATDirEntry::IsValid(bool checkClusters) const {
     if (settings.fatCheckTime && !(TimeUsable(CreationTime()) && TimeUsable(WriteTime()))) return false;
     if (Attributes() & kEntryAttrNeverValid) return false;
     if (IsVolumeLabel()) return true;
-    if (b_[0] == ' ') return false;
-    for (size_t i = 0; i < 11; ++i)
-        if (ForbiddenNameByte(b_[i])) return false;
+    if (FirstByte() == ' ') return false;
+    // One bounds check for the whole name; a cut entry has none and is not valid.
+    const std::span<const uint8_t> name = r_.Sub(dirent::kName, dirent::kNameSize);
+    if (name.empty()) return false;
+    for (const uint8_t c : name)
+        if (ForbiddenNameByte(c)) return false;
     return true;
 }
 
@@ -104,40 +88,44 @@ std::string CFATDirEntry::FormatShortName(bool asLabel) const {
     std::string out;
     out.reserve(12);
     // Names written in lower case keep that in two flag bits instead of a long name.
-    const uint8_t caseFlags = asLabel ? 0 : b_[0x0C];
+    const uint8_t caseFlags = asLabel ? 0 : r_.U8(dirent::kCaseFlags);
     auto lower = [](uint8_t c, bool on) -> uint8_t {
         return (on && c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
     };
-    const size_t nameLength = TrimmedLength(b_, 8);
+    const std::span<const uint8_t> base = r_.Sub(dirent::kName, dirent::kBaseSize);
+    const size_t nameLength = TrimmedLength(base);
     for (size_t i = 0; i < nameLength; ++i) {
-        const uint8_t c = (i == 0 && b_[0] == kDeletedMark) ? '#' : b_[i];
+        const uint8_t c = (i == 0 && base[0] == kDeletedMark) ? '#' : base[i];
         AppendLatin1(out, lower(c, caseFlags & kLowerCaseBase));
     }
-    const size_t extLength = TrimmedLength(b_ + 8, 3);
+    const std::span<const uint8_t> extension = r_.Sub(dirent::kExtension, dirent::kExtensionSize);
+    const size_t extLength = TrimmedLength(extension);
     if (extLength == 0) return out;
     if (!asLabel) out.push_back('.');
     for (size_t i = 0; i < extLength; ++i)
-        AppendLatin1(out, lower(b_[8 + i], caseFlags & kLowerCaseExtension));
+        AppendLatin1(out, lower(extension[i], caseFlags & kLowerCaseExtension));
     return out;
 }
 
-bool AssembleEntryName(const uint8_t* entries, size_t count, std::string& out) {
+bool AssembleEntryName(std::span<const uint8_t> entries, std::string& out) {
     out.clear();
-    if (!entries) return false;
     // The pieces stand last part first, so each one goes in front of what was collected.
     std::string longName;
     bool hasLong = false;
-    static constexpr size_t kUnitOffsets[13] = {1, 3, 5, 7, 9, 14, 16, 18, 20, 22, 24, 28, 30};
+    const size_t count = entries.size() / kDirEntrySize;
     for (size_t i = 0; i < count; ++i) {
-        const CFATDirEntry entry(entries + i * kDirEntrySize);
+        const CFATDirEntry entry(entries.subspan(i * kDirEntrySize, kDirEntrySize));
         if (entry.IsLongNamePiece()) {
-            uint8_t units[26];
+            // Whole entries only (count is of whole entries), so every unit offset lies inside.
+            const std::span<const uint8_t, kDirEntrySize> piece = entry.Bytes().first<kDirEntrySize>();
+            uint8_t units[lfn::kUnitsPerPiece * 2];
             size_t used = 0;
-            for (size_t u = 0; u < 13; ++u) {
-                const uint8_t* p = entry.Bytes() + kUnitOffsets[u];
-                if (p[0] == 0 && p[1] == 0) break;
-                units[used * 2] = p[0];
-                units[used * 2 + 1] = p[1];
+            for (const size_t offset : lfn::kUnitOffsets) {
+                const uint8_t low = piece[offset];
+                const uint8_t high = piece[offset + 1];
+                if (low == 0 && high == 0) break;
+                units[used * 2] = low;
+                units[used * 2 + 1] = high;
                 ++used;
             }
             longName.insert(0, platform::Utf16LeToUtf8(units, used));

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/fat/FATDataRunList.h"
+#include "engine/fat/FatLayout.h"
 #include "engine/model/FileTime.h"
 #include "engine/model/Utf8Cut.h"
 
@@ -39,14 +40,10 @@ void CFATFileProperties::SetTimes(uint64_t creation, uint64_t modification, uint
 }
 
 uint64_t DosTimeToFileTime(uint16_t date, uint16_t time) {
-    const int year = 1980 + (date >> 9);
-    const int month = (date >> 5) & 0x0F;
-    const int day = date & 0x1F;
-    const int hour = time >> 11;
-    const int minute = (time >> 5) & 0x3F;
-    const int second = (time & 0x1F) * 2;
     uint64_t out = 0;
-    if (!CivilToFileTime(year, month, day, hour, minute, second, out)) return 0;
+    if (!CivilToFileTime(dostime::Year(date), dostime::Month(date), dostime::Day(date), dostime::Hours(time),
+                         dostime::Minutes(time), dostime::HalfSeconds(time) * 2, out))
+        return 0;
     return out;
 }
 

@@ -5,19 +5,20 @@
 #include <utility>
 
 #include "engine/devices/Volume.h"
-#include "engine/fat/FatBytes.h"
+#include "engine/fat/FatTrace.h"
 
 namespace keldrin::fat {
 namespace {
 
-constexpr uint32_t kFat16Reserved = 0xFFF6;
-constexpr uint32_t kFat32Reserved = 0x0FFFFFF6;
+// The highest value that still names a cluster: the bad-cluster and end marks lie above it.
+constexpr uint32_t kFat16Reserved = kFat16BadCluster - 1;
+constexpr uint32_t kFat32Reserved = kFat32BadCluster - 1;
 
-uint32_t Stored16(const uint8_t* buffer, uint32_t n) {
-    return Le16(buffer + size_t{n} * 2);
+uint32_t Stored16(const LeReader& table, uint32_t n) {
+    return table.U16(size_t{n} * kFat16EntrySize);
 }
-uint32_t Stored32(const uint8_t* buffer, uint32_t n) {
-    return Le32(buffer + size_t{n} * 4);
+uint32_t Stored32(const LeReader& table, uint32_t n) {
+    return table.U32(size_t{n} * kFat32EntrySize);
 }
 
 }  // namespace
@@ -48,8 +49,8 @@ void IRealFATTable::SetBytes(std::vector<uint8_t> bytes) {
     buffer_ = std::move(bytes);
 }
 
-bool IRealFATTable::EntryTest(uint32_t endLimit, uint32_t (*stored)(const uint8_t*, uint32_t)) const {
-    const uint8_t* data = buffer_.data();
+bool IRealFATTable::EntryTest(uint32_t endLimit, uint32_t (*stored)(const LeReader&, uint32_t)) const {
+    const LeReader data = Table();
     for (uint32_t n = 2; n < entryCount_; ++n) {
         const uint32_t v = stored(data, n);
         if ((v >= entryCount_ && v <= endLimit) || v == 1 || v == n) return false;
@@ -57,7 +58,7 @@ bool IRealFATTable::EntryTest(uint32_t endLimit, uint32_t (*stored)(const uint8_
     return true;
 }
 
-bool IRealFATTable::ChainTest(uint32_t endLimit, uint32_t (*stored)(const uint8_t*, uint32_t)) const {
+bool IRealFATTable::ChainTest(uint32_t endLimit, uint32_t (*stored)(const LeReader&, uint32_t)) const {
     const uint32_t count = entryCount_;
     if (count < 3) return true;
     // The predecessor of every cluster reached so far, and the walk that reached it: a walk that
@@ -71,7 +72,7 @@ bool IRealFATTable::ChainTest(uint32_t endLimit, uint32_t (*stored)(const uint8_
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const uint8_t* data = buffer_.data();
+    const LeReader data = Table();
     uint32_t walk = 0;
     for (uint32_t n = 2; n < count; ++n) {
         if (predecessor[n] != 0) continue;
@@ -99,42 +100,45 @@ bool IRealFATTable::ChainTest(uint32_t endLimit, uint32_t (*stored)(const uint8_
     return true;
 }
 
+// The table holds sectors_ whole sectors (Load and SetBytes size it so), so an entry inside the
+// table is inside the bytes, and one past it reads 0.
+
 uint32_t CFAT12Table::GetEntry(uint32_t n) const {
-    const uint64_t offset = uint64_t{n} * 3 / 2;
-    if (buffer_.empty() || offset + 1 >= buffer_.size()) return 0;
-    const uint16_t word = Le16(buffer_.data() + offset);
-    const uint32_t v = (n & 1) ? (word >> 4) : (word & 0x0FFF);
-    if (v == 0xFFF) return kEndOfChainAllOnes;
-    if (v >= 0xFF8) return kEndOfChain;
+    const uint16_t word = Table().U16(static_cast<size_t>(uint64_t{n} * 3 / 2));
+    const uint32_t v = (n & 1) ? (word >> 4) : (word & kFat12EntryMask);
+    if (v == kFat12EndOfChainAllOnes) return kEndOfChainAllOnes;
+    if (v >= kFat12EndOfChainMin) return kEndOfChain;
     return v;
 }
 
 bool CFAT12Table::Validate() const {
-    return buffer_.size() >= 4 && (Le32(buffer_.data()) & 0x00FFFFF0) == 0x00FFFFF0;
+    const LeReader table = Table();
+    return table.Has(0, 4) && (table.U32(0) & kFat12StartMask) == kFat12Start;
 }
 
 uint32_t CFAT16Table::GetEntry(uint32_t n) const {
-    if (buffer_.empty() || n / 256 >= sectors_) return 0;
-    const uint32_t v = Stored16(buffer_.data(), n);
-    if (v == 0xFFFF) return kEndOfChainAllOnes;
-    if (v >= 0xFFF8) return kEndOfChain;
+    const uint32_t v = Stored16(Table(), n);
+    if (v == kFat16EndOfChainAllOnes) return kEndOfChainAllOnes;
+    if (v >= kFat16EndOfChainMin) return kEndOfChain;
     return v;
 }
 
 bool CFAT16Table::Validate() const {
-    if (buffer_.size() < 4 || Le32(buffer_.data()) != 0xFFFFFFF8) return false;
+    const LeReader table = Table();
+    if (!table.Has(0, 4) || table.U32(0) != kFat16Start) return false;
     return EntryTest(kFat16Reserved, Stored16) && ChainTest(kFat16Reserved, Stored16);
 }
 
 uint32_t CFAT32Table::GetEntry(uint32_t n) const {
-    if (buffer_.empty() || n / 128 >= sectors_) return 0;
-    return Stored32(buffer_.data(), n);
+    return Stored32(Table(), n);
 }
 
 bool CFAT32Table::Validate() const {
-    if (buffer_.size() < 8) return false;
-    if ((Le32(buffer_.data()) & 0x0FFFFFFF) != 0x0FFFFFF8) return false;
-    if ((Le32(buffer_.data() + 4) & 0x0FFFFFF8) != 0x0FFFFFF8) return false;
+    const LeReader table = Table();
+    if (!table.Has(0, 8)) return false;
+    if ((table.U32(0) & kFat32EntryMask) != kFat32Start) return false;
+    // Entry 1 is an end-of-chain mark.
+    if ((table.U32(kFat32EntrySize) & kFat32EntryMask) < kFat32EndOfChainMin) return false;
     return EntryTest(kFat32Reserved, Stored32) && ChainTest(kFat32Reserved, Stored32);
 }
 
@@ -158,8 +162,16 @@ namespace {
 template <class Table>
 std::unique_ptr<IRealFATTable> LoadCopy(IStorageDevice* device, int64_t firstSector, uint32_t sectors) {
     auto table = std::make_unique<Table>(device, firstSector, sectors);
-    if (!table->Load(Table::kMinSectors, Table::kMaxSectors)) return nullptr;
-    if (!table->Validate()) return nullptr;
+    if (!table->Load(Table::kMinSectors, Table::kMaxSectors)) {
+        TraceRefused("FAT copy at sector", static_cast<uint64_t>(firstSector), firstSector * kSectorSize,
+                     "its size is outside the range of its type or does not fit in memory");
+        return nullptr;
+    }
+    if (!table->Validate()) {
+        TraceRefused("FAT copy at sector", static_cast<uint64_t>(firstSector), firstSector * kSectorSize,
+                     "its entries fail the tests of its type");
+        return nullptr;
+    }
     return table;
 }
 

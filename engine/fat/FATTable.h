@@ -6,14 +6,16 @@
 #include <memory>
 #include <vector>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/devices/StorageDevice.h"
+#include "engine/fat/FatLayout.h"
 
 namespace keldrin::fat {
 
 // End-of-chain marks as the readers hand them on: FAT12/16 marks are normalised to these,
 // FAT32 entries come as stored.
 inline constexpr uint32_t kEndOfChainAllOnes = 0xFFFFFFFF;
-inline constexpr uint32_t kEndOfChain = 0x0FFFFFF8;
+inline constexpr uint32_t kEndOfChain = kFat32EndOfChainMin;
 
 class IFATTable {
   public:
@@ -44,10 +46,12 @@ class IRealFATTable : public IFATTable {
   protected:
     // The predecessor-table walk shared by FAT16 and FAT32: fails on two clusters leading to one
     // cluster, on a loop and on a chain as long as the table.
-    bool ChainTest(uint32_t endLimit, uint32_t (*stored)(const uint8_t*, uint32_t)) const;
+    bool ChainTest(uint32_t endLimit, uint32_t (*stored)(const LeReader&, uint32_t)) const;
     // Fails on an entry past the table (other than the reserved and end values), on 1, or on an
     // entry naming its own cluster.
-    bool EntryTest(uint32_t endLimit, uint32_t (*stored)(const uint8_t*, uint32_t)) const;
+    bool EntryTest(uint32_t endLimit, uint32_t (*stored)(const LeReader&, uint32_t)) const;
+    // The copy's bytes; entries past them read 0.
+    LeReader Table() const { return LeReader(buffer_); }
 
     IStorageDevice* device_;
     int64_t firstSector_;
@@ -69,20 +73,20 @@ class CFAT12Table final : public IRealFATTable {
 class CFAT16Table final : public IRealFATTable {
   public:
     CFAT16Table(IStorageDevice* device, int64_t firstSector, uint32_t sectors)
-        : IRealFATTable(device, firstSector, sectors, 256) {}
+        : IRealFATTable(device, firstSector, sectors, kFat16EntriesPerSector) {}
     static constexpr uint32_t kMinSectors = 12, kMaxSectors = 256;
     uint32_t GetEntry(uint32_t n) const override;
-    uint32_t EntryLimit() const override { return HasBuffer() ? sectors_ * 256 : 0; }
+    uint32_t EntryLimit() const override { return HasBuffer() ? sectors_ * kFat16EntriesPerSector : 0; }
     bool Validate() const override;
 };
 
 class CFAT32Table final : public IRealFATTable {
   public:
     CFAT32Table(IStorageDevice* device, int64_t firstSector, uint32_t sectors)
-        : IRealFATTable(device, firstSector, sectors, 128) {}
+        : IRealFATTable(device, firstSector, sectors, kFat32EntriesPerSector) {}
     static constexpr uint32_t kMinSectors = 256, kMaxSectors = 128000;
     uint32_t GetEntry(uint32_t n) const override;
-    uint32_t EntryLimit() const override { return HasBuffer() ? sectors_ * 128 : 0; }
+    uint32_t EntryLimit() const override { return HasBuffer() ? sectors_ * kFat32EntriesPerSector : 0; }
     bool Validate() const override;
 };
 

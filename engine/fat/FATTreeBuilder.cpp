@@ -6,14 +6,13 @@
 #include <string>
 
 #include "engine/fat/FATDirEntry.h"
+#include "engine/fat/FatTrace.h"
 #include "engine/model/FileTree.h"
-#include "shared/Log.h"
 #include "shared/TypeFilter.h"
 
 namespace keldrin::fat {
 namespace {
 
-constexpr uint32_t kChainEnd = 0x0FFFFFF8;
 constexpr uint32_t kBatchSectors = 128;
 constexpr size_t kCarryRoom = 1023;
 constexpr uint32_t kMaxClusters = 0x0FFFFFF6;
@@ -59,10 +58,7 @@ int CompareFolderClaims(const IFileProperties& existing, const IFileProperties& 
         return -1;
     }
     if ((b & kStateDeleted) || (b & kStateTemp)) return 1;
-    ReleaseTrace(
-        "Some thing must be wrong! \t\t\t\t\t\t\tWe found two undeleted directory got the same first cluster "
-        "number!");
-    return 0;
+    return 0;  // two live folders with one first cluster: the volume is damaged, the first one stays
 }
 
 void RemoveEmptyDeletedFolders(CFileNode* root) {
@@ -87,30 +83,36 @@ void RemoveEmptyDeletedFolders(CFileNode* root) {
     }
 }
 
-CFATTreeBuilder::CFATTreeBuilder(IDIRBuildCallback* callback, IStorageDevice* device, const FatLayout& layout,
-                                 const IFATTable* fat, int language)
-    : callback_(callback), device_(device), layout_(layout), fat_(fat), language_(language) {
-    if (layout_.sectorsPerCluster == 0) layout_.sectorsPerCluster = 1;
-    const int64_t end = layout_.totalSectors + layout_.partitionStart;
-    if (end > layout_.dataStart)
-        clusterCount_ = static_cast<uint64_t>(end - layout_.dataStart) / layout_.sectorsPerCluster;
+CFATTreeBuilder::CFATTreeBuilder(IDIRBuildCallback* callback, IStorageDevice* device,
+                                 const FatGeometry& geometry, const IFATTable* fat, int language)
+    : callback_(callback), device_(device), geometry_(geometry), fat_(fat), language_(language) {
+    if (geometry_.sectorsPerCluster == 0) geometry_.sectorsPerCluster = 1;
+    const int64_t end = geometry_.totalSectors + geometry_.partitionStart;
+    if (end > geometry_.dataStart)
+        clusterCount_ = static_cast<uint64_t>(end - geometry_.dataStart) / geometry_.sectorsPerCluster;
     clusterCount_ = std::min<uint64_t>(clusterCount_, kMaxClusters);
     visited_.assign(clusterCount_ + 3, false);
     clusterUse_.assign(clusterCount_ + 3, false);
     buffer_.assign(size_t{kBatchSectors} * kSectorSize + kCarryRoom + 1, 0);
 }
 
+int64_t CFATTreeBuilder::ClusterByte(uint32_t cluster) const {
+    if (cluster < kFirstDataCluster) return -1;
+    const int64_t index = static_cast<int64_t>(cluster) - kFirstDataCluster;
+    return (geometry_.dataStart + index * geometry_.sectorsPerCluster) * kSectorSize;
+}
+
 CFileSystemNode* CFATTreeBuilder::CreateRootNode(int index) {
     char name[50];
-    std::snprintf(name, sizeof name, "%d %s", index + 1, RootTypeText(layout_.type));
+    std::snprintf(name, sizeof name, "%d %s", index + 1, RootTypeText(geometry_.type));
     TreeOwner<CFileSystemNode> root(CreateFileSystemNode());
     if (!root) return nullptr;
     auto properties = std::make_unique<CFATFileProperties>(name, 0, kAttrFolder);
     properties->SetFirstCluster(0);
     properties->SetParentCluster(kNoCluster);
     root->SetProperties(properties.release());
-    root->SetVolumeLocation(layout_.dataStart, layout_.sectorsPerCluster);
-    root->SetFileSystemType(layout_.type);
+    root->SetVolumeLocation(geometry_.dataStart, geometry_.sectorsPerCluster);
+    root->SetFileSystemType(geometry_.type);
     root_ = root.get();
     return root.release();
 }
@@ -150,13 +152,14 @@ CFileSystemNode* CFATTreeBuilder::WalkFromRoot(bool includeLive) {
 }
 
 bool CFATTreeBuilder::ParseRootDirectory(FolderQueue& queue, bool includeLive) {
-    if (!root_ || !layout_.rootKnown) return false;
-    if (layout_.type == kFsFat32)
-        return ParseDirectoryChain(root_, layout_.rootCluster, queue, true, includeLive);
-    if (layout_.rootSectors == 0 || !device_) return false;
-    std::vector<uint8_t> area(size_t{layout_.rootSectors} * kSectorSize);
-    if (!device_->ReadSectors(area.data(), layout_.rootStart, layout_.rootSectors)) return false;
-    return ParseDirectoryEntries(area.data(), area.size(), root_, queue, false, includeLive) >= 0;
+    if (!root_ || !geometry_.rootKnown) return false;
+    if (geometry_.type == kFsFat32)
+        return ParseDirectoryChain(root_, geometry_.rootCluster, queue, true, includeLive);
+    if (geometry_.rootSectors == 0 || !device_) return false;
+    std::vector<uint8_t> area(size_t{geometry_.rootSectors} * kSectorSize);
+    if (!device_->ReadSectors(area.data(), geometry_.rootStart, geometry_.rootSectors)) return false;
+    return ParseDirectoryEntries(area, root_, queue, false, includeLive, geometry_.rootStart * kSectorSize) >=
+           0;
 }
 
 bool CFATTreeBuilder::MarkVisited(uint32_t first, uint32_t count) {
@@ -170,7 +173,7 @@ bool CFATTreeBuilder::MarkVisited(uint32_t first, uint32_t count) {
 bool CFATTreeBuilder::ParseDirectoryChain(CFileNode* node, uint32_t firstCluster, FolderQueue& queue,
                                           bool isRoot, bool includeLive) {
     if (!node || !device_) return false;
-    const uint32_t spc = layout_.sectorsPerCluster;
+    const uint32_t spc = geometry_.sectorsPerCluster;
     const uint32_t maxBatch = std::max<uint32_t>(1, kBatchSectors / spc);
     uint32_t cur = firstCluster;
     size_t carry = 0;
@@ -178,7 +181,7 @@ bool CFATTreeBuilder::ParseDirectoryChain(CFileNode* node, uint32_t firstCluster
     // Every batch starts at a cluster not read before, so the walk ends after at most as many
     // batches as the volume has clusters; the bound also covers chains that leave the volume.
     uint64_t batches = 0;
-    while (cur != 0 && cur < kChainEnd && batches++ <= clusterCount_) {
+    while (cur != 0 && cur < kEndOfChain && batches++ <= clusterCount_) {
         if (cur < 2 || uint64_t{cur} - 2 >= clusterCount_) break;  // the chain leaves the volume
         uint32_t count = 0;
         uint32_t next = cur;
@@ -196,29 +199,39 @@ bool CFATTreeBuilder::ParseDirectoryChain(CFileNode* node, uint32_t firstCluster
         }
         const uint64_t sectors = uint64_t{count} * spc;
         uint8_t* target = buffer_.data() + carry;
-        const int64_t first = layout_.dataStart + static_cast<int64_t>(cur - 2) * spc;
+        const int64_t first = geometry_.dataStart + static_cast<int64_t>(cur - 2) * spc;
         // An unreadable batch is parsed as empty rather than from the previous batch's bytes.
         if (!device_->ReadSectors(target, first, static_cast<int64_t>(sectors)))
             std::memset(target, 0, sectors * kSectorSize);
         // A chain that runs into clusters read before: refused when it is the folder's start,
         // otherwise it has looped and the folder ends with what was read.
-        if (!MarkVisited(cur, count)) return !firstBatch;
+        if (!MarkVisited(cur, count)) {
+            if (firstBatch)
+                TraceRefused("folder at cluster", cur, ClusterByte(cur), "its cluster was read before");
+            return !firstBatch;
+        }
         if (firstBatch) {
-            const CFATDirEntry dot(target);
-            const CFATDirEntry dotDot(target + kDirEntrySize);
-            if (dot.IsDot() == isRoot) return false;
-            if (dotDot.IsDotDot() == isRoot) return false;
+            const std::span<const uint8_t> start(target, 2 * kDirEntrySize);
+            const CFATDirEntry dot(start.first(kDirEntrySize));
+            const CFATDirEntry dotDot(start.subspan(kDirEntrySize));
+            if (dot.IsDot() == isRoot || dotDot.IsDotDot() == isRoot) {
+                TraceRefused("folder at cluster", cur, ClusterByte(cur),
+                             isRoot ? "the root starts with dot entries" : "it does not start with . and ..");
+                return false;
+            }
             firstBatch = false;
         }
         const size_t length = carry + sectors * kSectorSize;
-        const int64_t consumed =
-            ParseDirectoryEntries(buffer_.data(), length, node, queue, false, includeLive);
+        // The carried long-name pieces stand in front of the batch: the batch's entries lie where
+        // the device has them.
+        const int64_t bufferByte = first * kSectorSize - static_cast<int64_t>(carry);
+        const int64_t consumed = ParseDirectoryEntries(std::span<const uint8_t>(buffer_.data(), length), node,
+                                                       queue, false, includeLive, bufferByte);
         if (consumed < 0) return true;
         const size_t left = length - static_cast<size_t>(consumed);
         if (left == 0 || left > kCarryRoom) {
             carry = 0;
         } else {
-            ReleaseTrace("Found unproessed buffer, lengh:%d bytes", static_cast<int>(left));
             std::memmove(buffer_.data(), buffer_.data() + consumed, left);
             carry = left;
         }
@@ -234,9 +247,11 @@ void CFATTreeBuilder::HandleLabel(const CFATDirEntry& entry, const CFileNode* pa
     root_->SetDisplayName(entry.FormatShortName(true));
 }
 
-int64_t CFATTreeBuilder::ParseDirectoryEntries(const uint8_t* buffer, size_t length, CFileNode* parent,
-                                               FolderQueue& queue, bool stopAtInvalid, bool includeLive) {
-    if (!buffer || !parent) return static_cast<int64_t>(length);
+int64_t CFATTreeBuilder::ParseDirectoryEntries(std::span<const uint8_t> buffer, CFileNode* parent,
+                                               FolderQueue& queue, bool stopAtInvalid, bool includeLive,
+                                               int64_t bufferByte) {
+    const size_t length = buffer.size();
+    if (buffer.empty() || !parent) return static_cast<int64_t>(length);
     const CFATFileProperties* parentProperties = FatProperties(parent);
     const bool parentDeleted = parentProperties && (parentProperties->GetState() & kStateDeleted);
     const uint32_t parentCluster = parentProperties ? parentProperties->GetFirstCluster() : 0;
@@ -244,8 +259,8 @@ int64_t CFATTreeBuilder::ParseDirectoryEntries(const uint8_t* buffer, size_t len
     int dots = 0;
     const size_t entries = length / kDirEntrySize;
     for (size_t i = 0; i < entries; ++i) {
-        const uint8_t* bytes = buffer + i * kDirEntrySize;
-        const CFATDirEntry entry(bytes);
+        const CFATDirEntry entry(buffer.subspan(i * kDirEntrySize, kDirEntrySize));
+        const int64_t entryByte = bufferByte < 0 ? -1 : bufferByte + static_cast<int64_t>(i * kDirEntrySize);
         if (!entry.IsValid(false)) {
             pending.reset();
             if (stopAtInvalid) return static_cast<int64_t>(length);
@@ -272,14 +287,16 @@ int64_t CFATTreeBuilder::ParseDirectoryEntries(const uint8_t* buffer, size_t len
         if (!includeLive && !parentDeleted && !isFolder && !entry.IsDeleted()) continue;
         const uint32_t cluster = entry.GetFirstCluster();
         if (cluster > 2 &&
-            uint64_t{cluster - 2} * layout_.sectorsPerCluster > uint64_t(layout_.totalSectors)) {
+            uint64_t{cluster - 2} * geometry_.sectorsPerCluster > uint64_t(geometry_.totalSectors)) {
+            TraceRefused("entry of the folder at cluster", parentCluster, entryByte,
+                         "its first cluster lies past the volume");
             if (stopAtInvalid) return static_cast<int64_t>(length);
             continue;
         }
         // An empty file has no cluster, which is also the root's: it is still listed.
         if (cluster == parentCluster && (cluster != 0 || isFolder)) continue;
-        std::unique_ptr<CFATFileProperties> properties =
-            CreatePropertiesFromEntries(buffer + runStart * kDirEntrySize, i - runStart + 1);
+        std::unique_ptr<CFATFileProperties> properties = CreatePropertiesFromEntries(
+            buffer.subspan(runStart * kDirEntrySize, (i - runStart + 1) * kDirEntrySize));
         if (!properties) continue;
         if (parentDeleted) properties->SetState(kStateDeleted);
         properties->SetParentCluster(parentCluster);
@@ -290,26 +307,21 @@ int64_t CFATTreeBuilder::ParseDirectoryEntries(const uint8_t* buffer, size_t len
         CFATFileProperties* raw = properties.release();
         node->SetProperties(raw);
         if (isFolder) {
-            DebugTrace("Find directory: %s at cluster :%x, parent :%x", raw->GetName(), cluster,
-                       parentCluster);
             if (!SettleFolderClaim(node, parent, queue, stopAtInvalid)) continue;
         } else {
-            DebugTrace("Found a File %s!", raw->GetName());
             std::optional<FatRunBuilder> runs =
                 BuildDataRunList(cluster, raw->GetFileSize(), (raw->GetState() & kStateDeleted) != 0);
             if (!runs) {
-                DebugTrace("Failed build Datarun list!");
+                TraceRefused("entry of the folder at cluster", parentCluster, entryByte,
+                             "its extents pass the end of the volume or cannot be guessed");
                 continue;
             }
             raw->SetStoredRuns(StoredRunList::FromExtents(runs->Runs()));
         }
         parent->AddChild(node.release());
     }
-    if (pending) {
-        ReleaseTrace("Unporcessed long file name directory entry at %d",
-                     static_cast<int>(*pending * kDirEntrySize));
-        return static_cast<int64_t>(*pending * kDirEntrySize);
-    }
+    // A run of long-name pieces still open at the end goes on in the caller's next buffer.
+    if (pending) return static_cast<int64_t>(*pending * kDirEntrySize);
     return static_cast<int64_t>(length);
 }
 
@@ -329,12 +341,10 @@ bool CFATTreeBuilder::SettleFolderClaim(TreeOwner<CFileNode>& held, CFileNode* p
     // A folder that holds the new entry cannot give its children to it: that would make a cycle.
     const bool keep = !old || CompareFolderClaims(*old, *fresh) >= 0 || IsAncestorOrSelf(existing, parent);
     if (keep) {
-        DebugTrace("Discard a directory named %s, cur:%x, parent:%x", fresh->GetName(), cluster,
-                   fresh->GetParentCluster());
+        TraceRefused("folder at cluster", cluster, ClusterByte(cluster), "another folder claims its cluster");
         return false;
     }
-    DebugTrace("Discard a directory named %s, cur: %x, parent:%x", old->GetName(), cluster,
-               old->GetParentCluster());
+    TraceRefused("folder at cluster", cluster, ClusterByte(cluster), "a newer folder claims its cluster");
     if (stopAtInvalid) {
         fresh->SetParentCluster(old->GetParentCluster());
         node->SetProperties(nullptr);
@@ -351,12 +361,13 @@ bool CFATTreeBuilder::SettleFolderClaim(TreeOwner<CFileNode>& held, CFileNode* p
     return true;
 }
 
-std::unique_ptr<CFATFileProperties> CFATTreeBuilder::CreatePropertiesFromEntries(const uint8_t* entries,
-                                                                                 size_t count) const {
-    if (!entries || count == 0) return nullptr;
+std::unique_ptr<CFATFileProperties> CFATTreeBuilder::CreatePropertiesFromEntries(
+    std::span<const uint8_t> entries) const {
+    const size_t count = entries.size() / kDirEntrySize;
+    if (count == 0) return nullptr;
     std::string name;
-    if (!AssembleEntryName(entries, count, name)) return nullptr;
-    const CFATDirEntry entry(entries + (count - 1) * kDirEntrySize);
+    if (!AssembleEntryName(entries, name)) return nullptr;
+    const CFATDirEntry entry(entries.subspan((count - 1) * kDirEntrySize, kDirEntrySize));
     if (!PassesTypeFilter(name.c_str(), entry.IsDirectory())) return nullptr;
     auto properties = std::make_unique<CFATFileProperties>(name, entry.GetSize(), entry.Attributes());
     properties->SetTimes(DosTimeToFileTime(entry.CreationDate(), entry.CreationTime()),
@@ -367,7 +378,8 @@ std::unique_ptr<CFATFileProperties> CFATTreeBuilder::CreatePropertiesFromEntries
 }
 
 bool CFATTreeBuilder::PassesVolumeEnd(uint64_t runStart, uint64_t runLength) const {
-    return (runStart + runLength) * layout_.sectorsPerCluster > static_cast<uint64_t>(layout_.totalSectors);
+    return (runStart + runLength) * geometry_.sectorsPerCluster >
+           static_cast<uint64_t>(geometry_.totalSectors);
 }
 
 void CFATTreeBuilder::MarkUsed(const FatRunBuilder& runs) {
@@ -382,7 +394,6 @@ std::optional<FatRunBuilder> CFATTreeBuilder::BuildDataRunList(uint32_t firstClu
     // A file without a cluster has no data; one with a size but no cluster names none we can trust.
     if (firstCluster < 2) {
         if (size == 0) return runs;
-        ReleaseTrace("File overflows partition!");
         return std::nullopt;
     }
     if (deleted) {
@@ -398,23 +409,17 @@ std::optional<FatRunBuilder> CFATTreeBuilder::BuildDataRunList(uint32_t firstClu
     // A chain is never longer than the volume has clusters; one that is has looped.
     for (uint64_t steps = 0;; ++steps) {
         const uint32_t next = fat_ ? fat_->GetEntry(cur) : 0;
-        if (next < 2 || next >= kChainEnd || steps > clusterCount_) {
+        if (next < 2 || next >= kEndOfChain || steps > clusterCount_) {
             const uint64_t rest = size > bytesDone ? size - bytesDone : 0;
             run.length = (rest + clusterBytes - 1) / clusterBytes;
-            if (PassesVolumeEnd(run.start, run.length)) {
-                ReleaseTrace("File overflows partition!");
-                return std::nullopt;
-            }
+            if (PassesVolumeEnd(run.start, run.length)) return std::nullopt;
             runs.AddRun(run);
             break;
         }
         if (next == cur + 1) {
             ++run.length;
         } else {
-            if (PassesVolumeEnd(run.start, run.length)) {
-                ReleaseTrace("File overflows partition!");
-                return std::nullopt;
-            }
+            if (PassesVolumeEnd(run.start, run.length)) return std::nullopt;
             runs.AddRun(run);
             bytesDone += run.length * clusterBytes;
             if (bytesDone >= size) break;
@@ -443,8 +448,8 @@ void CFATTreeBuilder::CollectEndMarks() {
 void CFATTreeBuilder::GuessContiguousRuns(FatRunBuilder& runs, uint32_t firstCluster, uint64_t size) {
     if (firstCluster < 2 || size == 0) return;
     if (!endMarksCollected_) CollectEndMarks();
-    const uint64_t spc = layout_.sectorsPerCluster;
-    const uint64_t total = layout_.totalSectors > 0 ? static_cast<uint64_t>(layout_.totalSectors) : 0;
+    const uint64_t spc = geometry_.sectorsPerCluster;
+    const uint64_t total = geometry_.totalSectors > 0 ? static_cast<uint64_t>(geometry_.totalSectors) : 0;
     // The first cluster that starts at or past the end of the volume.
     const uint64_t endCluster = std::min<uint64_t>(2 + (total + spc - 1) / spc, uint64_t{kMaxClusters} + 2);
     uint64_t need = (size + ClusterBytes() - 1) / ClusterBytes();

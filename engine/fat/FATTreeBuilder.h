@@ -8,6 +8,7 @@
 #include <deque>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -26,7 +27,7 @@ inline constexpr int kAbortNone = 0;
 inline constexpr int kAbortCancelled = 2;
 
 // Where a volume's parts lie, in sectors of the device.
-struct FatLayout {
+struct FatGeometry {
     int type = kFsUnknown;  // kFsFat12, kFsFat16 or kFsFat32
     int64_t partitionStart = 0;
     uint32_t sectorsPerCluster = 1;
@@ -51,7 +52,7 @@ class CFATTreeBuilder {
     using FolderQueue = std::deque<CFileNode*>;
 
     // fat is not owned and must outlive the builder; callback may be null.
-    CFATTreeBuilder(IDIRBuildCallback* callback, IStorageDevice* device, const FatLayout& layout,
+    CFATTreeBuilder(IDIRBuildCallback* callback, IStorageDevice* device, const FatGeometry& geometry,
                     const IFATTable* fat, int language);
     CFATTreeBuilder(const CFATTreeBuilder&) = delete;
     CFATTreeBuilder& operator=(const CFATTreeBuilder&) = delete;
@@ -73,27 +74,30 @@ class CFATTreeBuilder {
     // without, other folders with "." and ".."), or the build was cancelled.
     bool ParseDirectoryChain(CFileNode* node, uint32_t firstCluster, FolderQueue& queue, bool isRoot,
                              bool includeLive);
-    // Parses length bytes of entries into parent. Answers the bytes consumed (less than length
-    // when a run of long-name pieces is still open at the end), or -1 on a third dot entry.
-    int64_t ParseDirectoryEntries(const uint8_t* buffer, size_t length, CFileNode* parent, FolderQueue& queue,
-                                  bool stopAtInvalid, bool includeLive);
-    // The properties of the entry that ends the run of count entries; null when the run has no
+    // Parses the whole entries of buffer into parent. Answers the bytes consumed (fewer than the
+    // buffer holds when a run of long-name pieces is still open at the end), or -1 on a third dot
+    // entry. bufferByte is where buffer's first byte lies on the device, for the log (-1: unknown).
+    int64_t ParseDirectoryEntries(std::span<const uint8_t> buffer, CFileNode* parent, FolderQueue& queue,
+                                  bool stopAtInvalid, bool includeLive, int64_t bufferByte = -1);
+    // The properties of the entry that ends the run of whole entries; null when the run has no
     // name or the file-type filter refuses it.
-    std::unique_ptr<CFATFileProperties> CreatePropertiesFromEntries(const uint8_t* entries,
-                                                                    size_t count) const;
-    // The extents of a file in clusters, marked in the cluster-use bits; none when a live file's
-    // extents would pass the end of the volume or a deleted file yields no guess.
+    std::unique_ptr<CFATFileProperties> CreatePropertiesFromEntries(std::span<const uint8_t> entries) const;
+    // The extents of a file in clusters, marked in the cluster-use bits; none when a file with data
+    // names no cluster, a live file's extents would pass the end of the volume or a deleted file
+    // yields no guess.
     std::optional<FatRunBuilder> BuildDataRunList(uint32_t firstCluster, uint64_t size, bool deleted);
     void GuessContiguousRuns(FatRunBuilder& runs, uint32_t firstCluster, uint64_t size);
 
     int GetAbortState() const { return abortState_; }
     const std::vector<bool>& GetClusterUseBits() const { return clusterUse_; }
     uint64_t GetClusterCount() const { return clusterCount_; }
-    const FatLayout& GetLayout() const { return layout_; }
+    const FatGeometry& GetGeometry() const { return geometry_; }
 
   private:
     IDIRBuildCallback& Callback() { return callback_ ? *callback_ : quiet_; }
-    uint64_t ClusterBytes() const { return uint64_t{layout_.sectorsPerCluster} * kSectorSize; }
+    uint64_t ClusterBytes() const { return uint64_t{geometry_.sectorsPerCluster} * kSectorSize; }
+    // Where the cluster starts on the device, for the log; -1 below the first data cluster.
+    int64_t ClusterByte(uint32_t cluster) const;
     bool PassesVolumeEnd(uint64_t runStart, uint64_t runLength) const;
     void MarkUsed(const FatRunBuilder& runs);
     bool MarkVisited(uint32_t first, uint32_t count);
@@ -109,7 +113,7 @@ class CFATTreeBuilder {
     IDIRBuildCallback* callback_;
     CNullDIRBuildCallback quiet_;
     IStorageDevice* device_;
-    FatLayout layout_;
+    FatGeometry geometry_;
     const IFATTable* fat_;
     int language_;
     int abortState_ = kAbortNone;

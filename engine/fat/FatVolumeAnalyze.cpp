@@ -5,7 +5,7 @@
 #include <string>
 
 #include "engine/fat/FATBootRecord.h"
-#include "engine/fat/FATVolumeLabel.h"
+#include "engine/fat/FatVolumeLabel.h"
 #include "engine/model/Utf8Cut.h"
 
 namespace keldrin::fat {
@@ -14,7 +14,7 @@ CFatVolumeAnalyze::CFatVolumeAnalyze(IStorageDevice* device, int64_t firstSector
     if (!device || firstSector < 0) return;
     uint8_t sectors[4 * kSectorSize] = {};
     if (!device->ReadSectors(sectors, firstSector, 4)) return;
-    const CFATBootRecord boot(sectors, kBootRecordSize);
+    const CFATBootRecord boot(sectors);
     if (!boot.IsValid()) return;
     type_ = boot.GetType();
     totalSectors_ = boot.GetTotalSectors();

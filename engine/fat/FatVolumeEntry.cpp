@@ -1,8 +1,8 @@
 #include "engine/fat/FatVolumeEntry.h"
 
 #include "engine/fat/FATBootRecord.h"
-#include "engine/fat/FATQuickBuild.h"
 #include "engine/fat/FATSearchedPartitionInfo.h"
+#include "engine/fat/FatQuickBuild.h"
 #include "engine/fat/FatVolumeAnalyze.h"
 #include "shared/ScanSettings.h"
 
@@ -17,7 +17,7 @@ TreeOwner<CFileSystemNode> BuildFatVolumeTree(IStorageDevice* device, int64_t fi
     if (!device || firstSector < 0) return nullptr;
     uint8_t sector[kBootRecordSize] = {};
     if (!device->ReadSectors(sector, firstSector, 1)) return nullptr;
-    const CFATBootRecord boot(sector, sizeof sector);
+    const CFATBootRecord boot(sector);
     // As the wizard fills the record for a volume it found by its boot record.
     CFATSearchedPartitionInfo info;
     info.fileSystemType = boot.GetType();

@@ -1,16 +1,20 @@
 #include <gtest/gtest.h>
+#include <unistd.h>
 
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 #include <vector>
 
-#include "engine/fat/FATQuickBuild.h"
 #include "engine/fat/FATTable.h"
 #include "engine/fat/FATTreeBuilder.h"
 #include "engine/fat/FatPhaseTexts.h"
+#include "engine/fat/FatQuickBuild.h"
 #include "engine/fat/FatVolumeEntry.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/TreeWalk.h"
+#include "shared/Log.h"
 #include "shared/ScanSettings.h"
 #include "tests/fat/FatTestImage.h"
 
@@ -49,7 +53,7 @@ std::map<std::string, Listed> List(CFileNode* root) {
 CFATSearchedPartitionInfo InfoFor(const FatImage& image) {
     CFATSearchedPartitionInfo info;
     info.partitionStart = image.partitionStart;
-    info.flags = (image.type == 2 ? kFromFAT32DBR | kFromFAT32BackupDBR : kFromFAT16DBR) | kFoundFAT1 |
+    info.flags = (image.type == kFsFat32 ? kFromFAT32DBR | kFromFAT32BackupDBR : kFromFAT16DBR) | kFoundFAT1 |
                  kUseFAT1 | kFoundFAT2 | kUseFAT2;
     return info;
 }
@@ -74,21 +78,22 @@ class CancellingCallback final : public IDIRBuildCallback {
 FatImage SampleVolume(int64_t start = 0) {
     FatImage image = FatImage::Fat16(start);
     uint8_t* root = image.Root();
-    root += 32 * WriteEntry(root, {"SAMPLE     ", 0x08});
-    root += 32 * WriteEntry(root, {"KEEP    TXT", 0x20, 20, 1500, 0, 0, u"keep me.txt"});
+    root += kDirEntrySize * WriteEntry(root, {"SAMPLE     ", kEntryAttrLabel});
+    root +=
+        kDirEntrySize * WriteEntry(root, {"KEEP    TXT", kEntryAttrArchive, 20, 1500, 0, 0, u"keep me.txt"});
     image.SetFat(20, 21);
     image.SetFat(21, 30);  // fragmented: clusters 20, 21, 30
-    image.SetFat(30, 0xFFFF);
-    root += 32 * WriteEntry(root, {"\xE5ONE    TXT", 0x20, 40, 700});
-    root += 32 * WriteEntry(root, {"DOCS       ", 0x10, 10, 0});
-    root += 32 * WriteEntry(root, {"\xE5RASH      ", 0x10, 12, 0});
+    image.SetFat(30, kFat16EndOfChainAllOnes);
+    root += kDirEntrySize * WriteEntry(root, {"\xE5ONE    TXT", kEntryAttrArchive, 40, 700});
+    root += kDirEntrySize * WriteEntry(root, {"DOCS       ", kEntryAttrDirectory, 10, 0});
+    root += kDirEntrySize * WriteEntry(root, {"\xE5RASH      ", kEntryAttrDirectory, 12, 0});
     uint8_t* docs = image.MakeFolder(10, 0);
-    docs += 32 * WriteEntry(docs, {"\xE5LD     TXT", 0x20, 50, 100});
-    docs += 32 * WriteEntry(docs, {"NOTE    TXT", 0x20, 51, 100});
-    image.SetFat(51, 0xFFFF);
+    docs += kDirEntrySize * WriteEntry(docs, {"\xE5LD     TXT", kEntryAttrArchive, 50, 100});
+    docs += kDirEntrySize * WriteEntry(docs, {"NOTE    TXT", kEntryAttrArchive, 51, 100});
+    image.SetFat(51, kFat16EndOfChainAllOnes);
     uint8_t* trash = image.Cluster(12);
     WriteDotEntries(trash, 12, 0);
-    WriteEntry(trash + 64, {"LIVE    TXT", 0x20, 60, 10});
+    WriteEntry(trash + 2 * kDirEntrySize, {"LIVE    TXT", kEntryAttrArchive, 60, 10});
     return image;
 }
 
@@ -127,12 +132,12 @@ TEST(FatQuickBuild, AllEntriesWithRootAndExtents) {
 TEST(FatQuickBuild, FoldersMustStartWithDotEntries) {
     FatImage image = FatImage::Fat16();
     uint8_t* root = image.Root();
-    root += 32 * WriteEntry(root, {"NODOTS     ", 0x10, 10});
-    root += 32 * WriteEntry(root, {"BADDOTS    ", 0x10, 11});
-    WriteEntry(image.Cluster(10), {"INSIDE  TXT", 0x20, 30, 5});
-    WriteEntry(image.Cluster(11), {".", 0x10, 11});
-    WriteEntry(image.Cluster(11) + 32, {"OTHER      ", 0x10, 12});
-    WriteEntry(image.Cluster(11) + 64, {"INSIDE  TXT", 0x20, 31, 5});
+    root += kDirEntrySize * WriteEntry(root, {"NODOTS     ", kEntryAttrDirectory, 10});
+    root += kDirEntrySize * WriteEntry(root, {"BADDOTS    ", kEntryAttrDirectory, 11});
+    WriteEntry(image.Cluster(10), {"INSIDE  TXT", kEntryAttrArchive, 30, 5});
+    WriteEntry(image.Cluster(11), {".", kEntryAttrDirectory, 11});
+    WriteEntry(image.Cluster(11) + kDirEntrySize, {"OTHER      ", kEntryAttrDirectory, 12});
+    WriteEntry(image.Cluster(11) + 2 * kDirEntrySize, {"INSIDE  TXT", kEntryAttrArchive, 31, 5});
     MemoryDevice device(&image.bytes);
     TreeOwner<CFileSystemNode> root1(RunQuickBuild(nullptr, InfoFor(image), &device, true, 0));
     ASSERT_TRUE(root1);
@@ -141,10 +146,39 @@ TEST(FatQuickBuild, FoldersMustStartWithDotEntries) {
     EXPECT_TRUE(listed.count("NODOTS") && listed.count("BADDOTS"));
 }
 
+TEST(FatQuickBuild, EachRefusedStructureIsLoggedOnceWithItsPlace) {
+    FatImage image = FatImage::Fat16();
+    uint8_t* root = image.Root();
+    root += kDirEntrySize * WriteEntry(root, {"NODOTS     ", kEntryAttrDirectory, 10});
+    WriteEntry(root, {"HUGE    BIN", kEntryAttrArchive, 20, 0x7FFFFFFF});  // its extents pass the volume end
+    image.SetFat(20, kFat16EndOfChainAllOnes);
+    MemoryDevice device(&image.bytes);
+    const auto log =
+        std::filesystem::temp_directory_path() / ("fat-refused-" + std::to_string(getpid()) + ".log");
+    InitLog(log.c_str(), LOGLEVEL_TRACE, LOGTYPE_NORMAL);
+    TreeOwner<CFileSystemNode> tree(RunQuickBuild(nullptr, InfoFor(image), &device, true, 0));
+    InitLog("", LOGLEVEL_TRACE, LOGTYPE_NORMAL);
+    std::ifstream in(log);
+    std::vector<std::string> refused;
+    for (std::string line; std::getline(in, line);)
+        if (line.find("refused") != std::string::npos) refused.push_back(line);
+    std::filesystem::remove(log);
+    ASSERT_TRUE(tree);
+    ASSERT_EQ(refused.size(), 2u);  // the root's entries come first, then the folders found in it
+    const int64_t entryByte = image.RootStart() * kSectorSize + kDirEntrySize;
+    const int64_t folderByte = (image.DataStart() + 10 - 2) * kSectorSize;
+    EXPECT_NE(refused[0].find("entry of the folder at cluster 0 at byte " + std::to_string(entryByte)),
+              std::string::npos)
+        << refused[0];
+    EXPECT_NE(refused[1].find("folder at cluster 10 at byte " + std::to_string(folderByte)),
+              std::string::npos)
+        << refused[1];
+}
+
 TEST(FatQuickBuild, Fat32RootWithDotEntryIsNotParsed) {
     FatImage image = FatImage::Fat32();
     WriteDotEntries(image.Root(), 2, 0);
-    WriteEntry(image.Root() + 64, {"FILE    TXT", 0x20, 5, 10});
+    WriteEntry(image.Root() + 2 * kDirEntrySize, {"FILE    TXT", kEntryAttrArchive, 5, 10});
     MemoryDevice device(&image.bytes);
     TreeOwner<CFileSystemNode> root(RunQuickBuild(nullptr, InfoFor(image), &device, true, 0));
     ASSERT_TRUE(root);
@@ -171,22 +205,22 @@ struct LoopingFat final : IFATTable {
 
 TEST(FatQuickBuild, LoopingChainsEnd) {
     FatImage image = FatImage::Fat32();
-    WriteEntry(image.Root(), {"A       TXT", 0x20, 0, 0});
-    WriteEntry(image.Cluster(3), {"LOOPDIR    ", 0x10, 10});
+    WriteEntry(image.Root(), {"A       TXT", kEntryAttrArchive, 0, 0});
+    WriteEntry(image.Cluster(3), {"LOOPDIR    ", kEntryAttrDirectory, 10});
     uint8_t* dir = image.MakeFolder(10, 0);
-    WriteEntry(dir, {"B       TXT", 0x20, 0, 0});
-    WriteEntry(image.Cluster(11), {"C       TXT", 0x20, 0, 0});
+    WriteEntry(dir, {"B       TXT", kEntryAttrArchive, 0, 0});
+    WriteEntry(image.Cluster(11), {"C       TXT", kEntryAttrArchive, 0, 0});
     // A folder entry pointing back at the root's cluster is refused as read before.
-    WriteEntry(image.Cluster(11) + 32, {"BACK       ", 0x10, 2});
+    WriteEntry(image.Cluster(11) + kDirEntrySize, {"BACK       ", kEntryAttrDirectory, 2});
     MemoryDevice device(&image.bytes);
-    FatLayout layout;
-    layout.type = kFsFat32;
-    layout.dataStart = image.DataStart();
-    layout.rootCluster = 2;
-    layout.rootStart = image.DataStart();
-    layout.totalSectors = image.totalSectors;
+    FatGeometry geometry;
+    geometry.type = kFsFat32;
+    geometry.dataStart = image.DataStart();
+    geometry.rootCluster = 2;
+    geometry.rootStart = image.DataStart();
+    geometry.totalSectors = image.totalSectors;
     LoopingFat fat;
-    CFATTreeBuilder builder(nullptr, &device, layout, &fat, 0);
+    CFATTreeBuilder builder(nullptr, &device, geometry, &fat, 0);
     TreeOwner<CFileSystemNode> root(builder.WalkFromRoot(true));
     ASSERT_TRUE(root);
     const auto listed = List(root.get());
@@ -198,17 +232,20 @@ TEST(FatQuickBuild, LoopingChainsEnd) {
 
 TEST(FatQuickBuild, LongNameSplitOverTwoBatches) {
     FatImage image = FatImage::Fat16();
-    WriteEntry(image.Root(), {"BIG        ", 0x10, 10});
+    WriteEntry(image.Root(), {"BIG        ", kEntryAttrDirectory, 10});
     image.MakeFolder(10, 0);
     for (uint32_t c = 10; c < 140; ++c) image.SetFat(c, c + 1);
-    image.SetFat(140, 0xFFFF);
+    image.SetFat(140, kFat16EndOfChainAllOnes);
     // The first batch is clusters 10 to 137; the pieces fill the end of 137, the short entry
     // opens 138.
-    std::vector<uint8_t> run(32 * 8);
-    const size_t pieces =
-        WriteEntry(run.data(), {"SPLITN~1TXT", 0x20, 200, 1, 0, 0, u"split name over batches.txt"}) - 1;
-    std::copy(run.begin(), run.begin() + 32 * pieces, image.Cluster(137) + 512 - 32 * pieces);
-    std::copy(run.begin() + 32 * pieces, run.begin() + 32 * (pieces + 1), image.Cluster(138));
+    std::vector<uint8_t> run(kDirEntrySize * 8);
+    const size_t pieces = WriteEntry(run.data(), {"SPLITN~1TXT", kEntryAttrArchive, 200, 1, 0, 0,
+                                                  u"split name over batches.txt"}) -
+                          1;
+    std::copy(run.begin(), run.begin() + kDirEntrySize * pieces,
+              image.Cluster(137) + kSectorSize - kDirEntrySize * pieces);
+    std::copy(run.begin() + kDirEntrySize * pieces, run.begin() + kDirEntrySize * (pieces + 1),
+              image.Cluster(138));
     MemoryDevice device(&image.bytes);
     TreeOwner<CFileSystemNode> root(RunQuickBuild(nullptr, InfoFor(image), &device, true, 0));
     ASSERT_TRUE(root);
@@ -221,20 +258,24 @@ TEST(FatQuickBuild, FolderClaimsInTheTree) {
     FatImage image = FatImage::Fat16();
     uint8_t* root = image.Root();
     // Two deleted folders with one cluster: the later one wins and keeps the content.
-    root += 32 * WriteEntry(root, {"\xE5OLDER     ", 0x10, 10, 0, (40 << 9) | (1 << 5) | 1});
-    root += 32 * WriteEntry(root, {"\xE5NEWER     ", 0x10, 10, 0, (41 << 9) | (1 << 5) | 1});
+    root += kDirEntrySize *
+            WriteEntry(root, {"\xE5OLDER     ", kEntryAttrDirectory, 10, 0, (40 << 9) | (1 << 5) | 1});
+    root += kDirEntrySize *
+            WriteEntry(root, {"\xE5NEWER     ", kEntryAttrDirectory, 10, 0, (41 << 9) | (1 << 5) | 1});
     uint8_t* shared = image.Cluster(10);
     WriteDotEntries(shared, 10, 0);
-    WriteEntry(shared + 64, {"\xE5ILE    TXT", 0x20, 30, 10});
+    WriteEntry(shared + 2 * kDirEntrySize, {"\xE5ILE    TXT", kEntryAttrArchive, 30, 10});
     // A deleted folder whose deleted subfolder names the outer folder's cluster again, newer: taking
     // it over would hang the outer folder below itself.
-    root += 32 * WriteEntry(root, {"\xE5UTER      ", 0x10, 20, 0, (40 << 9) | (1 << 5) | 1});
+    root += kDirEntrySize *
+            WriteEntry(root, {"\xE5UTER      ", kEntryAttrDirectory, 20, 0, (40 << 9) | (1 << 5) | 1});
     uint8_t* outer = image.Cluster(20);
     WriteDotEntries(outer, 20, 0);
-    WriteEntry(outer + 64, {"\xE5NNER      ", 0x10, 21});
+    WriteEntry(outer + 2 * kDirEntrySize, {"\xE5NNER      ", kEntryAttrDirectory, 21});
     uint8_t* inner = image.Cluster(21);
     WriteDotEntries(inner, 21, 20);
-    WriteEntry(inner + 64, {"\xE5GAIN      ", 0x10, 20, 0, (45 << 9) | (1 << 5) | 1});
+    WriteEntry(inner + 2 * kDirEntrySize,
+               {"\xE5GAIN      ", kEntryAttrDirectory, 20, 0, (45 << 9) | (1 << 5) | 1});
     MemoryDevice device(&image.bytes);
     TreeOwner<CFileSystemNode> tree(RunQuickBuild(nullptr, InfoFor(image), &device, true, 0));
     ASSERT_TRUE(tree);
@@ -271,10 +312,10 @@ TEST(FatQuickBuild, RefusedVolumes) {
 
 TEST(FatVolumeEntry, BuildsFromTheBackupBootRecordAndFollowsTheSettings) {
     FatImage image = FatImage::Fat32(2048);
-    WriteEntry(image.Root(), {"FRAG    BIN", 0x20, 5, 1024});
+    WriteEntry(image.Root(), {"FRAG    BIN", kEntryAttrArchive, 5, 1024});
     image.SetFat(5, 9);
-    image.SetFat(9, 0x0FFFFFFF);
-    image.Boot()[0x52] = 'X';  // the boot sector is damaged, its backup is not
+    image.SetFat(9, kFat32EndOfChainAllOnes);
+    image.Boot()[bpb32::kFileSystemType] = 'X';  // the boot sector is damaged, its backup is not
     MemoryDevice device(&image.bytes);
     TreeOwner<CFileSystemNode> root(BuildFatVolumeTree(&device, 2048, true, nullptr));
     ASSERT_TRUE(root);

@@ -51,12 +51,13 @@ TEST(FatRuns, DosTimes) {
 
 TEST(FatRuns, ClusterUseBitMap) {
     std::vector<bool> bits{false, true, false};
-    const CClusterUseBitMap map(&bits, 100, 4, 3);
-    EXPECT_TRUE(map.IsClusterUsed(99));    // the reserved area
-    EXPECT_FALSE(map.IsClusterUsed(100));  // cluster 2
-    EXPECT_TRUE(map.IsClusterUsed(107));   // cluster 3
-    EXPECT_FALSE(map.IsClusterUsed(111));
-    EXPECT_TRUE(map.IsClusterUsed(112));  // past the last cluster
+    const CClusterUseBitMap bitmap(&bits, 100, 4, 3);
+    const IIsClusterUsed& map = bitmap;   // as the RAW branch asks it
+    EXPECT_TRUE(map.IsSectorUsed(99));    // the reserved area
+    EXPECT_FALSE(map.IsSectorUsed(100));  // cluster 2
+    EXPECT_TRUE(map.IsSectorUsed(107));   // cluster 3
+    EXPECT_FALSE(map.IsSectorUsed(111));
+    EXPECT_TRUE(map.IsSectorUsed(112));  // past the last cluster
 }
 
 }  // namespace

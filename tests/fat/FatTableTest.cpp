@@ -14,13 +14,13 @@ using test::MemoryDevice;
 
 // A FAT16 copy of 12 sectors with the usual first two entries and the given entries.
 CFAT16Table Fat16(const std::vector<std::pair<uint32_t, uint16_t>>& entries) {
-    std::vector<uint8_t> bytes(12 * 512, 0);
+    std::vector<uint8_t> bytes(12 * kSectorSize, 0);
     auto put = [&](uint32_t n, uint16_t v) {
-        bytes[n * 2] = static_cast<uint8_t>(v);
-        bytes[n * 2 + 1] = static_cast<uint8_t>(v >> 8);
+        bytes[n * kFat16EntrySize] = static_cast<uint8_t>(v);
+        bytes[n * kFat16EntrySize + 1] = static_cast<uint8_t>(v >> 8);
     };
-    put(0, 0xFFF8);
-    put(1, 0xFFFF);
+    put(0, kFat16FixedDiskEntry0);
+    put(1, kFat16EndOfChainAllOnes);
     for (auto [n, v] : entries) put(n, v);
     CFAT16Table table(nullptr, 0, 12);
     table.SetBytes(bytes);
@@ -28,7 +28,7 @@ CFAT16Table Fat16(const std::vector<std::pair<uint32_t, uint16_t>>& entries) {
 }
 
 TEST(FatTable, Fat12Packing) {
-    std::vector<uint8_t> bytes(512, 0);
+    std::vector<uint8_t> bytes(kSectorSize, 0);
     bytes[0] = 0xF0;
     bytes[1] = 0xFF;
     bytes[2] = 0xFF;
@@ -57,13 +57,14 @@ TEST(FatTable, EndMarksReachCallersAsEachTypeGivesThem) {
     EXPECT_EQ(fat16.GetEntry(3), 0x0FFFFFF8u);
     EXPECT_EQ(fat16.GetEntry(4), 0xFFF7u);  // a bad cluster stays as it is
     EXPECT_EQ(fat16.GetEntry(5), 6u);
-    EXPECT_EQ(fat16.GetEntry(12 * 256), 0u);  // past the loaded copy
+    EXPECT_EQ(fat16.GetEntry(12 * kFat16EntriesPerSector), 0u);  // past the loaded copy
 
-    std::vector<uint8_t> bytes(256 * 512, 0);
+    std::vector<uint8_t> bytes(256 * kSectorSize, 0);
     auto put = [&](uint32_t n, uint32_t v) {
-        for (int i = 0; i < 4; ++i) bytes[n * 4 + i] = static_cast<uint8_t>(v >> (8 * i));
+        for (uint32_t i = 0; i < kFat32EntrySize; ++i)
+            bytes[n * kFat32EntrySize + i] = static_cast<uint8_t>(v >> (8 * i));
     };
-    put(0, 0x0FFFFFF8);
+    put(0, kFat32FixedDiskEntry0);
     put(1, 0xFFFFFFFF);
     put(2, 0xFFFFFFFF);
     put(3, 0x0FFFFFFF);
@@ -72,7 +73,7 @@ TEST(FatTable, EndMarksReachCallersAsEachTypeGivesThem) {
     EXPECT_TRUE(fat32.Validate());
     EXPECT_EQ(fat32.GetEntry(2), 0xFFFFFFFFu);
     EXPECT_EQ(fat32.GetEntry(3), 0x0FFFFFFFu);
-    EXPECT_EQ(fat32.GetEntry(256 * 128), 0u);
+    EXPECT_EQ(fat32.GetEntry(256 * kFat32EntriesPerSector), 0u);
 }
 
 TEST(FatTable, Fat16ValidationCases) {
@@ -91,7 +92,7 @@ TEST(FatTable, Fat16ValidationCases) {
         {"a loop reached from a chain", {{4, 5}, {5, 6}, {6, 7}, {7, 5}}, false},
         {"an entry naming its own cluster", {{5, 5}}, false},
         {"an entry of 1", {{5, 1}}, false},
-        {"an entry past the table", {{5, 12 * 256}}, false},
+        {"an entry past the table", {{5, 12 * kFat16EntriesPerSector}}, false},
         {"a damaged first entry", {{0, 0xFFF0}}, false},
     };
     for (const Case& c : cases) EXPECT_EQ(Fat16(c.entries).Validate(), c.valid) << c.what;
@@ -100,9 +101,9 @@ TEST(FatTable, Fat16ValidationCases) {
 TEST(FatTable, SecondCopyOnlyWhenTheFirstFails) {
     FatImage image = FatImage::Fat16();
     image.SetFat(5, 6);
-    image.SetFat(6, 0xFFFF);
+    image.SetFat(6, kFat16EndOfChainAllOnes);
     image.SetFat(5, 9, 1);  // the copies differ, so each answer tells which was used
-    image.SetFat(9, 0xFFFF, 1);
+    image.SetFat(9, kFat16EndOfChainAllOnes, 1);
     MemoryDevice device(&image.bytes);
 
     auto both = CreateFATTable(&device, image.FatStart(), kFsFat16, image.sectorsPerFAT, true, true);

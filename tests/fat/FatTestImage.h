@@ -3,11 +3,14 @@
 
 #include <cstdint>
 #include <set>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
+#include "engine/devices/Volume.h"
+#include "engine/fat/FatLayout.h"
 
 namespace keldrin::fat::test {
 
@@ -32,8 +35,9 @@ struct EntrySpec {
     static constexpr uint16_t kDate = (40 << 9) | (1 << 5) | 2;  // 2020-01-02
     static constexpr uint16_t kTime = (12 << 11) | (30 << 5);    // 12:30
 
-    EntrySpec(std::string name, uint8_t attr = 0x20, uint32_t firstCluster = 0, uint32_t bytes = 0,
-              uint16_t date = kDate, uint16_t time = kTime, std::u16string longNameText = {})
+    EntrySpec(std::string name, uint8_t attr = kEntryAttrArchive, uint32_t firstCluster = 0,
+              uint32_t bytes = 0, uint16_t date = kDate, uint16_t time = kTime,
+              std::u16string longNameText = {})
         : shortName(std::move(name)),
           attributes(attr),
           cluster(firstCluster),
@@ -63,7 +67,7 @@ class FatImage {
     static FatImage Fat16(int64_t partitionStart = 0, uint32_t dataClusters = 2000);
     static FatImage Fat32(int64_t partitionStart = 0, uint32_t dataClusters = 2000);
 
-    int type = 0;
+    int type = kFsFat16;
     int64_t partitionStart = 0;
     uint32_t sectorsPerCluster = 1;
     uint32_t reserved = 1;
@@ -76,12 +80,12 @@ class FatImage {
     int64_t RootStart() const { return FatStart(2); }
     int64_t DataStart() const;
     uint8_t* Sector(int64_t sector) { return bytes.data() + sector * kSectorSize; }
-    uint8_t* Boot() { return Sector(partitionStart); }
+    std::span<uint8_t> Boot() { return {Sector(partitionStart), size_t{kSectorSize}}; }
     uint8_t* Cluster(uint32_t cluster) {
         return Sector(DataStart() + int64_t{cluster - 2} * sectorsPerCluster);
     }
     // The root folder's entries: the fixed area (FAT16) or cluster 2 (FAT32).
-    uint8_t* Root() { return type == 2 ? Cluster(2) : Sector(RootStart()); }
+    uint8_t* Root() { return type == kFsFat32 ? Cluster(kFirstDataCluster) : Sector(RootStart()); }
     // Sets the entry in both FAT copies (copy -1) or in one.
     void SetFat(uint32_t cluster, uint32_t value, int copy = -1);
     uint32_t GetFat(uint32_t cluster, int copy = 0) const;

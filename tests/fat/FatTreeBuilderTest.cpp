@@ -21,13 +21,13 @@ struct MapFat final : IFATTable {
     }
 };
 
-FatLayout Layout(int64_t totalSectors = 4000, uint32_t spc = 1) {
-    FatLayout layout;
-    layout.type = kFsFat16;
-    layout.sectorsPerCluster = spc;
-    layout.dataStart = 100;
-    layout.totalSectors = totalSectors;
-    return layout;
+FatGeometry Geometry(int64_t totalSectors = 4000, uint32_t spc = 1) {
+    FatGeometry geometry;
+    geometry.type = kFsFat16;
+    geometry.sectorsPerCluster = spc;
+    geometry.dataStart = 100;
+    geometry.totalSectors = totalSectors;
+    return geometry;
 }
 
 std::vector<Extent> Runs(const std::optional<FatRunBuilder>& runs) {
@@ -71,9 +71,17 @@ TEST(FatFolderClaims, DecisionTable) {
 
 TEST(FatBuildDataRunList, ChainsAndGuesses) {
     MapFat fat;
-    fat.entries = {{5, 6},   {6, 0xFFFFFFFF}, {20, 24},          {24, 0x0FFFFFF8},  {11, 0xFFFFFFFF},
-                   {40, 41}, {41, 50},        {100, 0xFFFFFFFF}, {101, 0xFFFFFFFF}, {102, 0xFFFFFFFF}};
-    CFATTreeBuilder builder(nullptr, nullptr, Layout(), &fat, 0);
+    fat.entries = {{5, 6},
+                   {6, kEndOfChainAllOnes},
+                   {20, 24},
+                   {24, kEndOfChain},
+                   {11, kEndOfChainAllOnes},
+                   {40, 41},
+                   {41, 50},
+                   {100, kEndOfChainAllOnes},
+                   {101, kEndOfChainAllOnes},
+                   {102, kEndOfChainAllOnes}};
+    CFATTreeBuilder builder(nullptr, nullptr, Geometry(), &fat, 0);
     const uint64_t cluster = 512;
     // The last run covers the rest of the size whatever the chain says.
     EXPECT_EQ(Runs(builder.BuildDataRunList(5, 3 * cluster, false)), (std::vector<Extent>{{3, 3}}));
@@ -102,7 +110,7 @@ TEST(FatBuildDataRunList, ChainsAndGuesses) {
 
 TEST(FatBuildDataRunList, WithoutAFatFilesAreContiguous) {
     CDoubleFATTable none(nullptr, nullptr);
-    CFATTreeBuilder builder(nullptr, nullptr, Layout(4000, 4), &none, 0);
+    CFATTreeBuilder builder(nullptr, nullptr, Geometry(4000, 4), &none, 0);
     EXPECT_EQ(Runs(builder.BuildDataRunList(7, 5000, false)), (std::vector<Extent>{{5, 3}}));
     EXPECT_EQ(Runs(builder.BuildDataRunList(7, 5000, true)), (std::vector<Extent>{{5, 3}}));
 }
@@ -110,7 +118,7 @@ TEST(FatBuildDataRunList, WithoutAFatFilesAreContiguous) {
 TEST(FatBuildDataRunList, LoopingChainEnds) {
     MapFat fat;
     fat.entries = {{5, 6}, {6, 5}};
-    CFATTreeBuilder builder(nullptr, nullptr, Layout(), &fat, 0);
+    CFATTreeBuilder builder(nullptr, nullptr, Geometry(), &fat, 0);
     // A 4 GiB size would take millions of turns round the loop; the walk stops after the
     // volume's cluster count and the file is then sized from where it stands.
     const auto runs = builder.BuildDataRunList(5, 0xFFFFFFFFull, false);

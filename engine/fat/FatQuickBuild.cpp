@@ -1,4 +1,4 @@
-#include "engine/fat/FATQuickBuild.h"
+#include "engine/fat/FatQuickBuild.h"
 
 #include <exception>
 #include <memory>
@@ -6,7 +6,9 @@
 #include "engine/fat/FATBootRecord.h"
 #include "engine/fat/FATTable.h"
 #include "engine/fat/FATTreeBuilder.h"
+#include "engine/fat/FatLayout.h"
 #include "engine/fat/FatPhaseTexts.h"
+#include "engine/fat/FatTrace.h"
 #include "engine/model/FileTree.h"
 #include "platform/Clock.h"
 #include "platform/Worker.h"
@@ -20,30 +22,31 @@ bool ReadCheckedBootRecord(IStorageDevice& device, int64_t sector, int64_t parti
     uint8_t bytes[kBootRecordSize] = {};
     if (!device.ReadSectors(bytes, sector, 1)) return false;
     if (!CheckFATPresence(&device, bytes, partitionStart)) return false;
-    out = CFATBootRecord(bytes, sizeof bytes);
+    out = CFATBootRecord(bytes);
     return true;
 }
 
-FatLayout LayoutOf(const CFATBootRecord& boot, int64_t partitionStart) {
-    FatLayout layout;
-    layout.type = boot.GetType();
-    layout.partitionStart = partitionStart;
-    layout.sectorsPerCluster = boot.GetSectorsPerCluster();
+FatGeometry GeometryOf(const CFATBootRecord& boot, int64_t partitionStart) {
+    FatGeometry geometry;
+    geometry.type = boot.GetType();
+    geometry.partitionStart = partitionStart;
+    geometry.sectorsPerCluster = boot.GetSectorsPerCluster();
     const int64_t fatEnd = partitionStart + boot.GetReservedSectors() +
                            int64_t{boot.GetNumberOfFATs()} * boot.GetSectorsPerFAT();
-    if (layout.type == kFsFat32) {
-        layout.dataStart = fatEnd;
-        layout.rootCluster = boot.GetRootCluster();
-        const int64_t rootIndex = layout.rootCluster >= 2 ? int64_t{layout.rootCluster} - 2 : 0;
-        layout.rootStart = layout.dataStart + rootIndex * layout.sectorsPerCluster;
+    if (geometry.type == kFsFat32) {
+        geometry.dataStart = fatEnd;
+        geometry.rootCluster = boot.GetRootCluster();
+        const int64_t rootIndex = geometry.rootCluster >= 2 ? int64_t{geometry.rootCluster} - 2 : 0;
+        geometry.rootStart = geometry.dataStart + rootIndex * geometry.sectorsPerCluster;
     } else {
-        layout.rootStart = fatEnd;
-        layout.rootSectors = uint32_t{boot.GetRootEntries()} * 32 / kSectorSize;
-        layout.dataStart = layout.rootStart + layout.rootSectors;
+        geometry.rootStart = fatEnd;
+        geometry.rootSectors =
+            static_cast<uint32_t>(uint32_t{boot.GetRootEntries()} * kDirEntrySize / kSectorSize);
+        geometry.dataStart = geometry.rootStart + geometry.rootSectors;
     }
-    layout.totalSectors = boot.GetTotalSectors();
-    layout.rootKnown = true;
-    return layout;
+    geometry.totalSectors = boot.GetTotalSectors();
+    geometry.rootKnown = true;
+    return geometry;
 }
 
 }  // namespace
@@ -65,7 +68,8 @@ CFileSystemNode* BuildQuickTree(IDIRBuildCallback* callback, const CFATSearchedP
         found = ReadCheckedBootRecord(*device, start + kBackupBootOffset, start, boot);
     progress.Step(30);
     if (!found) {
-        ReleaseTrace("Failed to read DBR information!");
+        TraceRefused("boot sector", static_cast<uint64_t>(start), start * kSectorSize,
+                     "no FAT boot record with its FATs in place (nor a backup where one was asked for)");
         progress.Finish();
         return nullptr;
     }
@@ -77,7 +81,7 @@ CFileSystemNode* BuildQuickTree(IDIRBuildCallback* callback, const CFATSearchedP
         return nullptr;
     }
 
-    CFATTreeBuilder builder(callback, device, LayoutOf(boot, start), fat.get(), language);
+    CFATTreeBuilder builder(callback, device, GeometryOf(boot, start), fat.get(), language);
     progress.BeginPhase(FatPhaseText(FatPhase::kDirectories, language), 100);
     TreeOwner<CFileSystemNode> root(builder.WalkFromRoot(includeLive));
     fat.reset();
