@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
-#include "engine/ntfs/Attributes.h"
-#include "engine/ntfs/BootSector.h"
+#include "engine/ntfs/Attribute.h"
 #include "engine/ntfs/DataRuns.h"
 #include "engine/ntfs/FileRecord.h"
 #include "engine/ntfs/FileRecordSet.h"
@@ -17,6 +16,7 @@
 #include "engine/ntfs/IndexRecord.h"
 #include "engine/ntfs/LogPages.h"
 #include "engine/ntfs/MftMap.h"
+#include "engine/ntfs/NTFSDBR.h"
 #include "engine/ntfs/NtfsRuns.h"
 #include "engine/ntfs/SystemFiles.h"
 #include "engine/ntfs/VolumeName.h"

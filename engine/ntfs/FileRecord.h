@@ -9,7 +9,7 @@
 #include <span>
 #include <vector>
 
-#include "engine/ntfs/Attributes.h"
+#include "engine/ntfs/Attribute.h"
 
 namespace keldrin::ntfs {
 

@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/ntfs/Attributes.h"
+#include "engine/ntfs/Attribute.h"
 
 namespace keldrin::ntfs {
 

@@ -5,11 +5,11 @@
 
 #include "engine/model/FileTree.h"
 #include "engine/model/SmallBlockPool.h"
-#include "engine/ntfs/BootSector.h"
 #include "engine/ntfs/MftLocator.h"
 #include "engine/ntfs/MftMap.h"
 #include "engine/ntfs/MftReader.h"
-#include "engine/ntfs/NtfsBuildRecord.h"
+#include "engine/ntfs/NTFSBuildRecord.h"
+#include "engine/ntfs/NTFSDBR.h"
 #include "engine/ntfs/NtfsFileSystemNode.h"
 #include "engine/ntfs/NtfsGeometry.h"
 #include "engine/ntfs/NtfsPhaseTexts.h"

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ntfs/BootSector.h"
 #include "engine/ntfs/FileRecord.h"
+#include "engine/ntfs/NTFSDBR.h"
 #include "engine/ntfs/NtfsGeometry.h"
 #include "engine/ntfs/VolumeName.h"
 

@@ -2,7 +2,7 @@
 
 #include <functional>
 
-#include "engine/ntfs/BootSector.h"
+#include "engine/ntfs/NTFSDBR.h"
 #include "engine/ntfs/NtfsGeometry.h"
 #include "tests/ntfs/NtfsBuilders.h"
 

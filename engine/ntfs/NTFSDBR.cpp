@@ -1,4 +1,4 @@
-#include "engine/ntfs/BootSector.h"
+#include "engine/ntfs/NTFSDBR.h"
 
 #include <algorithm>
 

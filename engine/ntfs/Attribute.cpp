@@ -1,4 +1,4 @@
-#include "engine/ntfs/Attributes.h"
+#include "engine/ntfs/Attribute.h"
 
 #include "engine/ntfs/LeReader.h"
 #include "platform/Utf16.h"
