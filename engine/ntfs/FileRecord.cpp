@@ -2,26 +2,26 @@
 
 #include <utility>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/ntfs/Fixup.h"
-#include "engine/ntfs/LeReader.h"
+#include "engine/ntfs/NtfsLayout.h"
 #include "engine/ntfs/NtfsRuns.h"
 
 namespace keldrin::ntfs {
 namespace {
 
-constexpr uint32_t kFileMagic = 0x454C4946;  // "FILE"
 constexpr size_t kMaxUpdateSequenceCount = 16;
-constexpr size_t kMinUpdateSequenceOffset = 42;
+// The array follows the header, the short one of records written before NTFS 3.1 included.
+constexpr size_t kMinUpdateSequenceOffset = file_record::kShortHeaderSize;
 constexpr size_t kMaxUpdateSequenceOffset = 256;
-constexpr size_t kEndMarkerRoom = 8;
 
 // The bytes of the record the attributes may occupy: its length, narrowed to the bytes allocated
 // and then the bytes in use when those lie between the first attribute and the end.
 size_t WalkLimit(const LeReader& r, size_t firstAttribute) {
     size_t limit = r.Size();
-    const size_t allocated = r.U32(28);
+    const size_t allocated = r.U32(file_record::kBytesAllocated);
     if (allocated >= firstAttribute && allocated <= limit) limit = allocated;
-    const size_t inUse = r.U32(24);
+    const size_t inUse = r.U32(file_record::kBytesInUse);
     if (inUse > firstAttribute && inUse <= limit) limit = inUse;
     return limit;
 }
@@ -30,9 +30,9 @@ size_t WalkLimit(const LeReader& r, size_t firstAttribute) {
 bool IsSoundAttribute(const Attribute& a) {
     const size_t length = a.Bytes().size();
     if (a.IsResident()) {
-        return length >= kResidentHeaderSize && length >= size_t{a.ValueOffset()} + a.ValueLength();
+        return length >= resident_header::kHeaderSize && length >= size_t{a.ValueOffset()} + a.ValueLength();
     }
-    return length >= kNonResidentHeaderSize && length >= a.MappingPairsOffset();
+    return length >= non_resident_header::kHeaderSize && length >= a.MappingPairsOffset();
 }
 
 // The walk itself, with the visitor inlined: the reader's own searches run it several times for
@@ -40,13 +40,13 @@ bool IsSoundAttribute(const Attribute& a) {
 template <typename Visit>
 bool Walk(std::span<const uint8_t> record, Visit&& visit) {
     const LeReader r(record);
-    if (!r.Has(0, kFileRecordHeaderSize)) return false;
-    size_t offset = r.U16(20);
+    if (!r.Has(0, file_record::kHeaderSize)) return false;
+    size_t offset = r.U16(file_record::kFirstAttribute);
     const size_t limit = WalkLimit(r, offset);
-    while (limit >= kEndMarkerRoom && offset < limit - kEndMarkerRoom) {
-        if (r.U32(offset) == kAttrEnd) return true;
-        if (limit - offset < 16) return false;
-        const uint32_t length = r.U32(offset + 4);
+    while (limit >= attribute_header::kEndMarkerRoom && offset < limit - attribute_header::kEndMarkerRoom) {
+        if (r.U32(offset + attribute_header::kType) == kAttrEnd) return true;
+        if (limit - offset < attribute_header::kCommonSize) return false;
+        const uint32_t length = r.U32(offset + attribute_header::kLength);
         // A zero length cannot lead anywhere: it ends the list like the marker does.
         if (length == 0) return true;
         if (length > limit - offset) return false;
@@ -61,11 +61,12 @@ bool Walk(std::span<const uint8_t> record, Visit&& visit) {
 // The header fields that must hold before the fix-up is tried.
 bool HasSoundHeader(std::span<const uint8_t> record) {
     const LeReader r(record);
-    if (!r.Has(0, kFileRecordHeaderSize) || r.U32(0) != kFileMagic) return false;
-    const size_t count = r.U16(6);
+    if (!r.Has(0, file_record::kHeaderSize) || r.U32(multi_sector::kSignature) != file_record::kFileSignature)
+        return false;
+    const size_t count = r.U16(multi_sector::kArrayCount);
     if (count > kMaxUpdateSequenceCount) return false;
-    if (count > 0 && count - 1 > record.size() / kFixupStride) return false;
-    const size_t usaOffset = r.U16(4);
+    if (count > 0 && count - 1 > record.size() / multi_sector::kStride) return false;
+    const size_t usaOffset = r.U16(multi_sector::kArrayOffset);
     return usaOffset >= kMinUpdateSequenceOffset && usaOffset <= kMaxUpdateSequenceOffset;
 }
 
@@ -178,31 +179,32 @@ void FileRecord::Release() {
 }
 
 uint16_t FileRecord::GetFlags() const {
-    return LeReader(view_).U16(22);
+    return LeReader(view_).U16(file_record::kFlags);
 }
 uint64_t FileRecord::GetBaseReference() const {
-    return LeReader(view_).U64(32);
+    return LeReader(view_).U64(file_record::kBaseReference);
 }
 uint64_t FileRecord::GetLsn() const {
-    return LeReader(view_).U64(8);
+    return LeReader(view_).U64(file_record::kLsn);
 }
 uint16_t FileRecord::GetSequenceNumber() const {
-    return LeReader(view_).U16(16);
+    return LeReader(view_).U16(file_record::kSequenceNumber);
 }
 uint16_t FileRecord::GetHardLinkCount() const {
-    return LeReader(view_).U16(18);
+    return LeReader(view_).U16(file_record::kHardLinkCount);
 }
 uint32_t FileRecord::GetBytesInUse() const {
-    return LeReader(view_).U32(24);
+    return LeReader(view_).U32(file_record::kBytesInUse);
 }
 uint32_t FileRecord::GetBytesAllocated() const {
-    return LeReader(view_).U32(28);
+    return LeReader(view_).U32(file_record::kBytesAllocated);
 }
 
 int64_t FileRecord::GetRecordNumber() const {
     const LeReader r(view_);
-    if (view_.empty() || r.U16(4) < kFileRecordHeaderSize) return -1;
-    return r.U32(44);
+    // An array placed before the end of the long header leaves no room for the number.
+    if (view_.empty() || r.U16(multi_sector::kArrayOffset) < file_record::kHeaderSize) return -1;
+    return r.U32(file_record::kRecordNumber);
 }
 
 std::optional<Attribute> FileRecord::FindAttribute(uint32_t type, int index, int64_t* recordSector) const {

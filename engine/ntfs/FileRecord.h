@@ -9,13 +9,14 @@
 #include <span>
 #include <vector>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/ntfs/Attribute.h"
+#include "engine/ntfs/NtfsLayout.h"
 
 namespace keldrin::ntfs {
 
 inline constexpr uint16_t kRecordFlagInUse = 0x0001;
 inline constexpr uint16_t kRecordFlagFolder = 0x0002;
-inline constexpr size_t kFileRecordHeaderSize = 48;
 
 // Record sizes the reader handles: whole 512-byte strides, at most 64 KiB.
 bool IsUsableRecordSize(uint32_t bytes);
@@ -102,7 +103,8 @@ void FileRecord::VisitAttributes(F&& visit) const {
     const LeReader r(view_);
     for (size_t i = 0; i < index_.count; ++i) {
         const size_t offset = index_.offsets[i];
-        if (!visit(Attribute(view_.subspan(offset, r.U32(offset + 4)), offset))) return;
+        if (!visit(Attribute(view_.subspan(offset, r.U32(offset + attribute_header::kLength)), offset)))
+            return;
     }
 }
 

@@ -12,7 +12,6 @@ namespace keldrin::ntfs {
 
 inline constexpr uint16_t kIndexEntrySubNode = 0x01;
 inline constexpr uint16_t kIndexEntryLast = 0x02;
-inline constexpr size_t kIndexEntryHeaderSize = 16;
 
 struct IndexEntry {
     uint64_t fileReference = 0;

@@ -7,8 +7,6 @@
 
 namespace keldrin::ntfs {
 
-inline constexpr size_t kLogPageSize = 4096;  // 8 sectors
-
 // At least 4096 bytes, "RSTR", the UTF-16 text "NTFS" at 144 (the client name), and the ends of
 // all 8 sectors equal to the update sequence number at 30.
 bool IsValidRestartPage(std::span<const uint8_t> page);

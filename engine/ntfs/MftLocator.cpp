@@ -8,8 +8,8 @@
 #include "engine/ntfs/DataRuns.h"
 #include "engine/ntfs/FileRecord.h"
 #include "engine/ntfs/FileRecordSet.h"
-#include "engine/ntfs/LeReader.h"
 #include "engine/ntfs/MftMap.h"
+#include "engine/ntfs/NtfsLayout.h"
 #include "engine/ntfs/SystemFiles.h"
 
 namespace keldrin::ntfs {

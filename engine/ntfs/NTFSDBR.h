@@ -7,9 +7,9 @@
 #include <span>
 #include <string>
 
-namespace keldrin::ntfs {
+#include "engine/ntfs/NtfsLayout.h"
 
-inline constexpr size_t kBootSectorSize = 512;
+namespace keldrin::ntfs {
 
 // A 512-byte copy of sector 0 of a volume; fields are read through the checked reader.
 class CNTFSDBR {
@@ -22,7 +22,7 @@ class CNTFSDBR {
     bool IsValid() const;
 
   private:
-    std::array<uint8_t, kBootSectorSize> bytes_{};
+    std::array<uint8_t, boot_sector::kSize> bytes_{};
 };
 
 // OEM "NTFS    " (any case), 512 bytes per sector, a power-of-two cluster of 1 to 128 sectors,

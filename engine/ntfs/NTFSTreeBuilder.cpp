@@ -20,7 +20,7 @@ namespace keldrin::ntfs {
 namespace {
 
 bool ReadBootSector(IStorageDevice& device, int64_t sector, CNTFSDBR& out) {
-    uint8_t bytes[kBootSectorSize] = {};
+    uint8_t bytes[boot_sector::kSize] = {};
     if (!device.ReadSectors(bytes, sector, 1)) return false;
     out = CNTFSDBR(std::span<const uint8_t>(bytes));
     return out.IsValid();

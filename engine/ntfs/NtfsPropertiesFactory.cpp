@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/model/Extent.h"
 #include "engine/model/FileProperties.h"
-#include "engine/ntfs/LeReader.h"
+#include "engine/ntfs/NtfsLayout.h"
 #include "engine/ntfs/NtfsRuns.h"
 #include "engine/ntfs/SystemFiles.h"
 #include "platform/Utf16.h"
@@ -169,17 +170,17 @@ DataFacts ReadData(const FileRecordSet& record, const RecordAttributes& gathered
 bool ViewFileName(const std::optional<Attribute>& attribute, FileNameView& out) {
     if (!attribute || attribute->Type() != kAttrFileName) return false;
     const LeReader r(attribute->Value());
-    if (!r.Has(0, kFileNameHeaderSize)) return false;
-    const size_t length = r.U8(64);
-    const auto units = r.Sub(kFileNameHeaderSize, 2 * length);
+    if (!r.Has(0, file_name::kHeaderSize)) return false;
+    const size_t length = r.U8(file_name::kNameLength);
+    const auto units = r.Sub(file_name::kName, 2 * length);
     if (length != 0 && units.empty()) return false;
-    out.parent = RecordNumberOf(r.U64(0));
-    out.creationTime = r.U64(8);
-    out.modificationTime = r.U64(16);
-    out.accessTime = r.U64(32);
-    out.dataSize = r.I64(48);
-    out.flags = r.U32(56);
-    out.nameSpace = r.U8(65);
+    out.parent = RecordNumberOf(r.U64(file_name::kParentReference));
+    out.creationTime = r.U64(file_name::kCreationTime);
+    out.modificationTime = r.U64(file_name::kModificationTime);
+    out.accessTime = r.U64(file_name::kAccessTime);
+    out.dataSize = r.I64(file_name::kDataSize);
+    out.flags = r.U32(file_name::kFlags);
+    out.nameSpace = r.U8(file_name::kNameSpace);
     out.units = units;
     return true;
 }

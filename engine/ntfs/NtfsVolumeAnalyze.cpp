@@ -19,7 +19,7 @@ constexpr int64_t kVolumeRecord = 3;
 
 CNtfsVolumeAnalyze::CNtfsVolumeAnalyze(IStorageDevice* device, int64_t firstSector) {
     if (!device || firstSector < 0) return;
-    uint8_t sector[kBootSectorSize] = {};
+    uint8_t sector[boot_sector::kSize] = {};
     if (!device->ReadSectors(sector, firstSector, 1)) return;
     const CNTFSDBR boot{std::span<const uint8_t>(sector)};
     if (!boot.IsValid()) return;

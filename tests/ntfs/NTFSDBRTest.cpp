@@ -34,17 +34,17 @@ TEST(BootSector, EachRuleRejectsOnItsOwn) {
         const char* what;
         std::function<void(Bytes&)> spoil;
     } cases[] = {
-        {"4096 bytes per sector", [](Bytes& b) { test::Put16(b, 11, 4096); }},
-        {"3 sectors per cluster", [](Bytes& b) { b[13] = 3; }},
-        {"0 sectors per cluster", [](Bytes& b) { b[13] = 0; }},
-        {"reserved sectors", [](Bytes& b) { test::Put16(b, 14, 1); }},
-        {"number of FATs", [](Bytes& b) { b[16] = 2; }},
-        {"root entries", [](Bytes& b) { test::Put16(b, 17, 512); }},
-        {"16-bit total", [](Bytes& b) { test::Put16(b, 19, 100); }},
-        {"sectors per FAT", [](Bytes& b) { test::Put16(b, 22, 9); }},
-        {"32-bit total", [](Bytes& b) { test::Put32(b, 32, 100); }},
-        {"signature", [](Bytes& b) { b[511] = 0xAB; }},
-        {"OEM", [](Bytes& b) { std::copy_n("MSDOS5.0", 8, b.begin() + 3); }},
+        {"4096 bytes per sector", [](Bytes& b) { test::Put16(b, boot_sector::kBytesPerSector, 4096); }},
+        {"3 sectors per cluster", [](Bytes& b) { b[boot_sector::kSectorsPerCluster] = 3; }},
+        {"0 sectors per cluster", [](Bytes& b) { b[boot_sector::kSectorsPerCluster] = 0; }},
+        {"reserved sectors", [](Bytes& b) { test::Put16(b, boot_sector::kReservedSectors, 1); }},
+        {"number of FATs", [](Bytes& b) { b[boot_sector::kFatCount] = 2; }},
+        {"root entries", [](Bytes& b) { test::Put16(b, boot_sector::kRootEntries, 512); }},
+        {"16-bit total", [](Bytes& b) { test::Put16(b, boot_sector::kSectors16, 100); }},
+        {"sectors per FAT", [](Bytes& b) { test::Put16(b, boot_sector::kSectorsPerFat, 9); }},
+        {"32-bit total", [](Bytes& b) { test::Put32(b, boot_sector::kSectors32, 100); }},
+        {"signature", [](Bytes& b) { b[boot_sector::kSignature + 1] = 0xAB; }},
+        {"OEM", [](Bytes& b) { std::copy_n("MSDOS5.0", 8, b.begin() + boot_sector::kOemId); }},
         {"short buffer", [](Bytes& b) { b.resize(511); }},
     };
     for (const Case& c : cases) {
