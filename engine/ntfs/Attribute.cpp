@@ -5,23 +5,15 @@
 #include "platform/Utf16.h"
 
 namespace keldrin::ntfs {
-namespace {
-
-// UTF-8 of count UTF-16 units, cut at the first zero unit: names become C strings downstream.
-std::string NameToUtf8(std::span<const uint8_t> units, size_t count) {
-    size_t n = 0;
-    while (n < count && (units[2 * n] != 0 || units[2 * n + 1] != 0)) ++n;
-    return platform::Utf16LeToUtf8(units.data(), n);
-}
-
-}  // namespace
 
 std::string Attribute::Name() const {
     const LeReader r(bytes_);
     const size_t count = NameLength();
     const auto units = r.Sub(r.U16(attribute_header::kNameOffset), 2 * count);
     if (count == 0 || units.empty()) return {};
-    return NameToUtf8(units, count);
+    std::string name;
+    platform::Utf16LeToUtf8UntilZero(units.data(), count, name);
+    return name;
 }
 
 bool ReadStandardInformation(const Attribute& attribute, StandardInformation& out) {
@@ -57,7 +49,8 @@ bool ReadFileNameValue(std::span<const uint8_t> value, FileName& out) {
     out.nameLength = length;
     const uint8_t space = r.U8(file_name::kNameSpace);
     out.nameSpace = space > kNameWin32AndDos ? kNameOther : static_cast<FileNameSpace>(space);
-    out.name = length == 0 ? std::string() : NameToUtf8(units, length);
+    out.name.clear();
+    if (length != 0) platform::Utf16LeToUtf8UntilZero(units.data(), length, out.name);
     return true;
 }
 

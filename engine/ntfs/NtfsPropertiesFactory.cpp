@@ -27,48 +27,6 @@ struct Scratch {
 };
 thread_local Scratch t_scratch;
 
-// UTF-16LE to UTF-8 without loss, ending at a zero unit; an unpaired surrogate becomes "_".
-void NameToUtf8(std::span<const uint8_t> units, std::string& out) {
-    out.clear();
-    const size_t count = units.size() / 2;
-    const auto unitAt = [&units](size_t i) {
-        return uint32_t{units[2 * i]} | uint32_t{units[2 * i + 1]} << 8;
-    };
-    // Most names are ASCII and no longer than a $FILE_NAME allows: gathered here, they go over in
-    // one piece.
-    char ascii[256];
-    if (count <= sizeof ascii) {
-        size_t n = 0;
-        while (n < count && unitAt(n) != 0 && unitAt(n) < 0x80) {
-            ascii[n] = static_cast<char>(unitAt(n));
-            ++n;
-        }
-        if (n == count || unitAt(n) == 0) {
-            out.assign(ascii, n);
-            return;
-        }
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t u = unitAt(i);
-        if (u == 0) return;
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
-            const uint32_t low = unitAt(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                platform::AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if (u >= 0xD800 && u <= 0xDFFF) {
-            out += '_';
-        } else if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else {
-            platform::AppendUtf8(out, u);
-        }
-    }
-}
-
 struct DataFacts {
     uint16_t attributes = 0;
     bool haveSize = false;
@@ -233,7 +191,7 @@ bool IsMetadataFile(const RecordAttributes& attributes) {
     FileNameView first;
     if (!ViewFileName(attributes.names[0], first)) return false;
     std::string& name = t_scratch.name;
-    NameToUtf8(first.units, name);
+    platform::Utf16LeToUtf8UntilZero(first.units.data(), first.units.size() / 2, name);
     return SystemFileCodeOf(name) >= 0;
 }
 
@@ -272,7 +230,7 @@ std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, 
     NTFSPropertiesRecord p;
     if (chosen->flags & kFileNameFlagFolder) p.attributes |= kAttrFolder;
     std::string& name = t_scratch.name;
-    NameToUtf8(chosen->units, name);
+    platform::Utf16LeToUtf8UntilZero(chosen->units.data(), chosen->units.size() / 2, name);
     if (name.empty()) return nullptr;
     if (!PassesTypeFilter(name.c_str(), (p.attributes & kAttrFolder) != 0)) return nullptr;
     p.name = name;
