@@ -6,6 +6,7 @@
 #include "engine/ntfs/Fixup.h"
 #include "engine/ntfs/NtfsLayout.h"
 #include "engine/ntfs/NtfsRuns.h"
+#include "engine/ntfs/Rejection.h"
 
 namespace keldrin::ntfs {
 namespace {
@@ -36,22 +37,28 @@ bool IsSoundAttribute(const Attribute& a) {
 }
 
 // The walk itself, with the visitor inlined: the reader's own searches run it several times for
-// every record of a volume.
+// every record of a volume. why, when given, learns where a malformed attribute lies.
 template <typename Visit>
-bool Walk(std::span<const uint8_t> record, Visit&& visit) {
+bool Walk(std::span<const uint8_t> record, Visit&& visit, Rejection* why = nullptr) {
+    const auto malformed = [why](size_t offset, const char* reason) {
+        if (why) *why = {offset, reason};
+        return false;
+    };
     const LeReader r(record);
-    if (!r.Has(0, file_record::kHeaderSize)) return false;
+    if (!r.Has(0, file_record::kHeaderSize)) return malformed(0, "shorter than its header");
     size_t offset = r.U16(file_record::kFirstAttribute);
     const size_t limit = WalkLimit(r, offset);
     while (limit >= attribute_header::kEndMarkerRoom && offset < limit - attribute_header::kEndMarkerRoom) {
         if (r.U32(offset + attribute_header::kType) == kAttrEnd) return true;
-        if (limit - offset < attribute_header::kCommonSize) return false;
+        if (limit - offset < attribute_header::kCommonSize)
+            return malformed(offset, "an attribute header cut short by the record's end");
         const uint32_t length = r.U32(offset + attribute_header::kLength);
         // A zero length cannot lead anywhere: it ends the list like the marker does.
         if (length == 0) return true;
-        if (length > limit - offset) return false;
+        if (length > limit - offset) return malformed(offset, "an attribute runs past the record's end");
         const Attribute a(record.subspan(offset, length), offset);
-        if (!IsSoundAttribute(a)) return false;
+        if (!IsSoundAttribute(a))
+            return malformed(offset, "an attribute's header or value runs past its length");
         if (!visit(a)) return true;
         offset += length;
     }
@@ -59,39 +66,72 @@ bool Walk(std::span<const uint8_t> record, Visit&& visit) {
 }
 
 // The header fields that must hold before the fix-up is tried.
-bool HasSoundHeader(std::span<const uint8_t> record) {
+Verdict CheckHeader(std::span<const uint8_t> record, Rejection& why) {
     const LeReader r(record);
-    if (!r.Has(0, file_record::kHeaderSize) || r.U32(multi_sector::kSignature) != file_record::kFileSignature)
-        return false;
+    if (r.U32(multi_sector::kSignature) != file_record::kFileSignature) return Verdict::kNotThisFormat;
+    if (!r.Has(0, file_record::kHeaderSize)) {
+        why = {0, "shorter than its header"};
+        return Verdict::kDamaged;
+    }
     const size_t count = r.U16(multi_sector::kArrayCount);
-    if (count > kMaxUpdateSequenceCount) return false;
-    if (count > 0 && count - 1 > record.size() / multi_sector::kStride) return false;
+    if (count > kMaxUpdateSequenceCount) {
+        why = {multi_sector::kArrayCount, "more than 16 update-sequence entries"};
+        return Verdict::kDamaged;
+    }
+    if (count > 0 && count - 1 > record.size() / multi_sector::kStride) {
+        why = {multi_sector::kArrayCount, "more update-sequence entries than strides"};
+        return Verdict::kDamaged;
+    }
     const size_t usaOffset = r.U16(multi_sector::kArrayOffset);
-    return usaOffset >= kMinUpdateSequenceOffset && usaOffset <= kMaxUpdateSequenceOffset;
+    if (usaOffset < kMinUpdateSequenceOffset || usaOffset > kMaxUpdateSequenceOffset) {
+        why = {multi_sector::kArrayOffset, "update-sequence array outside bytes 42 to 256"};
+        return Verdict::kDamaged;
+    }
+    return Verdict::kValid;
 }
 
 // Every attribute of the record as it stands is sound, and so are its data runs and names. index,
-// when given, receives where the attributes start.
-bool HasSoundAttributes(std::span<const uint8_t> record, FileRecord::AttributeIndex* index) {
+// when given, receives where the attributes start; why, where the first unsound one lies.
+bool HasSoundAttributes(std::span<const uint8_t> record, FileRecord::AttributeIndex* index, Rejection& why) {
     FileRecord::AttributeIndex found;
     bool sound = true;
     bool overflow = false;
-    const bool walked = Walk(record, [&](const Attribute& a) {
-        if (a.Type() == kAttrData && !a.IsResident() && !IsValidMappingPairs(a.MappingPairs())) sound = false;
-        if (a.Type() == kAttrFileName && !HasValidFileNameCharacters(a.Value())) sound = false;
-        if (found.count < found.offsets.size()) {
-            found.offsets[found.count++] = static_cast<uint16_t>(a.Offset());
-        } else {
-            overflow = true;
-        }
-        return sound;
-    });
+    const bool walked = Walk(
+        record,
+        [&](const Attribute& a) {
+            if (a.Type() == kAttrData && !a.IsResident() && !IsValidMappingPairs(a.MappingPairs())) {
+                why = {a.Offset(), "the runs of a $DATA are not valid"};
+                sound = false;
+            }
+            if (a.Type() == kAttrFileName && !HasValidFileNameCharacters(a.Value())) {
+                why = {a.Offset(), "a $FILE_NAME holds a character no name may hold"};
+                sound = false;
+            }
+            if (found.count < found.offsets.size()) {
+                found.offsets[found.count++] = static_cast<uint16_t>(a.Offset());
+            } else {
+                overflow = true;
+            }
+            return sound;
+        },
+        &why);
     if (!walked || !sound) return false;
     if (index) {
         *index = found;
         index->complete = !overflow;
     }
     return true;
+}
+
+// The number the record gives itself, for the log; -1 in the short header, which has none.
+int64_t OwnNumber(std::span<const uint8_t> record) {
+    const LeReader r(record);
+    if (r.U16(multi_sector::kArrayOffset) < file_record::kHeaderSize) return -1;
+    return r.U32(file_record::kRecordNumber);
+}
+
+void TraceDamage(std::span<const uint8_t> record, const Rejection& why) {
+    TraceRejected("FILE record", OwnNumber(record), why);
 }
 
 }  // namespace
@@ -104,11 +144,22 @@ bool WalkAttributes(std::span<const uint8_t> record, const std::function<bool(co
     return Walk(record, visit);
 }
 
+Verdict CheckFileRecord(std::span<uint8_t> record) {
+    Rejection why;
+    const Verdict header = CheckHeader(record, why);
+    if (header == Verdict::kValid) {
+        // A fix-up that does not match still leaves the attributes to be judged.
+        const ScopedFixup fixup(record);
+        if (HasSoundAttributes(record, nullptr, why)) return Verdict::kValid;
+    } else if (header == Verdict::kNotThisFormat) {
+        return header;
+    }
+    TraceDamage(record, why);
+    return Verdict::kDamaged;
+}
+
 bool IsValidFileRecord(std::span<uint8_t> record) {
-    if (!HasSoundHeader(record)) return false;
-    // A fix-up that does not match still leaves the attributes to be judged.
-    const ScopedFixup fixup(record);
-    return HasSoundAttributes(record, nullptr);
+    return CheckFileRecord(record) == Verdict::kValid;
 }
 
 FileRecord::FileRecord(std::span<uint8_t> buffer, bool copy) {
@@ -152,13 +203,17 @@ void FileRecord::Open(std::span<uint8_t> buffer, bool copy) {
         copy_.assign(buffer.begin(), buffer.end());
         target = copy_;
     }
-    if (!HasSoundHeader(target)) {
+    Rejection why;
+    const Verdict header = CheckHeader(target, why);
+    if (header != Verdict::kValid) {
+        if (header == Verdict::kDamaged) TraceDamage(target, why);
         copy_.clear();
         return;
     }
     // The record is judged as it is viewed: fixed up when the fix-up matches.
     const bool fixedUp = ApplyFixup(target);
-    if (!HasSoundAttributes(target, &index_)) {
+    if (!HasSoundAttributes(target, &index_, why)) {
+        TraceDamage(target, why);
         if (fixedUp) RevertFixup(target);
         index_ = {};
         copy_.clear();

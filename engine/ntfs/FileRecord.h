@@ -12,6 +12,7 @@
 #include "engine/bytes/LeReader.h"
 #include "engine/ntfs/Attribute.h"
 #include "engine/ntfs/NtfsLayout.h"
+#include "engine/ntfs/Rejection.h"
 
 namespace keldrin::ntfs {
 
@@ -23,6 +24,9 @@ bool IsUsableRecordSize(uint32_t bytes);
 
 // "FILE", a fix-up array that fits, and every attribute sound (see the walk below). The fix-up
 // is applied for the test when it matches and reverted afterwards: the buffer is left as it was.
+// Without the "FILE" signature the bytes are not a record; a record that breaks a rule is damaged
+// and leaves a trace line (as does a view that rejects one).
+Verdict CheckFileRecord(std::span<uint8_t> record);
 bool IsValidFileRecord(std::span<uint8_t> record);
 
 // Visits the attributes of a record as it stands (fixed up or not) from the first-attribute

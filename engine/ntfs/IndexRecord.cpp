@@ -3,6 +3,7 @@
 #include "engine/bytes/LeReader.h"
 #include "engine/ntfs/Fixup.h"
 #include "engine/ntfs/NtfsLayout.h"
+#include "engine/ntfs/Rejection.h"
 
 namespace keldrin::ntfs {
 namespace {
@@ -13,9 +14,9 @@ constexpr size_t kMaxUpdateSequenceOffset = 256;
 // Folder keys are $FILE_NAME values; the test reads their sizes.
 constexpr size_t kMinFileNameKey = file_name::kHeaderSize;
 
-// The parent that every entry of the node names (-1 when there is no entry), or false when the
-// entries disagree or are malformed.
-bool CommonParent(std::span<const uint8_t> entries, int64_t& parent) {
+// The parent that every entry of the node names (-1 when there is no entry); why an entry spoils
+// that (they disagree, or one is malformed), or null.
+const char* CommonParent(std::span<const uint8_t> entries, int64_t& parent) {
     parent = -1;
     bool first = true;
     uint64_t reference = 0;
@@ -24,45 +25,66 @@ bool CommonParent(std::span<const uint8_t> entries, int64_t& parent) {
     while (walker.Next(e)) {
         if (e.IsLast()) break;
         const LeReader key(e.key);
-        if (!key.Has(0, kMinFileNameKey)) return false;
-        if (key.U64(file_name::kAllocatedSize) < key.U64(file_name::kDataSize)) return false;
+        if (!key.Has(0, kMinFileNameKey)) return "an entry's key is too short for a file name";
+        if (key.U64(file_name::kAllocatedSize) < key.U64(file_name::kDataSize))
+            return "an entry's allocated size is below its data size";
         const uint64_t parentReference = key.U64(file_name::kParentReference);
         if (first) {
             reference = parentReference;
             first = false;
         } else if (parentReference != reference) {
-            return false;
+            return "the entries name different folders";
         }
     }
-    if (walker.Failed()) return false;
+    if (walker.Failed()) return "an entry runs past the index";
     if (!first) parent = RecordNumberOf(reference);
-    return true;
+    return nullptr;
 }
 
-bool CheckIndexRecord(std::span<uint8_t> record, int64_t& parent) {
+// The rules of an INDX record, and the parent its entries name.
+Verdict Check(std::span<uint8_t> record, int64_t& parent, Rejection& why) {
     parent = -1;
+    const auto damaged = [&why](size_t offset, const char* reason) {
+        why = {offset, reason};
+        return Verdict::kDamaged;
+    };
     const LeReader r(record);
     constexpr size_t kNode = index_record::kNodeHeader;
-    if (!r.Has(0, kNode + index_node::kSize) ||
-        r.U32(multi_sector::kSignature) != index_record::kIndxSignature)
-        return false;
+    if (r.U32(multi_sector::kSignature) != index_record::kIndxSignature) return Verdict::kNotThisFormat;
+    if (!r.Has(0, kNode + index_node::kSize)) return damaged(0, "shorter than its header");
     const size_t entriesOffset = r.U32(kNode + index_node::kEntriesOffset);
     const size_t indexLength = r.U32(kNode + index_node::kIndexLength);
     const size_t allocated = r.U32(kNode + index_node::kAllocatedSize);
     // The node header counts from its own start, so the allocated bytes end at kNode + allocated.
-    if (allocated > record.size() - kNode || indexLength > allocated) return false;
+    if (allocated > record.size() - kNode || indexLength > allocated)
+        return damaged(kNode + index_node::kAllocatedSize,
+                       "the index runs past the record or its allocation");
     const size_t count = r.U16(multi_sector::kArrayCount);
-    if (count > kMaxUpdateSequenceCount || count == 0) return false;
-    if (count - 1 > record.size() / multi_sector::kStride) return false;
-    if (count - 1 != (allocated + entriesOffset) / multi_sector::kStride) return false;
+    if (count > kMaxUpdateSequenceCount || count == 0 || count - 1 > record.size() / multi_sector::kStride ||
+        count - 1 != (allocated + entriesOffset) / multi_sector::kStride)
+        return damaged(multi_sector::kArrayCount, "the update-sequence count does not fit the allocation");
     const size_t usaOffset = r.U16(multi_sector::kArrayOffset);
-    if (usaOffset < kMinUpdateSequenceOffset || usaOffset > kMaxUpdateSequenceOffset) return false;
+    if (usaOffset < kMinUpdateSequenceOffset || usaOffset > kMaxUpdateSequenceOffset)
+        return damaged(multi_sector::kArrayOffset, "update-sequence array outside bytes 40 to 256");
 
     const ScopedFixup fixup(record);
-    if (!fixup.Applied()) return false;
+    if (!fixup.Applied()) return damaged(usaOffset, "a stride does not end with the update sequence number");
     std::span<const uint8_t> entries;
-    if (!IndexNodeEntries(record.subspan(kNode), entries)) return false;
-    return CommonParent(entries, parent);
+    if (!IndexNodeEntries(record.subspan(kNode), entries))
+        return damaged(kNode, "the entries lie outside the index");
+    if (const char* reason = CommonParent(entries, parent)) return damaged(kNode + entriesOffset, reason);
+    return Verdict::kValid;
+}
+
+// The same, with a damaged record traced under its number in the allocation.
+bool CheckIndexRecord(std::span<uint8_t> record, int64_t& parent) {
+    Rejection why;
+    const Verdict verdict = Check(record, parent, why);
+    if (verdict == Verdict::kDamaged) {
+        parent = -1;
+        TraceRejected("INDX record at VCN", LeReader(record).I64(index_record::kVcn), why);
+    }
+    return verdict == Verdict::kValid;
 }
 
 }  // namespace
@@ -130,7 +152,7 @@ int64_t IndexRootParent(const Attribute& indexRoot) {
     int64_t parent = -1;
     std::span<const uint8_t> entries;
     if (!IndexNodeEntries(indexRoot.Value().subspan(kNode), entries)) return -1;
-    if (!CommonParent(entries, parent)) return -1;
+    if (CommonParent(entries, parent) != nullptr) return -1;
     return parent;
 }
 

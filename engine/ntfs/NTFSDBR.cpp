@@ -31,19 +31,45 @@ bool CNTFSDBR::IsValid() const {
     return IsValidNtfsBootSector(bytes_);
 }
 
-bool IsValidNtfsBootSector(std::span<const uint8_t> sector) {
-    if (sector.size() < boot_sector::kSize) return false;
+Verdict CheckNtfsBootSector(std::span<const uint8_t> sector, Rejection* why) {
+    if (sector.size() < boot_sector::kSize || !OemIsNtfs(sector)) return Verdict::kNotThisFormat;
+    const auto damaged = [why](size_t offset, const char* reason) {
+        if (why) *why = {offset, reason};
+        return Verdict::kDamaged;
+    };
     const LeReader r(sector);
-    if (!OemIsNtfs(sector)) return false;
-    if (r.U16(boot_sector::kBytesPerSector) != 512) return false;
+    if (r.U16(boot_sector::kBytesPerSector) != 512)
+        return damaged(boot_sector::kBytesPerSector, "bytes per sector not 512");
     const uint8_t spc = r.U8(boot_sector::kSectorsPerCluster);
-    if (spc == 0 || spc > 128 || (spc & (spc - 1)) != 0) return false;
-    if (r.U16(boot_sector::kReservedSectors) != 0 || r.U8(boot_sector::kFatCount) != 0 ||
-        r.U16(boot_sector::kRootEntries) != 0 || r.U16(boot_sector::kSectors16) != 0 ||
-        r.U16(boot_sector::kSectorsPerFat) != 0)
-        return false;
-    if (r.U32(boot_sector::kSectors32) != 0) return false;
-    return r.U8(boot_sector::kSignature) == 0x55 && r.U8(boot_sector::kSignature + 1) == 0xAA;
+    if (spc == 0 || spc > 128 || (spc & (spc - 1)) != 0)
+        return damaged(boot_sector::kSectorsPerCluster, "sectors per cluster not a power of two up to 128");
+    static constexpr struct {
+        size_t offset;
+        size_t width;
+    } kFatOnly[] = {{boot_sector::kReservedSectors, 2}, {boot_sector::kFatCount, 1},
+                    {boot_sector::kRootEntries, 2},     {boot_sector::kSectors16, 2},
+                    {boot_sector::kSectorsPerFat, 2},   {boot_sector::kSectors32, 4}};
+    for (const auto& field : kFatOnly) {
+        if (r.Uint(field.offset, field.width) != 0)
+            return damaged(field.offset, "a field only FAT uses is not zero");
+    }
+    if (r.U8(boot_sector::kSignature) != 0x55 || r.U8(boot_sector::kSignature + 1) != 0xAA)
+        return damaged(boot_sector::kSignature, "no 0x55 0xAA at the end");
+    return Verdict::kValid;
+}
+
+bool IsValidNtfsBootSector(std::span<const uint8_t> sector) {
+    return CheckNtfsBootSector(sector) == Verdict::kValid;
+}
+
+bool ReadBootSector(IStorageDevice& device, int64_t sector, CNTFSDBR& out) {
+    uint8_t bytes[boot_sector::kSize] = {};
+    if (!device.ReadSectors(bytes, sector, 1)) return false;
+    Rejection why;
+    const Verdict verdict = CheckNtfsBootSector(bytes, &why);
+    if (verdict == Verdict::kDamaged) TraceRejected("boot sector at sector", sector, why);
+    out = CNTFSDBR(std::span<const uint8_t>(bytes));
+    return verdict == Verdict::kValid;
 }
 
 uint32_t GetFileRecordSize(const CNTFSDBR& boot) {

@@ -7,7 +7,9 @@
 #include <span>
 #include <string>
 
+#include "engine/devices/StorageDevice.h"
 #include "engine/ntfs/NtfsLayout.h"
+#include "engine/ntfs/Rejection.h"
 
 namespace keldrin::ntfs {
 
@@ -26,8 +28,15 @@ class CNTFSDBR {
 };
 
 // OEM "NTFS    " (any case), 512 bytes per sector, a power-of-two cluster of 1 to 128 sectors,
-// the FAT-only fields zero and the 0x55 0xAA signature.
+// the FAT-only fields zero and the 0x55 0xAA signature. A sector shorter than 512 bytes or
+// without the OEM is not NTFS; one with the OEM that breaks another rule is damaged, and why,
+// when given, says which rule.
+Verdict CheckNtfsBootSector(std::span<const uint8_t> sector, Rejection* why = nullptr);
 bool IsValidNtfsBootSector(std::span<const uint8_t> sector);
+
+// Reads the boot sector at sector of device. False when it cannot be read or is not valid; a
+// damaged one leaves a trace line naming its sector.
+bool ReadBootSector(IStorageDevice& device, int64_t sector, CNTFSDBR& out);
 
 // Bytes per file record from the signed clusters-per-record byte; 0 when that byte gives a size
 // beyond 32 bits.

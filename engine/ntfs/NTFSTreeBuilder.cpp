@@ -17,16 +17,6 @@
 #include "platform/Worker.h"
 
 namespace keldrin::ntfs {
-namespace {
-
-bool ReadBootSector(IStorageDevice& device, int64_t sector, CNTFSDBR& out) {
-    uint8_t bytes[boot_sector::kSize] = {};
-    if (!device.ReadSectors(bytes, sector, 1)) return false;
-    out = CNTFSDBR(std::span<const uint8_t>(bytes));
-    return out.IsValid();
-}
-
-}  // namespace
 
 CNTFSTreeBuilder::CNTFSTreeBuilder(int language) : language_(language) {}
 

@@ -116,23 +116,29 @@ TEST(FileRecord, HeaderFields) {
 }
 
 TEST(FileRecord, HeaderRulesRejectTheRecord) {
+    // Without "FILE" the bytes are no record at all; with it, a broken rule is damage.
     struct Case {
         const char* what;
         std::function<void(Bytes&)> spoil;
+        Verdict verdict;
     } cases[] = {
-        {"magic", [](Bytes& r) { r[0] = 'B'; }},
-        {"17 update-sequence entries", [](Bytes& r) { test::Put16(r, multi_sector::kArrayCount, 17); }},
-        {"more strides than the length holds",
-         [](Bytes& r) { test::Put16(r, multi_sector::kArrayCount, 4); }},
-        {"array offset below 42", [](Bytes& r) { test::Put16(r, multi_sector::kArrayOffset, 40); }},
-        {"array offset above 256", [](Bytes& r) { test::Put16(r, multi_sector::kArrayOffset, 258); }},
-        {"shorter than a header", [](Bytes& r) { r.resize(40); }},
+        {"magic", [](Bytes& r) { r[0] = 'B'; }, Verdict::kNotThisFormat},
+        {"17 update-sequence entries", [](Bytes& r) { test::Put16(r, multi_sector::kArrayCount, 17); },
+         Verdict::kDamaged},
+        {"more strides than the length holds", [](Bytes& r) { test::Put16(r, multi_sector::kArrayCount, 4); },
+         Verdict::kDamaged},
+        {"array offset below 42", [](Bytes& r) { test::Put16(r, multi_sector::kArrayOffset, 40); },
+         Verdict::kDamaged},
+        {"array offset above 256", [](Bytes& r) { test::Put16(r, multi_sector::kArrayOffset, 258); },
+         Verdict::kDamaged},
+        {"shorter than a header", [](Bytes& r) { r.resize(40); }, Verdict::kDamaged},
     };
     for (const Case& c : cases) {
         Bytes r = TypicalRecord();
         c.spoil(r);
         const Bytes before = r;
         EXPECT_FALSE(IsValidFileRecord(r)) << c.what;
+        EXPECT_EQ(CheckFileRecord(r), c.verdict) << c.what;
         EXPECT_EQ(r, before) << c.what;
         EXPECT_FALSE(FileRecord(r, false).IsValid()) << c.what;
     }
@@ -205,7 +211,7 @@ TEST(FileRecord, AttributeRulesRejectTheRecord) {
         c.add(b);
         Bytes r = b.Build();
         const Bytes disk = r;
-        EXPECT_FALSE(IsValidFileRecord(r)) << c.what;
+        EXPECT_EQ(CheckFileRecord(r), Verdict::kDamaged) << c.what;
         // The view applies the matching fix-up to judge the record, and must undo it again.
         EXPECT_FALSE(FileRecord(r, false).IsValid()) << c.what;
         EXPECT_EQ(r, disk) << c.what;
