@@ -10,7 +10,7 @@
 #include "engine/model/FileNamePattern.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/FilteredTreeBuilder.h"
-#include "engine/model/NTFSFileProperties.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 
 using namespace keldrin;
 

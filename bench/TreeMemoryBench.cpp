@@ -10,8 +10,8 @@
 
 #include "engine/devices/Volume.h"
 #include "engine/model/FileTree.h"
-#include "engine/model/NTFSFileProperties.h"
 #include "engine/model/SmallBlockPool.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 
 using namespace keldrin;
 

@@ -8,8 +8,7 @@
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
-#include "engine/ntfs/Attributes.h"
-#include "engine/ntfs/BootSector.h"
+#include "engine/ntfs/Attribute.h"
 #include "engine/ntfs/DataRuns.h"
 #include "engine/ntfs/FileRecord.h"
 #include "engine/ntfs/FileRecordSet.h"
@@ -17,6 +16,8 @@
 #include "engine/ntfs/IndexRecord.h"
 #include "engine/ntfs/LogPages.h"
 #include "engine/ntfs/MftMap.h"
+#include "engine/ntfs/NTFSDBR.h"
+#include "engine/ntfs/NtfsLayout.h"
 #include "engine/ntfs/NtfsRuns.h"
 #include "engine/ntfs/SystemFiles.h"
 #include "engine/ntfs/VolumeName.h"
@@ -70,7 +71,8 @@ void Attributes(const AttributeSource& source) {
             if (DecodeMappingPairs(a->MappingPairs(), runs, a->FirstVcn())) sink = runs.size();
             sink = static_cast<uint64_t>(IndexRootParent(*a));
             std::span<const uint8_t> entries;
-            if (a->Value().size() > 16 && IndexNodeEntries(a->Value().subspan(16), entries)) {
+            if (a->Value().size() > index_root::kNodeHeader &&
+                IndexNodeEntries(a->Value().subspan(index_root::kNodeHeader), entries)) {
                 IndexEntryWalker walker(entries);
                 IndexEntry e;
                 while (walker.Next(e)) sink = e.key.size();

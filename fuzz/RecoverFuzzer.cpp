@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-#include "engine/model/NTFSFileProperties.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 #include "engine/output/Lznt1.h"
 #include "engine/output/RecordReload.h"
 

@@ -4,9 +4,7 @@ namespace keldrin::platform {
 namespace {
 
 template <typename Unit>
-std::string Convert(size_t count, Unit unitAt) {
-    std::string out;
-    out.reserve(count);
+void Append(std::string& out, size_t count, Unit unitAt) {
     for (size_t i = 0; i < count; ++i) {
         const uint32_t u = unitAt(i);
         if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
@@ -23,6 +21,13 @@ std::string Convert(size_t count, Unit unitAt) {
         }
         AppendUtf8(out, u);
     }
+}
+
+template <typename Unit>
+std::string Convert(size_t count, Unit unitAt) {
+    std::string out;
+    out.reserve(count);
+    Append(out, count, unitAt);
     return out;
 }
 
@@ -50,6 +55,30 @@ void AppendUtf8(std::string& out, uint32_t cp) {
 std::string Utf16LeToUtf8(const uint8_t* bytes, size_t count) {
     return Convert(count,
                    [bytes](size_t i) { return uint32_t{bytes[2 * i]} | uint32_t{bytes[2 * i + 1]} << 8; });
+}
+
+void Utf16LeToUtf8UntilZero(const uint8_t* bytes, size_t count, std::string& out) {
+    const auto unitAt = [bytes](size_t i) {
+        return uint32_t{bytes[2 * i]} | uint32_t{bytes[2 * i + 1]} << 8;
+    };
+    out.clear();
+    // Most names are ASCII and no longer than an NTFS name may be: gathered here, they go over in
+    // one piece.
+    char ascii[256];
+    if (count <= sizeof ascii) {
+        size_t n = 0;
+        while (n < count && unitAt(n) != 0 && unitAt(n) < 0x80) {
+            ascii[n] = static_cast<char>(unitAt(n));
+            ++n;
+        }
+        if (n == count || unitAt(n) == 0) {
+            out.assign(ascii, n);
+            return;
+        }
+    }
+    size_t length = 0;
+    while (length < count && unitAt(length) != 0) ++length;
+    Append(out, length, unitAt);
 }
 
 std::string Utf16ToUtf8(const char16_t* units, size_t count) {

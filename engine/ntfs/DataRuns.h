@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <vector>
 
-#include "engine/ntfs/Attributes.h"
+#include "engine/ntfs/Attribute.h"
 #include "engine/ntfs/FileRecord.h"
 #include "engine/ntfs/NtfsRuns.h"
 

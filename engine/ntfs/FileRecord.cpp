@@ -2,26 +2,27 @@
 
 #include <utility>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/ntfs/Fixup.h"
-#include "engine/ntfs/LeReader.h"
+#include "engine/ntfs/NtfsLayout.h"
 #include "engine/ntfs/NtfsRuns.h"
+#include "engine/ntfs/Rejection.h"
 
 namespace keldrin::ntfs {
 namespace {
 
-constexpr uint32_t kFileMagic = 0x454C4946;  // "FILE"
 constexpr size_t kMaxUpdateSequenceCount = 16;
-constexpr size_t kMinUpdateSequenceOffset = 42;
+// The array follows the header, the short one of records written before NTFS 3.1 included.
+constexpr size_t kMinUpdateSequenceOffset = file_record::kShortHeaderSize;
 constexpr size_t kMaxUpdateSequenceOffset = 256;
-constexpr size_t kEndMarkerRoom = 8;
 
 // The bytes of the record the attributes may occupy: its length, narrowed to the bytes allocated
 // and then the bytes in use when those lie between the first attribute and the end.
 size_t WalkLimit(const LeReader& r, size_t firstAttribute) {
     size_t limit = r.Size();
-    const size_t allocated = r.U32(28);
+    const size_t allocated = r.U32(file_record::kBytesAllocated);
     if (allocated >= firstAttribute && allocated <= limit) limit = allocated;
-    const size_t inUse = r.U32(24);
+    const size_t inUse = r.U32(file_record::kBytesInUse);
     if (inUse > firstAttribute && inUse <= limit) limit = inUse;
     return limit;
 }
@@ -30,28 +31,34 @@ size_t WalkLimit(const LeReader& r, size_t firstAttribute) {
 bool IsSoundAttribute(const Attribute& a) {
     const size_t length = a.Bytes().size();
     if (a.IsResident()) {
-        return length >= kResidentHeaderSize && length >= size_t{a.ValueOffset()} + a.ValueLength();
+        return length >= resident_header::kHeaderSize && length >= size_t{a.ValueOffset()} + a.ValueLength();
     }
-    return length >= kNonResidentHeaderSize && length >= a.MappingPairsOffset();
+    return length >= non_resident_header::kHeaderSize && length >= a.MappingPairsOffset();
 }
 
 // The walk itself, with the visitor inlined: the reader's own searches run it several times for
-// every record of a volume.
+// every record of a volume. why, when given, learns where a malformed attribute lies.
 template <typename Visit>
-bool Walk(std::span<const uint8_t> record, Visit&& visit) {
+bool Walk(std::span<const uint8_t> record, Visit&& visit, Rejection* why = nullptr) {
+    const auto malformed = [why](size_t offset, const char* reason) {
+        if (why) *why = {offset, reason};
+        return false;
+    };
     const LeReader r(record);
-    if (!r.Has(0, kFileRecordHeaderSize)) return false;
-    size_t offset = r.U16(20);
+    if (!r.Has(0, file_record::kHeaderSize)) return malformed(0, "shorter than its header");
+    size_t offset = r.U16(file_record::kFirstAttribute);
     const size_t limit = WalkLimit(r, offset);
-    while (limit >= kEndMarkerRoom && offset < limit - kEndMarkerRoom) {
-        if (r.U32(offset) == kAttrEnd) return true;
-        if (limit - offset < 16) return false;
-        const uint32_t length = r.U32(offset + 4);
+    while (limit >= attribute_header::kEndMarkerRoom && offset < limit - attribute_header::kEndMarkerRoom) {
+        if (r.U32(offset + attribute_header::kType) == kAttrEnd) return true;
+        if (limit - offset < attribute_header::kCommonSize)
+            return malformed(offset, "an attribute header cut short by the record's end");
+        const uint32_t length = r.U32(offset + attribute_header::kLength);
         // A zero length cannot lead anywhere: it ends the list like the marker does.
         if (length == 0) return true;
-        if (length > limit - offset) return false;
+        if (length > limit - offset) return malformed(offset, "an attribute runs past the record's end");
         const Attribute a(record.subspan(offset, length), offset);
-        if (!IsSoundAttribute(a)) return false;
+        if (!IsSoundAttribute(a))
+            return malformed(offset, "an attribute's header or value runs past its length");
         if (!visit(a)) return true;
         offset += length;
     }
@@ -59,38 +66,72 @@ bool Walk(std::span<const uint8_t> record, Visit&& visit) {
 }
 
 // The header fields that must hold before the fix-up is tried.
-bool HasSoundHeader(std::span<const uint8_t> record) {
+Verdict CheckHeader(std::span<const uint8_t> record, Rejection& why) {
     const LeReader r(record);
-    if (!r.Has(0, kFileRecordHeaderSize) || r.U32(0) != kFileMagic) return false;
-    const size_t count = r.U16(6);
-    if (count > kMaxUpdateSequenceCount) return false;
-    if (count > 0 && count - 1 > record.size() / kFixupStride) return false;
-    const size_t usaOffset = r.U16(4);
-    return usaOffset >= kMinUpdateSequenceOffset && usaOffset <= kMaxUpdateSequenceOffset;
+    if (r.U32(multi_sector::kSignature) != file_record::kFileSignature) return Verdict::kNotThisFormat;
+    if (!r.Has(0, file_record::kHeaderSize)) {
+        why = {0, "shorter than its header"};
+        return Verdict::kDamaged;
+    }
+    const size_t count = r.U16(multi_sector::kArrayCount);
+    if (count > kMaxUpdateSequenceCount) {
+        why = {multi_sector::kArrayCount, "more than 16 update-sequence entries"};
+        return Verdict::kDamaged;
+    }
+    if (count > 0 && count - 1 > record.size() / multi_sector::kStride) {
+        why = {multi_sector::kArrayCount, "more update-sequence entries than strides"};
+        return Verdict::kDamaged;
+    }
+    const size_t usaOffset = r.U16(multi_sector::kArrayOffset);
+    if (usaOffset < kMinUpdateSequenceOffset || usaOffset > kMaxUpdateSequenceOffset) {
+        why = {multi_sector::kArrayOffset, "update-sequence array outside bytes 42 to 256"};
+        return Verdict::kDamaged;
+    }
+    return Verdict::kValid;
 }
 
 // Every attribute of the record as it stands is sound, and so are its data runs and names. index,
-// when given, receives where the attributes start.
-bool HasSoundAttributes(std::span<const uint8_t> record, FileRecord::AttributeIndex* index) {
+// when given, receives where the attributes start; why, where the first unsound one lies.
+bool HasSoundAttributes(std::span<const uint8_t> record, FileRecord::AttributeIndex* index, Rejection& why) {
     FileRecord::AttributeIndex found;
     bool sound = true;
     bool overflow = false;
-    const bool walked = Walk(record, [&](const Attribute& a) {
-        if (a.Type() == kAttrData && !a.IsResident() && !IsValidMappingPairs(a.MappingPairs())) sound = false;
-        if (a.Type() == kAttrFileName && !HasValidFileNameCharacters(a.Value())) sound = false;
-        if (found.count < found.offsets.size()) {
-            found.offsets[found.count++] = static_cast<uint16_t>(a.Offset());
-        } else {
-            overflow = true;
-        }
-        return sound;
-    });
+    const bool walked = Walk(
+        record,
+        [&](const Attribute& a) {
+            if (a.Type() == kAttrData && !a.IsResident() && !IsValidMappingPairs(a.MappingPairs())) {
+                why = {a.Offset(), "the runs of a $DATA are not valid"};
+                sound = false;
+            }
+            if (a.Type() == kAttrFileName && !HasValidFileNameCharacters(a.Value())) {
+                why = {a.Offset(), "a $FILE_NAME holds a character no name may hold"};
+                sound = false;
+            }
+            if (found.count < found.offsets.size()) {
+                found.offsets[found.count++] = static_cast<uint16_t>(a.Offset());
+            } else {
+                overflow = true;
+            }
+            return sound;
+        },
+        &why);
     if (!walked || !sound) return false;
     if (index) {
         *index = found;
         index->complete = !overflow;
     }
     return true;
+}
+
+// The number the record gives itself, for the log; -1 in the short header, which has none.
+int64_t OwnNumber(std::span<const uint8_t> record) {
+    const LeReader r(record);
+    if (r.U16(multi_sector::kArrayOffset) < file_record::kHeaderSize) return -1;
+    return r.U32(file_record::kRecordNumber);
+}
+
+void TraceDamage(std::span<const uint8_t> record, const Rejection& why) {
+    TraceRejected("FILE record", OwnNumber(record), why);
 }
 
 }  // namespace
@@ -103,11 +144,22 @@ bool WalkAttributes(std::span<const uint8_t> record, const std::function<bool(co
     return Walk(record, visit);
 }
 
+Verdict CheckFileRecord(std::span<uint8_t> record) {
+    Rejection why;
+    const Verdict header = CheckHeader(record, why);
+    if (header == Verdict::kValid) {
+        // A fix-up that does not match still leaves the attributes to be judged.
+        const ScopedFixup fixup(record);
+        if (HasSoundAttributes(record, nullptr, why)) return Verdict::kValid;
+    } else if (header == Verdict::kNotThisFormat) {
+        return header;
+    }
+    TraceDamage(record, why);
+    return Verdict::kDamaged;
+}
+
 bool IsValidFileRecord(std::span<uint8_t> record) {
-    if (!HasSoundHeader(record)) return false;
-    // A fix-up that does not match still leaves the attributes to be judged.
-    const ScopedFixup fixup(record);
-    return HasSoundAttributes(record, nullptr);
+    return CheckFileRecord(record) == Verdict::kValid;
 }
 
 FileRecord::FileRecord(std::span<uint8_t> buffer, bool copy) {
@@ -151,13 +203,17 @@ void FileRecord::Open(std::span<uint8_t> buffer, bool copy) {
         copy_.assign(buffer.begin(), buffer.end());
         target = copy_;
     }
-    if (!HasSoundHeader(target)) {
+    Rejection why;
+    const Verdict header = CheckHeader(target, why);
+    if (header != Verdict::kValid) {
+        if (header == Verdict::kDamaged) TraceDamage(target, why);
         copy_.clear();
         return;
     }
     // The record is judged as it is viewed: fixed up when the fix-up matches.
     const bool fixedUp = ApplyFixup(target);
-    if (!HasSoundAttributes(target, &index_)) {
+    if (!HasSoundAttributes(target, &index_, why)) {
+        TraceDamage(target, why);
         if (fixedUp) RevertFixup(target);
         index_ = {};
         copy_.clear();
@@ -178,31 +234,32 @@ void FileRecord::Release() {
 }
 
 uint16_t FileRecord::GetFlags() const {
-    return LeReader(view_).U16(22);
+    return LeReader(view_).U16(file_record::kFlags);
 }
 uint64_t FileRecord::GetBaseReference() const {
-    return LeReader(view_).U64(32);
+    return LeReader(view_).U64(file_record::kBaseReference);
 }
 uint64_t FileRecord::GetLsn() const {
-    return LeReader(view_).U64(8);
+    return LeReader(view_).U64(file_record::kLsn);
 }
 uint16_t FileRecord::GetSequenceNumber() const {
-    return LeReader(view_).U16(16);
+    return LeReader(view_).U16(file_record::kSequenceNumber);
 }
 uint16_t FileRecord::GetHardLinkCount() const {
-    return LeReader(view_).U16(18);
+    return LeReader(view_).U16(file_record::kHardLinkCount);
 }
 uint32_t FileRecord::GetBytesInUse() const {
-    return LeReader(view_).U32(24);
+    return LeReader(view_).U32(file_record::kBytesInUse);
 }
 uint32_t FileRecord::GetBytesAllocated() const {
-    return LeReader(view_).U32(28);
+    return LeReader(view_).U32(file_record::kBytesAllocated);
 }
 
 int64_t FileRecord::GetRecordNumber() const {
     const LeReader r(view_);
-    if (view_.empty() || r.U16(4) < kFileRecordHeaderSize) return -1;
-    return r.U32(44);
+    // An array placed before the end of the long header leaves no room for the number.
+    if (view_.empty() || r.U16(multi_sector::kArrayOffset) < file_record::kHeaderSize) return -1;
+    return r.U32(file_record::kRecordNumber);
 }
 
 std::optional<Attribute> FileRecord::FindAttribute(uint32_t type, int index, int64_t* recordSector) const {

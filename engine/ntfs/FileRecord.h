@@ -9,19 +9,24 @@
 #include <span>
 #include <vector>
 
-#include "engine/ntfs/Attributes.h"
+#include "engine/bytes/LeReader.h"
+#include "engine/ntfs/Attribute.h"
+#include "engine/ntfs/NtfsLayout.h"
+#include "engine/ntfs/Rejection.h"
 
 namespace keldrin::ntfs {
 
 inline constexpr uint16_t kRecordFlagInUse = 0x0001;
 inline constexpr uint16_t kRecordFlagFolder = 0x0002;
-inline constexpr size_t kFileRecordHeaderSize = 48;
 
 // Record sizes the reader handles: whole 512-byte strides, at most 64 KiB.
 bool IsUsableRecordSize(uint32_t bytes);
 
 // "FILE", a fix-up array that fits, and every attribute sound (see the walk below). The fix-up
 // is applied for the test when it matches and reverted afterwards: the buffer is left as it was.
+// Without the "FILE" signature the bytes are not a record; a record that breaks a rule is damaged
+// and leaves a trace line (as does a view that rejects one).
+Verdict CheckFileRecord(std::span<uint8_t> record);
 bool IsValidFileRecord(std::span<uint8_t> record);
 
 // Visits the attributes of a record as it stands (fixed up or not) from the first-attribute
@@ -102,7 +107,8 @@ void FileRecord::VisitAttributes(F&& visit) const {
     const LeReader r(view_);
     for (size_t i = 0; i < index_.count; ++i) {
         const size_t offset = index_.offsets[i];
-        if (!visit(Attribute(view_.subspan(offset, r.U32(offset + 4)), offset))) return;
+        if (!visit(Attribute(view_.subspan(offset, r.U32(offset + attribute_header::kLength)), offset)))
+            return;
     }
 }
 

@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "engine/ntfs/AttributeList.h"
-#include "engine/ntfs/LeReader.h"
+#include "engine/ntfs/NtfsLayout.h"
 #include "engine/ntfs/NtfsRuns.h"
 
 namespace keldrin::ntfs {

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
-#include "engine/ntfs/Attributes.h"
+#include "engine/ntfs/Attribute.h"
 #include "engine/ntfs/FileRecord.h"
 #include "engine/ntfs/MftMap.h"
 

@@ -9,8 +9,6 @@
 
 namespace keldrin::ntfs {
 
-inline constexpr size_t kFixupStride = 512;
-
 // Every protected stride ends with the update sequence number. False when the array or the
 // strides it names do not fit the buffer, or when the array protects no stride (count below 2).
 bool CheckFixup(std::span<const uint8_t> record);

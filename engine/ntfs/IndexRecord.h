@@ -6,13 +6,12 @@
 #include <cstdint>
 #include <span>
 
-#include "engine/ntfs/Attributes.h"
+#include "engine/ntfs/Attribute.h"
 
 namespace keldrin::ntfs {
 
 inline constexpr uint16_t kIndexEntrySubNode = 0x01;
 inline constexpr uint16_t kIndexEntryLast = 0x02;
-inline constexpr size_t kIndexEntryHeaderSize = 16;
 
 struct IndexEntry {
     uint64_t fileReference = 0;
@@ -49,7 +48,7 @@ bool IndexNodeEntries(std::span<const uint8_t> nodeHeader, std::span<const uint8
 
 // "INDX", an update-sequence array that matches the allocated size, a fix-up that applies, and
 // entries that all name one parent folder. The record is taken in its on-disk form (not yet fixed
-// up) and left as it was.
+// up) and left as it was. A record with the signature that breaks a rule leaves a trace line.
 bool IsValidIndexRecord(std::span<uint8_t> record);
 // The record number of the folder a valid INDX record belongs to; -1 when the record is not
 // valid or holds no entry.

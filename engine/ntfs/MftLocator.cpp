@@ -8,8 +8,9 @@
 #include "engine/ntfs/DataRuns.h"
 #include "engine/ntfs/FileRecord.h"
 #include "engine/ntfs/FileRecordSet.h"
-#include "engine/ntfs/LeReader.h"
 #include "engine/ntfs/MftMap.h"
+#include "engine/ntfs/NtfsLayout.h"
+#include "engine/ntfs/Rejection.h"
 #include "engine/ntfs/SystemFiles.h"
 
 namespace keldrin::ntfs {
@@ -94,10 +95,18 @@ bool TakeMftRecord(IStorageDevice& device, const NtfsGeometry& g, int64_t device
     std::vector<uint8_t> buffer(g.recordSize);
     if (!ReadWithin(device, deviceSectors, buffer.data(), sector, perRecord)) return false;
     const FileRecord record(buffer, false);
-    if (!record.IsValid() || !IsSystemFile(record, "$MFT")) return false;
+    // A damaged record has left its own line.
+    if (!record.IsValid()) return false;
+    if (!IsSystemFile(record, "$MFT")) {
+        TraceRejected("$MFT record at sector", sector, {0, "not the $MFT system file"});
+        return false;
+    }
 
     DataRuns data;
-    if (!ReadDataRuns(record, data) || data.runs.empty() || data.runs.size() > kMaxMftRuns) return false;
+    if (!ReadDataRuns(record, data) || data.runs.empty() || data.runs.size() > kMaxMftRuns) {
+        TraceRejected("$MFT record at sector", sector, {0, "no usable runs in its $DATA"});
+        return false;
+    }
     CMFTInfo info;
     info.recordSector = sector;
     info.sectorsPerRecord = static_cast<uint8_t>(perRecord);

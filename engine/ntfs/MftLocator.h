@@ -4,26 +4,17 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
 
 #include "engine/devices/StorageDevice.h"
-#include "engine/ntfs/BootSector.h"
+#include "engine/ntfs/MFTInfo.h"
+#include "engine/ntfs/NTFSDBR.h"
 #include "engine/ntfs/NtfsGeometry.h"
-#include "engine/ntfs/NtfsRuns.h"
 
 namespace keldrin::ntfs {
 
 // A run list longer than this is not a real $MFT (thousands of fragments are already extreme);
 // it would only let a damaged attribute list choose how much memory a build takes.
 inline constexpr size_t kMaxMftRuns = size_t{1} << 20;
-
-struct CMFTInfo {
-    int64_t recordSector = -1;  // of $MFT's own record; -1 while unknown
-    std::vector<NtfsRun> runs;  // of its unnamed $DATA, in VCN order
-    uint8_t sectorsPerRecord = 2;
-    // As its $DATA implies (size against clusters); 0 when that gives nothing.
-    uint8_t sectorsPerCluster = 0;
-};
 
 // Tries the $MFT cluster, then the $MFTMirr cluster of boot; at each the record must be a valid
 // "$MFT" system file whose $DATA has runs. Reads never reach past deviceSectors. False when

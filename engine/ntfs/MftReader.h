@@ -11,7 +11,7 @@
 #include "engine/devices/StorageDevice.h"
 #include "engine/model/ProgressCallbacks.h"
 #include "engine/ntfs/MftMap.h"
-#include "engine/ntfs/NtfsBuildRecord.h"
+#include "engine/ntfs/NTFSBuildRecord.h"
 
 namespace keldrin::ntfs {
 

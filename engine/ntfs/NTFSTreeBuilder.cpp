@@ -5,11 +5,11 @@
 
 #include "engine/model/FileTree.h"
 #include "engine/model/SmallBlockPool.h"
-#include "engine/ntfs/BootSector.h"
 #include "engine/ntfs/MftLocator.h"
 #include "engine/ntfs/MftMap.h"
 #include "engine/ntfs/MftReader.h"
-#include "engine/ntfs/NtfsBuildRecord.h"
+#include "engine/ntfs/NTFSBuildRecord.h"
+#include "engine/ntfs/NTFSDBR.h"
 #include "engine/ntfs/NtfsFileSystemNode.h"
 #include "engine/ntfs/NtfsGeometry.h"
 #include "engine/ntfs/NtfsPhaseTexts.h"
@@ -17,16 +17,6 @@
 #include "platform/Worker.h"
 
 namespace keldrin::ntfs {
-namespace {
-
-bool ReadBootSector(IStorageDevice& device, int64_t sector, CNTFSDBR& out) {
-    uint8_t bytes[kBootSectorSize] = {};
-    if (!device.ReadSectors(bytes, sector, 1)) return false;
-    out = CNTFSDBR(std::span<const uint8_t>(bytes));
-    return out.IsValid();
-}
-
-}  // namespace
 
 CNTFSTreeBuilder::CNTFSTreeBuilder(int language) : language_(language) {}
 

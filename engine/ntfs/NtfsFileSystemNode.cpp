@@ -6,8 +6,8 @@
 #include "engine/devices/Volume.h"
 #include "engine/model/FileProperties.h"
 #include "engine/model/FileTree.h"
-#include "engine/model/NTFSFileProperties.h"
 #include "engine/ntfs/FileRecord.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 #include "engine/ntfs/SystemFiles.h"
 #include "engine/ntfs/VolumeName.h"
 

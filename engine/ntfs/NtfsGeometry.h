@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-#include "engine/ntfs/BootSector.h"
+#include "engine/ntfs/NTFSDBR.h"
 
 namespace keldrin::ntfs {
 

@@ -4,9 +4,10 @@
 #include <string>
 #include <vector>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/model/Extent.h"
 #include "engine/model/FileProperties.h"
-#include "engine/ntfs/LeReader.h"
+#include "engine/ntfs/NtfsLayout.h"
 #include "engine/ntfs/NtfsRuns.h"
 #include "engine/ntfs/SystemFiles.h"
 #include "platform/Utf16.h"
@@ -25,48 +26,6 @@ struct Scratch {
     std::vector<Extent> extents;
 };
 thread_local Scratch t_scratch;
-
-// UTF-16LE to UTF-8 without loss, ending at a zero unit; an unpaired surrogate becomes "_".
-void NameToUtf8(std::span<const uint8_t> units, std::string& out) {
-    out.clear();
-    const size_t count = units.size() / 2;
-    const auto unitAt = [&units](size_t i) {
-        return uint32_t{units[2 * i]} | uint32_t{units[2 * i + 1]} << 8;
-    };
-    // Most names are ASCII and no longer than a $FILE_NAME allows: gathered here, they go over in
-    // one piece.
-    char ascii[256];
-    if (count <= sizeof ascii) {
-        size_t n = 0;
-        while (n < count && unitAt(n) != 0 && unitAt(n) < 0x80) {
-            ascii[n] = static_cast<char>(unitAt(n));
-            ++n;
-        }
-        if (n == count || unitAt(n) == 0) {
-            out.assign(ascii, n);
-            return;
-        }
-    }
-    for (size_t i = 0; i < count; ++i) {
-        const uint32_t u = unitAt(i);
-        if (u == 0) return;
-        if (u >= 0xD800 && u <= 0xDBFF && i + 1 < count) {
-            const uint32_t low = unitAt(i + 1);
-            if (low >= 0xDC00 && low <= 0xDFFF) {
-                platform::AppendUtf8(out, 0x10000 + ((u - 0xD800) << 10) + (low - 0xDC00));
-                ++i;
-                continue;
-            }
-        }
-        if (u >= 0xD800 && u <= 0xDFFF) {
-            out += '_';
-        } else if (u < 0x80) {
-            out += static_cast<char>(u);
-        } else {
-            platform::AppendUtf8(out, u);
-        }
-    }
-}
 
 struct DataFacts {
     uint16_t attributes = 0;
@@ -169,17 +128,17 @@ DataFacts ReadData(const FileRecordSet& record, const RecordAttributes& gathered
 bool ViewFileName(const std::optional<Attribute>& attribute, FileNameView& out) {
     if (!attribute || attribute->Type() != kAttrFileName) return false;
     const LeReader r(attribute->Value());
-    if (!r.Has(0, kFileNameHeaderSize)) return false;
-    const size_t length = r.U8(64);
-    const auto units = r.Sub(kFileNameHeaderSize, 2 * length);
+    if (!r.Has(0, file_name::kHeaderSize)) return false;
+    const size_t length = r.U8(file_name::kNameLength);
+    const auto units = r.Sub(file_name::kName, 2 * length);
     if (length != 0 && units.empty()) return false;
-    out.parent = RecordNumberOf(r.U64(0));
-    out.creationTime = r.U64(8);
-    out.modificationTime = r.U64(16);
-    out.accessTime = r.U64(32);
-    out.dataSize = r.I64(48);
-    out.flags = r.U32(56);
-    out.nameSpace = r.U8(65);
+    out.parent = RecordNumberOf(r.U64(file_name::kParentReference));
+    out.creationTime = r.U64(file_name::kCreationTime);
+    out.modificationTime = r.U64(file_name::kModificationTime);
+    out.accessTime = r.U64(file_name::kAccessTime);
+    out.dataSize = r.I64(file_name::kDataSize);
+    out.flags = r.U32(file_name::kFlags);
+    out.nameSpace = r.U8(file_name::kNameSpace);
     out.units = units;
     return true;
 }
@@ -232,7 +191,7 @@ bool IsMetadataFile(const RecordAttributes& attributes) {
     FileNameView first;
     if (!ViewFileName(attributes.names[0], first)) return false;
     std::string& name = t_scratch.name;
-    NameToUtf8(first.units, name);
+    platform::Utf16LeToUtf8UntilZero(first.units.data(), first.units.size() / 2, name);
     return SystemFileCodeOf(name) >= 0;
 }
 
@@ -271,7 +230,7 @@ std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, 
     NTFSPropertiesRecord p;
     if (chosen->flags & kFileNameFlagFolder) p.attributes |= kAttrFolder;
     std::string& name = t_scratch.name;
-    NameToUtf8(chosen->units, name);
+    platform::Utf16LeToUtf8UntilZero(chosen->units.data(), chosen->units.size() / 2, name);
     if (name.empty()) return nullptr;
     if (!PassesTypeFilter(name.c_str(), (p.attributes & kAttrFolder) != 0)) return nullptr;
     p.name = name;

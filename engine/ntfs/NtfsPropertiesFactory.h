@@ -7,10 +7,10 @@
 #include <optional>
 #include <span>
 
-#include "engine/model/NTFSFileProperties.h"
-#include "engine/ntfs/Attributes.h"
+#include "engine/ntfs/Attribute.h"
 #include "engine/ntfs/FileRecordSet.h"
-#include "engine/ntfs/NtfsBuildRecord.h"
+#include "engine/ntfs/NTFSBuildRecord.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 
 namespace keldrin::ntfs {
 

@@ -1,7 +1,7 @@
 #include "engine/ntfs/NtfsRuns.h"
 
+#include "engine/bytes/LeReader.h"
 #include "engine/model/Extent.h"
-#include "engine/ntfs/LeReader.h"
 
 namespace keldrin::ntfs {
 

@@ -5,8 +5,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/ntfs/BootSector.h"
 #include "engine/ntfs/FileRecord.h"
+#include "engine/ntfs/NTFSDBR.h"
 #include "engine/ntfs/NtfsGeometry.h"
 #include "engine/ntfs/VolumeName.h"
 
@@ -19,10 +19,8 @@ constexpr int64_t kVolumeRecord = 3;
 
 CNtfsVolumeAnalyze::CNtfsVolumeAnalyze(IStorageDevice* device, int64_t firstSector) {
     if (!device || firstSector < 0) return;
-    uint8_t sector[kBootSectorSize] = {};
-    if (!device->ReadSectors(sector, firstSector, 1)) return;
-    const CNTFSDBR boot{std::span<const uint8_t>(sector)};
-    if (!boot.IsValid()) return;
+    CNTFSDBR boot;
+    if (!ReadBootSector(*device, firstSector, boot)) return;
     type_ = kFsNtfs;
     totalSectors_ = ntfs::GetTotalSectors(boot);
     ReadLabel(*device, firstSector, boot);

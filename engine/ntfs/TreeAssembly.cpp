@@ -8,8 +8,8 @@
 #include "engine/model/FileProperties.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/HugePageAllocator.h"
-#include "engine/model/NTFSFileProperties.h"
 #include "engine/model/TreeWalk.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 
 namespace keldrin::ntfs {
 namespace {

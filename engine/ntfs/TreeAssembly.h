@@ -7,7 +7,7 @@
 #include "engine/model/FileNode.h"
 #include "engine/model/ProgressCallbacks.h"
 #include "engine/ntfs/MftMap.h"
-#include "engine/ntfs/NtfsBuildRecord.h"
+#include "engine/ntfs/NTFSBuildRecord.h"
 
 namespace keldrin::ntfs {
 

@@ -16,9 +16,8 @@ std::string ReadVolumeName(const FileRecord& record, size_t maxBytes) {
     const auto attribute = record.FindAttribute(kAttrVolumeName, 0);
     if (!attribute) return {};
     const auto value = attribute->Value();
-    size_t units = 0;
-    while (units < value.size() / 2 && (value[2 * units] != 0 || value[2 * units + 1] != 0)) ++units;
-    const std::string label = platform::Utf16LeToUtf8(value.data(), units);
+    std::string label;
+    platform::Utf16LeToUtf8UntilZero(value.data(), value.size() / 2, label);
     return std::string(Utf8Prefix(label, maxBytes));
 }
 

@@ -10,7 +10,7 @@
 #include <optional>
 
 #include "engine/model/FileProperties.h"
-#include "engine/model/NTFSFileProperties.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 #include "engine/output/CompressionUnits.h"
 #include "engine/output/EfsRaw.h"
 #include "engine/output/FileStamp.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <optional>
 
-#include "engine/ntfs/Attributes.h"
+#include "engine/ntfs/Attribute.h"
 #include "engine/ntfs/NtfsRuns.h"
 
 namespace keldrin::output {

@@ -8,8 +8,8 @@
 
 #include "engine/devices/StorageDevice.h"
 #include "engine/model/FileNode.h"
-#include "engine/model/NTFSFileProperties.h"
 #include "engine/ntfs/FileRecord.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 
 namespace keldrin::output {
 

@@ -3,8 +3,8 @@
 #include "TestTree.h"
 #include "engine/model/CheckStates.h"
 #include "engine/model/FileTree.h"
-#include "engine/model/NTFSFileProperties.h"
 #include "engine/model/SmallBlockPool.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 
 namespace keldrin {
 namespace {

@@ -12,6 +12,7 @@ using test::Bytes;
 using test::MemoryDevice;
 using test::NonResidentSpec;
 using test::RecordBuilder;
+using test::Ref;
 
 // A volume at sector 64 of its device with 2-sector clusters and 1024-byte records; $MFT holds
 // records 0-15 at cluster 20 and records 16-31 at cluster 300.
@@ -21,27 +22,6 @@ const std::vector<NtfsRun> kMftRuns = {{20, 0, 16}, {300, 16, 16}};
 
 int64_t SectorOfRecord(int64_t n) {
     return kFirst + (n < 16 ? 20 + n : 300 + n - 16) * 2;
-}
-
-uint64_t Ref(int64_t number, uint16_t sequence = 1) {
-    return uint64_t{sequence} << 48 | uint64_t(number);
-}
-
-Bytes ListEntry(uint32_t type, uint64_t reference) {
-    Bytes e(32);
-    test::Put32(e, 0, type);
-    test::Put16(e, 4, 32);
-    test::Put64(e, 16, reference);
-    return e;
-}
-
-Bytes AttributeList(std::initializer_list<std::pair<uint32_t, uint64_t>> entries) {
-    Bytes list;
-    for (const auto& [type, reference] : entries) {
-        const Bytes e = ListEntry(type, reference);
-        list.insert(list.end(), e.begin(), e.end());
-    }
-    return list;
 }
 
 Bytes DataPiece(int64_t lcn, int64_t length, int64_t firstVcn, int64_t size) {
@@ -90,7 +70,7 @@ const auto kEntries = {std::pair<uint32_t, uint64_t>{0x10, Ref(16)},
 TEST(FileRecordSet, ResidentListReadsExtensionsLazilyInListOrder) {
     Fixture f;
     f.WriteExtensions();
-    const Bytes base = f.Base(test::ResidentAttribute(0x20, AttributeList(kEntries)));
+    const Bytes base = f.Base(test::ResidentAttribute(0x20, test::AttributeListValue(kEntries)));
     const FileRecordSet set(base, SectorOfRecord(16), &f.device, f.mft);
     ASSERT_TRUE(set.IsValid());
     const std::vector<ExtensionRecord> expected = {{25, SectorOfRecord(25)}, {20, SectorOfRecord(20)}};
@@ -123,7 +103,7 @@ TEST(FileRecordSet, ResidentListReadsExtensionsLazilyInListOrder) {
 TEST(FileRecordSet, NonResidentListIsReadFromItsClusters) {
     Fixture f;
     f.WriteExtensions();
-    Bytes list = AttributeList(kEntries);
+    Bytes list = test::AttributeListValue(kEntries);
     const int64_t used = static_cast<int64_t>(list.size());
     list.resize(2048);
     f.device.Write(kFirst + 500 * 2, list);
@@ -135,7 +115,7 @@ TEST(FileRecordSet, NonResidentListIsReadFromItsClusters) {
     const FileRecordSet set(f.Base(test::NonResidentAttribute(0x20, spec)), SectorOfRecord(16), &f.device,
                             f.mft);
     EXPECT_EQ(set.Extensions().size(), 2u);
-    EXPECT_EQ(set.FindAttribute(0x80, 1)->Bytes()[64], 0x21) << "record 20's piece: 2 clusters at 1000";
+    EXPECT_EQ(set.FindAttribute(0x80, 1)->MappingPairs()[0], 0x21) << "record 20's piece: 2 clusters at 1000";
 
     struct Case {
         const char* what;
@@ -164,7 +144,7 @@ TEST(FileRecordSet, NonResidentListIsReadFromItsClusters) {
 TEST(FileRecordSet, ReusedExtensionRecordIsNotTaken) {
     Fixture f;
     f.WriteExtensions(Ref(99));  // record 25 now belongs to another file
-    const Bytes base = f.Base(test::ResidentAttribute(0x20, AttributeList(kEntries)));
+    const Bytes base = f.Base(test::ResidentAttribute(0x20, test::AttributeListValue(kEntries)));
     const FileRecordSet set(base, SectorOfRecord(16), &f.device, f.mft);
     EXPECT_FALSE(set.FindAttribute(0x30, 1));
     DataRuns data;
@@ -192,7 +172,7 @@ TEST(FileRecordSet, FourKilobyteRecordsAcrossTwoMftRuns) {
 
     RecordBuilder base(4096);
     base.Number(17).AddStandardInformation(0).Add(
-        test::ResidentAttribute(0x20, AttributeList({{0x30, Ref(16)}})));
+        test::ResidentAttribute(0x20, test::AttributeListValue({{0x30, Ref(16)}})));
     const FileRecordSet set(base.Build(), 904, &device, mft);
     ASSERT_EQ(set.Extensions(), (std::vector<ExtensionRecord>{{16, 228}}));
     FileName name;

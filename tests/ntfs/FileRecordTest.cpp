@@ -6,6 +6,7 @@
 
 #include "engine/ntfs/FileRecord.h"
 #include "engine/ntfs/Fixup.h"
+#include "engine/ntfs/NtfsLayout.h"
 #include "tests/ntfs/NtfsBuilders.h"
 
 namespace keldrin::ntfs {
@@ -43,15 +44,15 @@ TEST(Fixup, RefusesArraysThatDoNotFitOrDoNotMatch) {
     EXPECT_EQ(mismatch, before);
 
     Bytes tooManyStrides = TypicalRecord();
-    test::Put16(tooManyStrides, 6, 4);  // three strides in 1024 bytes
+    test::Put16(tooManyStrides, multi_sector::kArrayCount, 4);  // three strides in 1024 bytes
     EXPECT_FALSE(CheckFixup(tooManyStrides));
 
     Bytes arrayOutside = TypicalRecord();
-    test::Put16(arrayOutside, 4, 1020);
+    test::Put16(arrayOutside, multi_sector::kArrayOffset, 1020);
     EXPECT_FALSE(CheckFixup(arrayOutside));
 
     Bytes noStride = TypicalRecord();
-    test::Put16(noStride, 6, 1);
+    test::Put16(noStride, multi_sector::kArrayCount, 1);
     EXPECT_FALSE(CheckFixup(noStride));
     EXPECT_FALSE(CheckFixup(Bytes(4)));
 }
@@ -107,30 +108,37 @@ TEST(FileRecord, HeaderFields) {
     EXPECT_EQ(r.GetLsn(), 0x1234u);
 
     Bytes shortHeader = bytes;
-    test::Put16(shortHeader, 4, 42);  // the NT4 header has no record number
-    test::ProtectStrides(shortHeader, 42, 2, 0x0A0B);
+    test::Put16(shortHeader, multi_sector::kArrayOffset, file_record::kShortHeaderSize);  // no record number
+    test::ProtectStrides(shortHeader, file_record::kShortHeaderSize, 2, 0x0A0B);
     const FileRecord old{std::span<const uint8_t>(shortHeader)};
     ASSERT_TRUE(old.IsValid());
     EXPECT_EQ(old.GetRecordNumber(), -1);
 }
 
 TEST(FileRecord, HeaderRulesRejectTheRecord) {
+    // Without "FILE" the bytes are no record at all; with it, a broken rule is damage.
     struct Case {
         const char* what;
         std::function<void(Bytes&)> spoil;
+        Verdict verdict;
     } cases[] = {
-        {"magic", [](Bytes& r) { r[0] = 'B'; }},
-        {"17 update-sequence entries", [](Bytes& r) { test::Put16(r, 6, 17); }},
-        {"more strides than the length holds", [](Bytes& r) { test::Put16(r, 6, 4); }},
-        {"array offset below 42", [](Bytes& r) { test::Put16(r, 4, 40); }},
-        {"array offset above 256", [](Bytes& r) { test::Put16(r, 4, 258); }},
-        {"shorter than a header", [](Bytes& r) { r.resize(40); }},
+        {"magic", [](Bytes& r) { r[0] = 'B'; }, Verdict::kNotThisFormat},
+        {"17 update-sequence entries", [](Bytes& r) { test::Put16(r, multi_sector::kArrayCount, 17); },
+         Verdict::kDamaged},
+        {"more strides than the length holds", [](Bytes& r) { test::Put16(r, multi_sector::kArrayCount, 4); },
+         Verdict::kDamaged},
+        {"array offset below 42", [](Bytes& r) { test::Put16(r, multi_sector::kArrayOffset, 40); },
+         Verdict::kDamaged},
+        {"array offset above 256", [](Bytes& r) { test::Put16(r, multi_sector::kArrayOffset, 258); },
+         Verdict::kDamaged},
+        {"shorter than a header", [](Bytes& r) { r.resize(40); }, Verdict::kDamaged},
     };
     for (const Case& c : cases) {
         Bytes r = TypicalRecord();
         c.spoil(r);
         const Bytes before = r;
         EXPECT_FALSE(IsValidFileRecord(r)) << c.what;
+        EXPECT_EQ(CheckFileRecord(r), c.verdict) << c.what;
         EXPECT_EQ(r, before) << c.what;
         EXPECT_FALSE(FileRecord(r, false).IsValid()) << c.what;
     }
@@ -161,26 +169,26 @@ TEST(FileRecord, AttributeRulesRejectTheRecord) {
         {"length past the record",
          [](RecordBuilder& b) {
              Bytes a = test::ResidentAttribute(0x80, Bytes(8));
-             test::Put32(a, 4, 4000);
+             test::Put32(a, attribute_header::kLength, 4000);
              b.Add(a);
          }},
         {"resident value past its attribute",
          [](RecordBuilder& b) {
              Bytes a = test::ResidentAttribute(0x80, Bytes(8));
-             test::Put32(a, 16, 64);
+             test::Put32(a, resident_header::kValueLength, 64);
              b.Add(a);
          }},
         {"mapping pairs offset past the attribute",
          [](RecordBuilder& b) {
              Bytes a = test::NonResidentAttribute(0x80, {.pairs = {0x11, 0x01, 0x10, 0x00}});
-             test::Put16(a, 32, 200);
+             test::Put16(a, non_resident_header::kMappingPairsOffset, 200);
              b.Add(a);
          }},
         {"resident header cut short",
          [](RecordBuilder& b) {
              Bytes a(16);
-             test::Put32(a, 0, 0x40);
-             test::Put32(a, 4, 16);
+             test::Put32(a, attribute_header::kType, 0x40);
+             test::Put32(a, attribute_header::kLength, 16);
              b.Add(a);
          }},
         {"$DATA with a 5-byte cluster field",
@@ -193,7 +201,7 @@ TEST(FileRecord, AttributeRulesRejectTheRecord) {
              // From 128 to 1012, leaving fewer than 16 bytes for the next header.
              Bytes a = test::ResidentAttribute(0x80, Bytes(860));
              a.resize(884);
-             test::Put32(a, 4, 884);
+             test::Put32(a, attribute_header::kLength, 884);
              b.Add(a).NoEndMarker().BytesInUse(1024);
          }},
     };
@@ -203,7 +211,7 @@ TEST(FileRecord, AttributeRulesRejectTheRecord) {
         c.add(b);
         Bytes r = b.Build();
         const Bytes disk = r;
-        EXPECT_FALSE(IsValidFileRecord(r)) << c.what;
+        EXPECT_EQ(CheckFileRecord(r), Verdict::kDamaged) << c.what;
         // The view applies the matching fix-up to judge the record, and must undo it again.
         EXPECT_FALSE(FileRecord(r, false).IsValid()) << c.what;
         EXPECT_EQ(r, disk) << c.what;
@@ -227,7 +235,7 @@ TEST(FileRecord, ZeroLengthAttributeEndsTheWalk) {
     RecordBuilder b;
     b.AddStandardInformation(0);
     Bytes zero(24);
-    test::Put32(zero, 0, 0x40);
+    test::Put32(zero, attribute_header::kType, 0x40);
     b.Add(zero).AddFileName({});
     Bytes r = b.Build();
     EXPECT_TRUE(IsValidFileRecord(r));
@@ -245,10 +253,10 @@ TEST(FileRecord, WalkStaysInsideTheBytesInUse) {
     const size_t end = b.NextOffset();
     Bytes r = b.NoEndMarker().BytesInUse(static_cast<uint32_t>(end)).Build();
     ApplyFixup(r);
-    test::Put32(r, end, 0x80);
-    test::Put32(r, end + 4, 0x7FFF);  // would run past the record
+    test::Put32(r, end + attribute_header::kType, 0x80);
+    test::Put32(r, end + attribute_header::kLength, 0x7FFF);  // would run past the record
     Bytes disk = r;
-    test::ProtectStrides(disk, 48, 2, 0x0A0B);
+    test::ProtectStrides(disk, file_record::kHeaderSize, 2, 0x0A0B);
     EXPECT_TRUE(IsValidFileRecord(disk));
     EXPECT_EQ(FileRecord(disk, false).CountAttributes(0x30), 1);
 

@@ -1,9 +1,10 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
+#include <algorithm>
 #include <functional>
 
 #include "engine/ntfs/IndexRecord.h"
+#include "engine/ntfs/NtfsLayout.h"
 #include "tests/ntfs/NtfsBuilders.h"
 
 namespace keldrin::ntfs {
@@ -16,19 +17,19 @@ constexpr uint64_t kParent = 0x0004000000000023ull;  // folder 35, sequence 4
 
 Bytes Entry(const FileNameSpec& key, uint16_t flags = 0) {
     const Bytes k = test::FileNameValue(key);
-    Bytes e((16 + k.size() + 7) & ~size_t{7});
-    test::Put64(e, 0, 0x0001000000000040ull);
-    test::Put16(e, 8, static_cast<uint16_t>(e.size()));
-    test::Put16(e, 10, static_cast<uint16_t>(k.size()));
-    test::Put16(e, 12, flags);
-    std::copy(k.begin(), k.end(), e.begin() + 16);
+    Bytes e((index_entry::kKey + k.size() + 7) & ~size_t{7});
+    test::Put64(e, index_entry::kFileReference, 0x0001000000000040ull);
+    test::Put16(e, index_entry::kLength, static_cast<uint16_t>(e.size()));
+    test::Put16(e, index_entry::kKeyLength, static_cast<uint16_t>(k.size()));
+    test::Put16(e, index_entry::kFlags, flags);
+    std::copy(k.begin(), k.end(), e.begin() + index_entry::kKey);
     return e;
 }
 
 Bytes LastEntry() {
-    Bytes e(16);
-    test::Put16(e, 8, 16);
-    test::Put16(e, 12, kIndexEntryLast);
+    Bytes e(index_entry::kHeaderSize);
+    test::Put16(e, index_entry::kLength, index_entry::kHeaderSize);
+    test::Put16(e, index_entry::kFlags, kIndexEntryLast);
     return e;
 }
 
@@ -40,19 +41,24 @@ Bytes Node(const std::vector<Bytes>& entries) {
     return n;
 }
 
+// Where the node header and the first entry of the INDX records below lie.
+constexpr size_t kNode = index_record::kNodeHeader;
+constexpr size_t kEntriesOffset = 40;  // from the node header, after the array
+constexpr size_t kFirstEntry = kNode + kEntriesOffset;
+
 // A 4096-byte INDX record in its on-disk form.
 Bytes Indx(const std::vector<Bytes>& entries) {
     Bytes r(4096);
-    std::memcpy(r.data(), "INDX", 4);
-    test::Put16(r, 4, 40);
-    test::Put16(r, 6, 9);
-    test::Put64(r, 16, 7);
+    test::Put32(r, multi_sector::kSignature, index_record::kIndxSignature);
+    test::Put16(r, multi_sector::kArrayOffset, index_record::kArrayOffset);
+    test::Put16(r, multi_sector::kArrayCount, 9);
+    test::Put64(r, index_record::kVcn, 7);
     const Bytes node = Node(entries);
-    std::copy(node.begin(), node.end(), r.begin() + 64);
-    test::Put32(r, 24, 40);
-    test::Put32(r, 28, static_cast<uint32_t>(40 + node.size()));
-    test::Put32(r, 32, 4096 - 24);
-    test::ProtectStrides(r, 40, 8, 0x0707);
+    std::copy(node.begin(), node.end(), r.begin() + kFirstEntry);
+    test::Put32(r, kNode + index_node::kEntriesOffset, kEntriesOffset);
+    test::Put32(r, kNode + index_node::kIndexLength, static_cast<uint32_t>(kEntriesOffset + node.size()));
+    test::Put32(r, kNode + index_node::kAllocatedSize, 4096 - kNode);
+    test::ProtectStrides(r, index_record::kArrayOffset, 8, 0x0707);
     return r;
 }
 
@@ -88,12 +94,17 @@ TEST(IndexRecord, RulesRejectTheRecord) {
         {"magic", kTwoFiles, [](Bytes& r) { r[0] = 'X'; }},
         {"fix-up mismatch", kTwoFiles, [](Bytes& r) { r[2046] ^= 1; }},
         {"count disagrees with the allocated size", kTwoFiles,
-         [](Bytes& r) { test::Put32(r, 32, 2048 - 24); }},
-        {"allocated past the buffer", kTwoFiles, [](Bytes& r) { test::Put32(r, 32, 4096); }},
-        {"in use past allocated", kTwoFiles, [](Bytes& r) { test::Put32(r, 28, 4073); }},
-        {"array offset below 40", kTwoFiles, [](Bytes& r) { test::Put16(r, 4, 38); }},
-        {"entry longer than the index", kTwoFiles, [](Bytes& r) { test::Put16(r, 64 + 8, 2000); }},
-        {"key too short for a file name", kTwoFiles, [](Bytes& r) { test::Put16(r, 64 + 10, 40); }},
+         [](Bytes& r) { test::Put32(r, kNode + index_node::kAllocatedSize, 2048 - kNode); }},
+        {"allocated past the buffer", kTwoFiles,
+         [](Bytes& r) { test::Put32(r, kNode + index_node::kAllocatedSize, 4096); }},
+        {"in use past allocated", kTwoFiles,
+         [](Bytes& r) { test::Put32(r, kNode + index_node::kIndexLength, 4073); }},
+        {"array offset below 40", kTwoFiles,
+         [](Bytes& r) { test::Put16(r, multi_sector::kArrayOffset, 38); }},
+        {"entry longer than the index", kTwoFiles,
+         [](Bytes& r) { test::Put16(r, kFirstEntry + index_entry::kLength, 2000); }},
+        {"key too short for a file name", kTwoFiles,
+         [](Bytes& r) { test::Put16(r, kFirstEntry + index_entry::kKeyLength, 40); }},
         {"short buffer", kTwoFiles, [](Bytes& r) { r.resize(2048); }},
     };
     for (const Case& c : cases) {
@@ -108,13 +119,16 @@ TEST(IndexRecord, RulesRejectTheRecord) {
 
 TEST(IndexRecord, IndexRootParentFromAResidentRoot) {
     auto root = [](const Bytes& node, uint32_t indexLengthSlack) {
-        Bytes value(32 + node.size());
-        test::Put32(value, 0, 0x30);
-        test::Put32(value, 8, 4096);
-        test::Put32(value, 16, 16);
-        test::Put32(value, 20, static_cast<uint32_t>(16 + node.size() + indexLengthSlack));
-        test::Put32(value, 24, static_cast<uint32_t>(16 + node.size()));
-        std::copy(node.begin(), node.end(), value.begin() + 32);
+        constexpr size_t kRootNode = index_root::kNodeHeader;
+        Bytes value(kRootNode + index_node::kSize + node.size());
+        test::Put32(value, index_root::kIndexedType, 0x30);
+        test::Put32(value, index_root::kIndexRecordSize, 4096);
+        test::Put32(value, kRootNode + index_node::kEntriesOffset, index_node::kSize);
+        test::Put32(value, kRootNode + index_node::kIndexLength,
+                    static_cast<uint32_t>(index_node::kSize + node.size() + indexLengthSlack));
+        test::Put32(value, kRootNode + index_node::kAllocatedSize,
+                    static_cast<uint32_t>(index_node::kSize + node.size()));
+        std::copy(node.begin(), node.end(), value.begin() + kRootNode + index_node::kSize);
         return test::ResidentAttribute(0x90, value, u"$I30");
     };
     const Bytes agree = root(Node(kTwoFiles), 0);

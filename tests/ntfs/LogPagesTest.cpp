@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <functional>
 
 #include "engine/ntfs/LogPages.h"
+#include "engine/ntfs/NtfsLayout.h"
 #include "tests/ntfs/NtfsBuilders.h"
 
 namespace keldrin::ntfs {
@@ -12,22 +12,22 @@ namespace {
 using test::Bytes;
 
 Bytes RestartPage() {
-    Bytes p(4096);
-    std::memcpy(p.data(), "RSTR", 4);
-    test::Put16(p, 4, 30);
-    test::Put16(p, 6, 9);
+    Bytes p(kLogPageSize);
+    test::Put32(p, multi_sector::kSignature, restart_page::kRstrSignature);
+    test::Put16(p, multi_sector::kArrayOffset, restart_page::kArrayOffset);
+    test::Put16(p, multi_sector::kArrayCount, 9);
     const char16_t* name = u"NTFS";
-    for (int i = 0; i < 4; ++i) test::Put16(p, 144 + 2 * i, name[i]);
-    test::ProtectStrides(p, 30, 8, 0x0003);
+    for (int i = 0; i < 4; ++i) test::Put16(p, restart_page::kFirstClientName + 2 * i, name[i]);
+    test::ProtectStrides(p, restart_page::kArrayOffset, 8, 0x0003);
     return p;
 }
 
 Bytes LogRecordPage() {
-    Bytes p(4096);
-    std::memcpy(p.data(), "RCRD", 4);
-    test::Put16(p, 4, 40);
-    test::Put16(p, 6, 9);
-    test::ProtectStrides(p, 40, 8, 0x0011);
+    Bytes p(kLogPageSize);
+    test::Put32(p, multi_sector::kSignature, record_page::kRcrdSignature);
+    test::Put16(p, multi_sector::kArrayOffset, record_page::kArrayOffset);
+    test::Put16(p, multi_sector::kArrayCount, 9);
+    test::ProtectStrides(p, record_page::kArrayOffset, 8, 0x0011);
     return p;
 }
 
@@ -39,7 +39,7 @@ TEST(LogPages, RestartPage) {
     } cases[] = {
         {"2048 bytes", [](Bytes& p) { p.resize(2048); }},
         {"magic", [](Bytes& p) { p[3] = 'T'; }},
-        {"client name", [](Bytes& p) { p[150] = 'X'; }},
+        {"client name", [](Bytes& p) { p[restart_page::kFirstClientName + 6] = 'X'; }},
         {"last sector end", [](Bytes& p) { p[4095] ^= 1; }},
         {"too short for the magic", [](Bytes& p) { p.resize(100); }},
     };
@@ -57,8 +57,8 @@ TEST(LogPages, LogRecordPage) {
         const char* what;
         std::function<void(Bytes&)> spoil;
     } cases[] = {
-        {"count 8", [](Bytes& p) { test::Put16(p, 6, 8); }},
-        {"offset 48", [](Bytes& p) { test::Put16(p, 4, 48); }},
+        {"count 8", [](Bytes& p) { test::Put16(p, multi_sector::kArrayCount, 8); }},
+        {"offset 48", [](Bytes& p) { test::Put16(p, multi_sector::kArrayOffset, 48); }},
         {"a sector end", [](Bytes& p) { p[1534] ^= 1; }},
         {"one sector short", [](Bytes& p) { p.resize(3584); }},
     };

@@ -4,10 +4,10 @@
 #include <vector>
 
 #include "engine/model/SmallBlockPool.h"
-#include "engine/ntfs/BootSector.h"
 #include "engine/ntfs/MftLocator.h"
 #include "engine/ntfs/MftMap.h"
 #include "engine/ntfs/MftReader.h"
+#include "engine/ntfs/NTFSDBR.h"
 #include "tests/ntfs/NtfsBuilders.h"
 
 namespace keldrin::ntfs {

@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "engine/model/Extent.h"
+#include "engine/ntfs/NtfsLayout.h"
 
 namespace keldrin::ntfs::test {
 namespace {
@@ -35,70 +36,76 @@ Bytes Utf16(std::u16string_view text) {
 }
 
 Bytes FileNameValue(const FileNameSpec& spec) {
-    Bytes v(66 + 2 * spec.name.size());
-    Put64(v, 0, spec.parent);
-    Put64(v, 8, 11);
-    Put64(v, 16, 12);
-    Put64(v, 24, 13);
-    Put64(v, 32, 14);
-    Put64(v, 40, static_cast<uint64_t>(spec.allocatedSize));
-    Put64(v, 48, static_cast<uint64_t>(spec.dataSize));
-    Put32(v, 56, spec.flags);
-    v[64] = static_cast<uint8_t>(spec.name.size());
-    v[65] = spec.nameSpace;
-    PutName(v, 66, spec.name);
+    namespace f = file_name;
+    Bytes v(f::kName + 2 * spec.name.size());
+    Put64(v, f::kParentReference, spec.parent);
+    Put64(v, f::kCreationTime, 11);
+    Put64(v, f::kModificationTime, 12);
+    Put64(v, f::kMftChangeTime, 13);
+    Put64(v, f::kAccessTime, 14);
+    Put64(v, f::kAllocatedSize, static_cast<uint64_t>(spec.allocatedSize));
+    Put64(v, f::kDataSize, static_cast<uint64_t>(spec.dataSize));
+    Put32(v, f::kFlags, spec.flags);
+    v[f::kNameLength] = static_cast<uint8_t>(spec.name.size());
+    v[f::kNameSpace] = spec.nameSpace;
+    PutName(v, f::kName, spec.name);
     return v;
 }
 
 Bytes StandardInformationValue(uint32_t fileAttributes, uint64_t creation, uint64_t modification,
                                uint64_t access) {
-    Bytes v(48);
-    Put64(v, 0, creation);
-    Put64(v, 8, modification);
-    Put64(v, 16, 99);
-    Put64(v, 24, access);
-    Put32(v, 32, fileAttributes);
+    namespace s = standard_information;
+    Bytes v(s::kSizeBefore30);
+    Put64(v, s::kCreationTime, creation);
+    Put64(v, s::kModificationTime, modification);
+    Put64(v, s::kMftChangeTime, 99);
+    Put64(v, s::kAccessTime, access);
+    Put32(v, s::kFileAttributes, fileAttributes);
     return v;
 }
 
 Bytes ResidentAttribute(uint32_t type, const Bytes& value, std::u16string_view name) {
-    const size_t nameOffset = 24;
+    namespace h = attribute_header;
+    const size_t nameOffset = resident_header::kHeaderSize;
     const size_t valueOffset = Align8(nameOffset + 2 * name.size());
     Bytes a(Align8(valueOffset + value.size()));
-    Put32(a, 0, type);
-    Put32(a, 4, static_cast<uint32_t>(a.size()));
-    a[8] = 0;
-    a[9] = static_cast<uint8_t>(name.size());
-    Put16(a, 10, static_cast<uint16_t>(nameOffset));
-    Put32(a, 16, static_cast<uint32_t>(value.size()));
-    Put16(a, 20, static_cast<uint16_t>(valueOffset));
+    Put32(a, h::kType, type);
+    Put32(a, h::kLength, static_cast<uint32_t>(a.size()));
+    a[h::kNonResident] = 0;
+    a[h::kNameLength] = static_cast<uint8_t>(name.size());
+    Put16(a, h::kNameOffset, static_cast<uint16_t>(nameOffset));
+    Put32(a, resident_header::kValueLength, static_cast<uint32_t>(value.size()));
+    Put16(a, resident_header::kValueOffset, static_cast<uint16_t>(valueOffset));
     PutName(a, nameOffset, name);
     std::copy(value.begin(), value.end(), a.begin() + static_cast<ptrdiff_t>(valueOffset));
     return a;
 }
 
 Bytes NonResidentAttribute(uint32_t type, const NonResidentSpec& spec) {
-    const size_t nameOffset = 64;
+    namespace h = attribute_header;
+    namespace n = non_resident_header;
+    const size_t nameOffset = n::kHeaderSize;
     const size_t pairsOffset = Align8(nameOffset + 2 * spec.name.size());
     Bytes a(Align8(pairsOffset + spec.pairs.size()));
-    Put32(a, 0, type);
-    Put32(a, 4, static_cast<uint32_t>(a.size()));
-    a[8] = 1;
-    a[9] = static_cast<uint8_t>(spec.name.size());
-    Put16(a, 10, static_cast<uint16_t>(nameOffset));
-    Put16(a, 12, spec.flags);
-    Put64(a, 16, static_cast<uint64_t>(spec.firstVcn));
-    Put64(a, 24, static_cast<uint64_t>(spec.lastVcn));
-    Put16(a, 32, static_cast<uint16_t>(pairsOffset));
-    Put64(a, 40, static_cast<uint64_t>(spec.allocatedSize));
-    Put64(a, 48, static_cast<uint64_t>(spec.dataSize));
-    Put64(a, 56, static_cast<uint64_t>(spec.initializedSize));
+    Put32(a, h::kType, type);
+    Put32(a, h::kLength, static_cast<uint32_t>(a.size()));
+    a[h::kNonResident] = 1;
+    a[h::kNameLength] = static_cast<uint8_t>(spec.name.size());
+    Put16(a, h::kNameOffset, static_cast<uint16_t>(nameOffset));
+    Put16(a, h::kFlags, spec.flags);
+    Put64(a, n::kFirstVcn, static_cast<uint64_t>(spec.firstVcn));
+    Put64(a, n::kLastVcn, static_cast<uint64_t>(spec.lastVcn));
+    Put16(a, n::kMappingPairsOffset, static_cast<uint16_t>(pairsOffset));
+    Put64(a, n::kAllocatedSize, static_cast<uint64_t>(spec.allocatedSize));
+    Put64(a, n::kDataSize, static_cast<uint64_t>(spec.dataSize));
+    Put64(a, n::kInitializedSize, static_cast<uint64_t>(spec.initializedSize));
     PutName(a, nameOffset, spec.name);
     std::copy(spec.pairs.begin(), spec.pairs.end(), a.begin() + static_cast<ptrdiff_t>(pairsOffset));
     return a;
 }
 
-RecordBuilder::RecordBuilder(size_t size) : size_(size), first_(Align8(48 + 2 * (size / 512 + 1))) {}
+RecordBuilder::RecordBuilder(size_t size)
+    : size_(size), first_(Align8(file_record::kHeaderSize + 2 * (size / multi_sector::kStride + 1))) {}
 
 RecordBuilder& RecordBuilder::Flags(uint16_t flags) {
     flags_ = flags;
@@ -133,35 +140,36 @@ RecordBuilder& RecordBuilder::BytesInUse(uint32_t bytes) {
 }
 
 Bytes RecordBuilder::Build(uint16_t usn) const {
+    namespace f = file_record;
     Bytes r(size_);
-    const size_t strides = size_ / 512;
-    std::memcpy(r.data(), "FILE", 4);
-    Put16(r, 4, 48);
-    Put16(r, 6, static_cast<uint16_t>(strides + 1));
-    Put64(r, 8, 0x1234);
-    Put16(r, 16, 1);
-    Put16(r, 18, 1);
-    Put16(r, 20, static_cast<uint16_t>(first_));
-    Put16(r, 22, flags_);
-    Put64(r, 32, base_);
-    Put16(r, 40, 8);
-    Put32(r, 44, number_);
+    const size_t strides = size_ / multi_sector::kStride;
+    Put32(r, multi_sector::kSignature, f::kFileSignature);
+    Put16(r, multi_sector::kArrayOffset, f::kHeaderSize);
+    Put16(r, multi_sector::kArrayCount, static_cast<uint16_t>(strides + 1));
+    Put64(r, f::kLsn, 0x1234);
+    Put16(r, f::kSequenceNumber, 1);
+    Put16(r, f::kHardLinkCount, 1);
+    Put16(r, f::kFirstAttribute, static_cast<uint16_t>(first_));
+    Put16(r, f::kFlags, flags_);
+    Put64(r, f::kBaseReference, base_);
+    Put16(r, f::kNextAttributeId, 8);
+    Put32(r, f::kRecordNumber, number_);
     std::copy(body_.begin(), body_.end(), r.begin() + static_cast<ptrdiff_t>(first_));
     size_t end = first_ + body_.size();
     if (endMarker_) {
         Put32(r, end, 0xFFFFFFFF);
         end += 8;
     }
-    Put32(r, 24, inUseSet_ ? inUse_ : static_cast<uint32_t>(end));
-    Put32(r, 28, static_cast<uint32_t>(size_));
-    ProtectStrides(r, 48, strides, usn);
+    Put32(r, f::kBytesInUse, inUseSet_ ? inUse_ : static_cast<uint32_t>(end));
+    Put32(r, f::kBytesAllocated, static_cast<uint32_t>(size_));
+    ProtectStrides(r, f::kHeaderSize, strides, usn);
     return r;
 }
 
 void ProtectStrides(Bytes& record, size_t usaOffset, size_t strides, uint16_t usn) {
     Put16(record, usaOffset, usn);
     for (size_t i = 0; i < strides; ++i) {
-        const size_t end = i * 512 + 510;
+        const size_t end = i * multi_sector::kStride + multi_sector::kStrideEnd;
         record.at(usaOffset + 2 + 2 * i) = record.at(end);
         record.at(usaOffset + 3 + 2 * i) = record.at(end + 1);
         Put16(record, end, usn);
@@ -169,22 +177,23 @@ void ProtectStrides(Bytes& record, size_t usaOffset, size_t strides, uint16_t us
 }
 
 Bytes BootSector(const BootSpec& spec) {
-    Bytes b(512);
-    b[0] = 0xEB;
+    namespace s = boot_sector;
+    Bytes b(s::kSize);
+    b[0] = 0xEB;  // the jump over the fields
     b[1] = 0x52;
     b[2] = 0x90;
-    std::copy(spec.oem.begin(), spec.oem.end(), b.begin() + 3);
-    Put16(b, 11, spec.bytesPerSector);
-    b[13] = spec.sectorsPerCluster;
-    b[21] = 0xF8;
-    Put64(b, 40, spec.totalSectors);
-    Put64(b, 48, spec.mftCluster);
-    Put64(b, 56, spec.mftMirrCluster);
-    b[64] = static_cast<uint8_t>(spec.clustersPerRecord);
-    b[68] = 1;
-    Put64(b, 72, spec.serial);
-    b[510] = 0x55;
-    b[511] = 0xAA;
+    std::copy(spec.oem.begin(), spec.oem.end(), b.begin() + s::kOemId);
+    Put16(b, s::kBytesPerSector, spec.bytesPerSector);
+    b[s::kSectorsPerCluster] = spec.sectorsPerCluster;
+    b[s::kMediaDescriptor] = 0xF8;
+    Put64(b, s::kTotalSectors, spec.totalSectors);
+    Put64(b, s::kMftCluster, spec.mftCluster);
+    Put64(b, s::kMftMirrCluster, spec.mftMirrCluster);
+    b[s::kClustersPerFileRecord] = static_cast<uint8_t>(spec.clustersPerRecord);
+    b[s::kClustersPerIndexRecord] = 1;
+    Put64(b, s::kSerialNumber, spec.serial);
+    b[s::kSignature] = 0x55;
+    b[s::kSignature + 1] = 0xAA;
     return b;
 }
 
@@ -206,9 +215,9 @@ Bytes AttributeListValue(std::initializer_list<std::pair<uint32_t, uint64_t>> en
     Bytes list;
     for (const auto& [type, reference] : entries) {
         Bytes e(32);
-        Put32(e, 0, type);
-        Put16(e, 4, 32);
-        Put64(e, 16, reference);
+        Put32(e, list_entry::kType, type);
+        Put16(e, list_entry::kLength, 32);
+        Put64(e, list_entry::kRecordReference, reference);
         list.insert(list.end(), e.begin(), e.end());
     }
     return list;

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "engine/ntfs/BootSector.h"
 #include "engine/ntfs/DataRuns.h"
 #include "engine/ntfs/FileRecord.h"
+#include "engine/ntfs/NTFSDBR.h"
 #include "engine/ntfs/NtfsVolumeAnalyze.h"
 #include "engine/ntfs/SystemFiles.h"
 

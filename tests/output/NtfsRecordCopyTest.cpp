@@ -5,7 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
-#include "engine/model/NTFSFileProperties.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 #include "engine/output/FileRecoverWriter.h"
 #include "engine/output/OutputFile.h"
 #include "tests/ntfs/NtfsBuilders.h"

@@ -6,7 +6,7 @@
 #include "engine/devices/Volume.h"
 #include "engine/fat/FATFileProperties.h"
 #include "engine/model/FileTime.h"
-#include "engine/model/NTFSFileProperties.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 #include "ui/controller/Format.h"
 
 namespace keldrin::ui {

@@ -6,7 +6,7 @@
 #include <memory>
 #include <vector>
 
-#include "engine/model/NTFSFileProperties.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 
 namespace keldrin::ntfs {
 

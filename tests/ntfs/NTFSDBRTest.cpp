@@ -1,8 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <functional>
 
-#include "engine/ntfs/BootSector.h"
+#include "engine/ntfs/NTFSDBR.h"
 #include "engine/ntfs/NtfsGeometry.h"
 #include "tests/ntfs/NtfsBuilders.h"
 
@@ -30,27 +31,47 @@ TEST(BootSector, FieldsOfAValidSectorUseAll64Bits) {
 }
 
 TEST(BootSector, EachRuleRejectsOnItsOwn) {
+    // Without the OEM or whole the sector is another format's; with it, a broken rule is damage
+    // and names its field.
+    constexpr size_t kOther = SIZE_MAX;
     struct Case {
         const char* what;
         std::function<void(Bytes&)> spoil;
+        size_t field;
     } cases[] = {
-        {"4096 bytes per sector", [](Bytes& b) { test::Put16(b, 11, 4096); }},
-        {"3 sectors per cluster", [](Bytes& b) { b[13] = 3; }},
-        {"0 sectors per cluster", [](Bytes& b) { b[13] = 0; }},
-        {"reserved sectors", [](Bytes& b) { test::Put16(b, 14, 1); }},
-        {"number of FATs", [](Bytes& b) { b[16] = 2; }},
-        {"root entries", [](Bytes& b) { test::Put16(b, 17, 512); }},
-        {"16-bit total", [](Bytes& b) { test::Put16(b, 19, 100); }},
-        {"sectors per FAT", [](Bytes& b) { test::Put16(b, 22, 9); }},
-        {"32-bit total", [](Bytes& b) { test::Put32(b, 32, 100); }},
-        {"signature", [](Bytes& b) { b[511] = 0xAB; }},
-        {"OEM", [](Bytes& b) { std::copy_n("MSDOS5.0", 8, b.begin() + 3); }},
-        {"short buffer", [](Bytes& b) { b.resize(511); }},
+        {"4096 bytes per sector", [](Bytes& b) { test::Put16(b, boot_sector::kBytesPerSector, 4096); },
+         boot_sector::kBytesPerSector},
+        {"3 sectors per cluster", [](Bytes& b) { b[boot_sector::kSectorsPerCluster] = 3; },
+         boot_sector::kSectorsPerCluster},
+        {"0 sectors per cluster", [](Bytes& b) { b[boot_sector::kSectorsPerCluster] = 0; },
+         boot_sector::kSectorsPerCluster},
+        {"reserved sectors", [](Bytes& b) { test::Put16(b, boot_sector::kReservedSectors, 1); },
+         boot_sector::kReservedSectors},
+        {"number of FATs", [](Bytes& b) { b[boot_sector::kFatCount] = 2; }, boot_sector::kFatCount},
+        {"root entries", [](Bytes& b) { test::Put16(b, boot_sector::kRootEntries, 512); },
+         boot_sector::kRootEntries},
+        {"16-bit total", [](Bytes& b) { test::Put16(b, boot_sector::kSectors16, 100); },
+         boot_sector::kSectors16},
+        {"sectors per FAT", [](Bytes& b) { test::Put16(b, boot_sector::kSectorsPerFat, 9); },
+         boot_sector::kSectorsPerFat},
+        {"32-bit total", [](Bytes& b) { test::Put32(b, boot_sector::kSectors32, 100); },
+         boot_sector::kSectors32},
+        {"signature", [](Bytes& b) { b[boot_sector::kSignature + 1] = 0xAB; }, boot_sector::kSignature},
+        {"OEM", [](Bytes& b) { std::copy_n("MSDOS5.0", 8, b.begin() + boot_sector::kOemId); }, kOther},
+        {"short buffer", [](Bytes& b) { b.resize(511); }, kOther},
     };
     for (const Case& c : cases) {
         Bytes b = test::BootSector({});
         c.spoil(b);
         EXPECT_FALSE(IsValidNtfsBootSector(b)) << c.what;
+        Rejection why;
+        const Verdict verdict = CheckNtfsBootSector(b, &why);
+        if (c.field == kOther) {
+            EXPECT_EQ(verdict, Verdict::kNotThisFormat) << c.what;
+        } else {
+            EXPECT_EQ(verdict, Verdict::kDamaged) << c.what;
+            EXPECT_EQ(why.offset, c.field) << c.what;
+        }
     }
     BootSpec lower;
     lower.oem = "ntfs    ";

@@ -1,4 +1,4 @@
-#include "engine/ntfs/NtfsBuildRecord.h"
+#include "engine/ntfs/NTFSBuildRecord.h"
 
 #include <sys/mman.h>
 

@@ -7,7 +7,8 @@
 #include <span>
 #include <string>
 
-#include "engine/ntfs/LeReader.h"
+#include "engine/bytes/LeReader.h"
+#include "engine/ntfs/NtfsLayout.h"
 
 namespace keldrin::ntfs {
 
@@ -24,10 +25,6 @@ enum AttributeType : uint32_t {
 
 inline constexpr uint16_t kAttrFlagCompressed = 0x0001;
 inline constexpr uint16_t kAttrFlagEncrypted = 0x4000;
-
-// Smallest attribute that holds its own header.
-inline constexpr size_t kResidentHeaderSize = 24;
-inline constexpr size_t kNonResidentHeaderSize = 64;
 
 // A view of one attribute: bytes is the whole attribute (its length), offset where it starts in
 // its record. Every accessor stays inside bytes.
@@ -75,29 +72,29 @@ class Attribute {
 // The fixed fields are read inline: a tree build asks for them several times per attribute of
 // every record.
 inline uint32_t Attribute::Type() const {
-    return LeReader(bytes_).U32(0);
+    return LeReader(bytes_).U32(attribute_header::kType);
 }
 inline uint32_t Attribute::Length() const {
-    return LeReader(bytes_).U32(4);
+    return LeReader(bytes_).U32(attribute_header::kLength);
 }
 inline bool Attribute::IsResident() const {
-    return LeReader(bytes_).U8(8) == 0;
+    return LeReader(bytes_).U8(attribute_header::kNonResident) == 0;
 }
 inline uint8_t Attribute::NameLength() const {
-    return LeReader(bytes_).U8(9);
+    return LeReader(bytes_).U8(attribute_header::kNameLength);
 }
 inline uint16_t Attribute::Flags() const {
-    return LeReader(bytes_).U16(12);
+    return LeReader(bytes_).U16(attribute_header::kFlags);
 }
 inline uint16_t Attribute::Id() const {
-    return LeReader(bytes_).U16(14);
+    return LeReader(bytes_).U16(attribute_header::kId);
 }
 
 inline uint32_t Attribute::ValueLength() const {
-    return IsResident() ? LeReader(bytes_).U32(16) : 0;
+    return IsResident() ? LeReader(bytes_).U32(resident_header::kValueLength) : 0;
 }
 inline uint16_t Attribute::ValueOffset() const {
-    return IsResident() ? LeReader(bytes_).U16(20) : 0;
+    return IsResident() ? LeReader(bytes_).U16(resident_header::kValueOffset) : 0;
 }
 
 inline std::span<const uint8_t> Attribute::Value() const {
@@ -106,13 +103,13 @@ inline std::span<const uint8_t> Attribute::Value() const {
 }
 
 inline int64_t Attribute::FirstVcn() const {
-    return IsResident() ? 0 : LeReader(bytes_).I64(16);
+    return IsResident() ? 0 : LeReader(bytes_).I64(non_resident_header::kFirstVcn);
 }
 inline int64_t Attribute::LastVcn() const {
-    return IsResident() ? 0 : LeReader(bytes_).I64(24);
+    return IsResident() ? 0 : LeReader(bytes_).I64(non_resident_header::kLastVcn);
 }
 inline uint16_t Attribute::MappingPairsOffset() const {
-    return IsResident() ? 0 : LeReader(bytes_).U16(32);
+    return IsResident() ? 0 : LeReader(bytes_).U16(non_resident_header::kMappingPairsOffset);
 }
 
 inline std::span<const uint8_t> Attribute::MappingPairs() const {
@@ -122,16 +119,16 @@ inline std::span<const uint8_t> Attribute::MappingPairs() const {
 }
 
 inline uint16_t Attribute::CompressionUnit() const {
-    return IsResident() ? 0 : LeReader(bytes_).U16(34);
+    return IsResident() ? 0 : LeReader(bytes_).U16(non_resident_header::kCompressionUnit);
 }
 inline int64_t Attribute::AllocatedSize() const {
-    return IsResident() ? 0 : LeReader(bytes_).I64(40);
+    return IsResident() ? 0 : LeReader(bytes_).I64(non_resident_header::kAllocatedSize);
 }
 inline int64_t Attribute::DataSize() const {
-    return IsResident() ? 0 : LeReader(bytes_).I64(48);
+    return IsResident() ? 0 : LeReader(bytes_).I64(non_resident_header::kDataSize);
 }
 inline int64_t Attribute::InitializedSize() const {
-    return IsResident() ? 0 : LeReader(bytes_).I64(56);
+    return IsResident() ? 0 : LeReader(bytes_).I64(non_resident_header::kInitializedSize);
 }
 
 // Anything that numbers attributes of one type from 0: a single record, or a base record with
@@ -167,7 +164,6 @@ enum FileNameSpace : uint8_t {
 };
 
 inline constexpr uint32_t kFileNameFlagFolder = 0x10000000;
-inline constexpr size_t kFileNameHeaderSize = 66;
 
 struct FileName {
     uint64_t parentReference = 0;

@@ -1,4 +1,4 @@
-#include "engine/model/NTFSFileProperties.h"
+#include "engine/ntfs/NTFSFileProperties.h"
 
 #include <algorithm>
 #include <limits>

@@ -7,9 +7,11 @@
 #include <span>
 #include <string>
 
-namespace keldrin::ntfs {
+#include "engine/devices/StorageDevice.h"
+#include "engine/ntfs/NtfsLayout.h"
+#include "engine/ntfs/Rejection.h"
 
-inline constexpr size_t kBootSectorSize = 512;
+namespace keldrin::ntfs {
 
 // A 512-byte copy of sector 0 of a volume; fields are read through the checked reader.
 class CNTFSDBR {
@@ -22,12 +24,19 @@ class CNTFSDBR {
     bool IsValid() const;
 
   private:
-    std::array<uint8_t, kBootSectorSize> bytes_{};
+    std::array<uint8_t, boot_sector::kSize> bytes_{};
 };
 
 // OEM "NTFS    " (any case), 512 bytes per sector, a power-of-two cluster of 1 to 128 sectors,
-// the FAT-only fields zero and the 0x55 0xAA signature.
+// the FAT-only fields zero and the 0x55 0xAA signature. A sector shorter than 512 bytes or
+// without the OEM is not NTFS; one with the OEM that breaks another rule is damaged, and why,
+// when given, says which rule.
+Verdict CheckNtfsBootSector(std::span<const uint8_t> sector, Rejection* why = nullptr);
 bool IsValidNtfsBootSector(std::span<const uint8_t> sector);
+
+// Reads the boot sector at sector of device. False when it cannot be read or is not valid; a
+// damaged one leaves a trace line naming its sector.
+bool ReadBootSector(IStorageDevice& device, int64_t sector, CNTFSDBR& out);
 
 // Bytes per file record from the signed clusters-per-record byte; 0 when that byte gives a size
 // beyond 32 bits.

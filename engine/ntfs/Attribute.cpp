@@ -1,0 +1,82 @@
+#include "engine/ntfs/Attribute.h"
+
+#include "engine/bytes/LeReader.h"
+#include "engine/ntfs/NtfsLayout.h"
+#include "platform/Utf16.h"
+
+namespace keldrin::ntfs {
+
+std::string Attribute::Name() const {
+    const LeReader r(bytes_);
+    const size_t count = NameLength();
+    const auto units = r.Sub(r.U16(attribute_header::kNameOffset), 2 * count);
+    if (count == 0 || units.empty()) return {};
+    std::string name;
+    platform::Utf16LeToUtf8UntilZero(units.data(), count, name);
+    return name;
+}
+
+bool ReadStandardInformation(const Attribute& attribute, StandardInformation& out) {
+    if (attribute.Type() != kAttrStandardInformation) return false;
+    const LeReader r(attribute.Value());
+    if (!r.Has(0, standard_information::kFileAttributes + 4)) return false;
+    out.creationTime = r.U64(standard_information::kCreationTime);
+    out.modificationTime = r.U64(standard_information::kModificationTime);
+    out.accessTime = r.U64(standard_information::kAccessTime);
+    out.fileAttributes = r.U32(standard_information::kFileAttributes);
+    return true;
+}
+
+bool ReadFileName(const Attribute& attribute, FileName& out) {
+    if (attribute.Type() != kAttrFileName) return false;
+    return ReadFileNameValue(attribute.Value(), out);
+}
+
+bool ReadFileNameValue(std::span<const uint8_t> value, FileName& out) {
+    const LeReader r(value);
+    if (!r.Has(0, file_name::kHeaderSize)) return false;
+    const uint8_t length = r.U8(file_name::kNameLength);
+    const auto units = r.Sub(file_name::kName, 2 * size_t{length});
+    if (length != 0 && units.empty()) return false;
+    out.parentReference = r.U64(file_name::kParentReference);
+    out.parentRecord = RecordNumberOf(out.parentReference);
+    out.creationTime = r.U64(file_name::kCreationTime);
+    out.modificationTime = r.U64(file_name::kModificationTime);
+    out.accessTime = r.U64(file_name::kAccessTime);
+    out.allocatedSize = r.I64(file_name::kAllocatedSize);
+    out.dataSize = r.I64(file_name::kDataSize);
+    out.flags = r.U32(file_name::kFlags);
+    out.nameLength = length;
+    const uint8_t space = r.U8(file_name::kNameSpace);
+    out.nameSpace = space > kNameWin32AndDos ? kNameOther : static_cast<FileNameSpace>(space);
+    out.name.clear();
+    if (length != 0) platform::Utf16LeToUtf8UntilZero(units.data(), length, out.name);
+    return true;
+}
+
+bool HasValidFileNameCharacters(std::span<const uint8_t> value) {
+    const LeReader r(value);
+    if (!r.Has(0, file_name::kHeaderSize)) return true;
+    const size_t length = r.U8(file_name::kNameLength);
+    for (size_t i = 0; i < length && r.Has(file_name::kName + 2 * i, 2); ++i) {
+        const uint16_t c = r.U16(file_name::kName + 2 * i);
+        if (c == 0) break;
+        switch (c) {
+            case '"':
+            case '*':
+            case '/':
+            case ':':
+            case '<':
+            case '>':
+            case '?':
+            case '\\':
+            case '|':
+                return false;
+            default:
+                break;
+        }
+    }
+    return true;
+}
+
+}  // namespace keldrin::ntfs
