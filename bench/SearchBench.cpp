@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/CollectMatchingFiles.h"
-#include "engine/model/FileNamePattern.h"
+#include "engine/filters/CollectMatchingFiles.h"
+#include "engine/filters/FileNamePattern.h"
 #include "engine/model/FileTree.h"
-#include "engine/model/FilteredTreeBuilder.h"
+#include "engine/filters/FilteredTreeBuilder.h"
 #include "engine/ntfs/NTFSFileProperties.h"
 
 using namespace keldrin;

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/model/SearchCriteria.h"
+#include "engine/filters/SearchCriteria.h"
 
 namespace CLI {
 class App;

@@ -4,9 +4,9 @@
 
 #include <optional>
 
-#include "engine/model/FileFilter.h"
-#include "engine/model/FilteredTreeBuilder.h"
-#include "engine/model/SearchCriteria.h"
+#include "engine/filters/FileFilter.h"
+#include "engine/filters/FilteredTreeBuilder.h"
+#include "engine/filters/SearchCriteria.h"
 
 namespace keldrin::cli {
 

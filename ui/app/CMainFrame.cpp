@@ -4,8 +4,8 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "engine/model/FileTypeCatalogue.h"
-#include "engine/model/MachineFileTypeSource.h"
+#include "engine/filters/FileTypeCatalogue.h"
+#include "engine/filters/MachineFileTypeSource.h"
 #include "ui/app/CChildView.h"
 #include "ui/app/Prompts.h"
 #include "ui/wizard/CWizardSheet.h"

@@ -8,7 +8,7 @@
 #include "engine/devices/SameSource.h"
 #include "engine/devices/VolumeCollector.h"
 #include "engine/identify/IdentifyVolume.h"
-#include "engine/model/FileFilter.h"
+#include "engine/filters/FileFilter.h"
 #include "engine/model/FileProperties.h"
 #include "ui/controller/DeviceRows.h"
 #include "ui/controller/EntryTreeBuilder.h"

@@ -5,7 +5,7 @@
 #pragma once
 
 #include "engine/model/FileTree.h"
-#include "engine/model/FilteredTreeBuilder.h"
+#include "engine/filters/FilteredTreeBuilder.h"
 
 namespace keldrin::ui {
 

@@ -4,7 +4,7 @@
 
 #include <QDialog>
 
-#include "engine/model/FindByName.h"
+#include "engine/filters/FindByName.h"
 
 class QCheckBox;
 class QLineEdit;

@@ -17,9 +17,9 @@
 #include <QTimeEdit>
 #include <QVBoxLayout>
 
-#include "engine/model/CollectMatchingFiles.h"
+#include "engine/filters/CollectMatchingFiles.h"
 #include "engine/model/FileTime.h"
-#include "engine/model/FileTypeCatalogue.h"
+#include "engine/filters/FileTypeCatalogue.h"
 #include "ui/app/Help.h"
 #include "ui/app/Prompts.h"
 

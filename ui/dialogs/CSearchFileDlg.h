@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/model/FileSystemNode.h"
-#include "engine/model/SearchCriteria.h"
+#include "engine/filters/SearchCriteria.h"
 
 class QCheckBox;
 class QComboBox;

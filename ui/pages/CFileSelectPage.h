@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <memory>
 
-#include "engine/model/FindByName.h"
+#include "engine/filters/FindByName.h"
 #include "ui/controller/CFileSelectController.h"
 #include "ui/dialogs/CFindFileDlg.h"
 #include "ui/pages/CWizardPage.h"

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "SearchTestSupport.h"
-#include "engine/model/CollectMatchingFiles.h"
+#include "engine/filters/CollectMatchingFiles.h"
 #include "engine/model/FileTree.h"
 
 namespace keldrin {

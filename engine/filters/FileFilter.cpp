@@ -1,4 +1,4 @@
-#include "engine/model/FileFilter.h"
+#include "engine/filters/FileFilter.h"
 
 namespace keldrin {
 namespace {

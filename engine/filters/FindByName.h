@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "engine/model/FileNamePattern.h"
+#include "engine/filters/FileNamePattern.h"
 #include "engine/model/FileNode.h"
 
 namespace keldrin {

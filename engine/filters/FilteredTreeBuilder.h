@@ -4,7 +4,7 @@
 
 #include <memory>
 
-#include "engine/model/FileFilter.h"
+#include "engine/filters/FileFilter.h"
 #include "engine/model/FileSystemNode.h"
 
 namespace keldrin {

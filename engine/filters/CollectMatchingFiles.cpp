@@ -1,4 +1,4 @@
-#include "engine/model/CollectMatchingFiles.h"
+#include "engine/filters/CollectMatchingFiles.h"
 
 #include <new>
 

@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "SearchTestSupport.h"
-#include "TestTree.h"
+#include "tests/model/TestTree.h"
 #include "engine/model/FileTree.h"
-#include "engine/model/FilteredTreeBuilder.h"
+#include "engine/filters/FilteredTreeBuilder.h"
 
 namespace keldrin {
 namespace {

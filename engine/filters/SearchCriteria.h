@@ -5,12 +5,12 @@
 #include <string>
 #include <string_view>
 
-#include "engine/model/DateCriterion.h"
-#include "engine/model/FileExtensionPattern.h"
-#include "engine/model/FileFilter.h"
-#include "engine/model/FileNamePattern.h"
+#include "engine/filters/DateCriterion.h"
+#include "engine/filters/FileExtensionPattern.h"
+#include "engine/filters/FileFilter.h"
+#include "engine/filters/FileNamePattern.h"
 #include "engine/model/FileNode.h"
-#include "engine/model/SizeCriterion.h"
+#include "engine/filters/SizeCriterion.h"
 
 namespace keldrin {
 

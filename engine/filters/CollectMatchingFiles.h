@@ -5,7 +5,7 @@
 
 #include "engine/model/FileNode.h"
 #include "engine/model/FileSystemNode.h"
-#include "engine/model/SearchCriteria.h"
+#include "engine/filters/SearchCriteria.h"
 
 namespace keldrin {
 

@@ -1,9 +1,9 @@
-#include "engine/model/FileExtensionPattern.h"
+#include "engine/filters/FileExtensionPattern.h"
 
 #include <vector>
 
-#include "engine/model/CompiledExpression.h"
-#include "engine/model/WildcardExpression.h"
+#include "engine/filters/CompiledExpression.h"
+#include "engine/filters/WildcardExpression.h"
 
 namespace keldrin {
 namespace {

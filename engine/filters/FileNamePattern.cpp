@@ -1,9 +1,9 @@
-#include "engine/model/FileNamePattern.h"
+#include "engine/filters/FileNamePattern.h"
 
 #include <vector>
 
-#include "engine/model/CompiledExpression.h"
-#include "engine/model/WildcardExpression.h"
+#include "engine/filters/CompiledExpression.h"
+#include "engine/filters/WildcardExpression.h"
 
 namespace keldrin {
 namespace {

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/model/FileTypeCatalogue.h"
-#include "engine/model/MachineFileTypeSource.h"
+#include "engine/filters/FileTypeCatalogue.h"
+#include "engine/filters/MachineFileTypeSource.h"
 
 namespace keldrin {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/model/WildcardExpression.h"
+#include "engine/filters/WildcardExpression.h"
 
 namespace keldrin {
 

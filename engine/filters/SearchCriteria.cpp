@@ -1,4 +1,4 @@
-#include "engine/model/SearchCriteria.h"
+#include "engine/filters/SearchCriteria.h"
 
 #include "engine/model/Utf8Cut.h"
 

@@ -1,4 +1,4 @@
-#include "engine/model/CompiledExpression.h"
+#include "engine/filters/CompiledExpression.h"
 
 namespace keldrin {
 

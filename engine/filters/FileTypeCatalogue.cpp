@@ -1,4 +1,4 @@
-#include "engine/model/FileTypeCatalogue.h"
+#include "engine/filters/FileTypeCatalogue.h"
 
 #include <strings.h>
 

@@ -1,4 +1,4 @@
-#include "engine/model/FilteredTreeBuilder.h"
+#include "engine/filters/FilteredTreeBuilder.h"
 
 #include <memory>
 #include <new>

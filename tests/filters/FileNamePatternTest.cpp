@@ -3,7 +3,7 @@
 #include <string>
 
 #include "SearchTestSupport.h"
-#include "engine/model/FileNamePattern.h"
+#include "engine/filters/FileNamePattern.h"
 #include "engine/model/MyFileProperties.h"
 
 namespace keldrin {

@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SearchTestSupport.h"
-#include "engine/model/FileExtensionPattern.h"
+#include "engine/filters/FileExtensionPattern.h"
 #include "engine/model/MyFileProperties.h"
 
 namespace keldrin {

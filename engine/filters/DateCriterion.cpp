@@ -1,4 +1,4 @@
-#include "engine/model/DateCriterion.h"
+#include "engine/filters/DateCriterion.h"
 
 #include "engine/model/FileTime.h"
 

@@ -1,4 +1,4 @@
-#include "engine/model/MachineFileTypeSource.h"
+#include "engine/filters/MachineFileTypeSource.h"
 
 namespace keldrin {
 

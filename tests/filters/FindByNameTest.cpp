@@ -5,7 +5,7 @@
 
 #include "SearchTestSupport.h"
 #include "engine/model/FileTree.h"
-#include "engine/model/FindByName.h"
+#include "engine/filters/FindByName.h"
 
 namespace keldrin {
 namespace {

@@ -1,4 +1,4 @@
-#include "engine/model/SizeCriterion.h"
+#include "engine/filters/SizeCriterion.h"
 
 namespace keldrin {
 

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "engine/model/FileTypeCatalogue.h"
+#include "engine/filters/FileTypeCatalogue.h"
 #include "platform/MimeTypeSource.h"
 
 namespace keldrin {

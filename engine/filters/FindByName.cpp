@@ -1,6 +1,6 @@
-#include "engine/model/FindByName.h"
+#include "engine/filters/FindByName.h"
 
-#include "engine/model/SearchCriteria.h"
+#include "engine/filters/SearchCriteria.h"
 
 namespace keldrin {
 namespace {

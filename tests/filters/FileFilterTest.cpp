@@ -1,7 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SearchTestSupport.h"
-#include "engine/model/FileFilter.h"
+#include "engine/filters/FileFilter.h"
 #include "engine/model/MyFileProperties.h"
 
 namespace keldrin {

@@ -5,7 +5,7 @@
 #include "SearchTestSupport.h"
 #include "engine/model/FileTime.h"
 #include "engine/model/MyFileProperties.h"
-#include "engine/model/SearchCriteria.h"
+#include "engine/filters/SearchCriteria.h"
 
 namespace keldrin {
 namespace {
