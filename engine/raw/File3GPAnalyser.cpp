@@ -9,8 +9,9 @@ namespace keldrin {
 
 using namespace rawwalk;
 
-int File3GPAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s + 4, "ftyp3g2a", 8, true) && !SameBytes(s + 4, "ftyp3gp4", 8, true)) return 0;
+int File3GPAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 4, "ftyp3g2a", 8, true) && !SameBytes(s, 4, "ftyp3gp4", 8, true)) return 0;
     candidate.type = 2;
     candidate.size = 0;
     return 1;

@@ -1,6 +1,6 @@
 #include "engine/raw/FileASFAnalyser.h"
 
-#include <cstring>
+#include <span>
 
 #include "engine/raw/RawWalk.h"
 
@@ -19,17 +19,20 @@ constexpr uint8_t kSimpleIndexObject[16] = {0x90, 0x08, 0x00, 0x33, 0xB1, 0xE5, 
 
 // The length of the object at pos when it carries guid; 0 otherwise. An object holds at least
 // its GUID and its size.
-int64_t ObjectLength(CRawByteReader& reader, int64_t pos, const uint8_t* guid) {
-    uint8_t head[24];
-    if (!reader.ReadBytes(pos, head, sizeof(head)) || std::memcmp(head, guid, 16) != 0) return 0;
-    const uint64_t length = Le32(head + 16) | (uint64_t{Le32(head + 20)} << 32);
+int64_t ObjectLength(CRawByteReader& reader, int64_t pos, std::span<const uint8_t, 16> guid) {
+    uint8_t bytes[24];
+    if (!reader.ReadBytes(pos, bytes, sizeof(bytes))) return 0;
+    const LeReader head(bytes);
+    if (!SameBytes(head, 0, guid)) return 0;
+    const uint64_t length = head.U64(16);
     return length < 24 || length > (uint64_t{1} << 62) ? 0 : static_cast<int64_t>(length);
 }
 
 }  // namespace
 
-int FileASFAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (std::memcmp(s, kHeaderObject, 16) != 0) return 0;
+int FileASFAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, kHeaderObject)) return 0;
     candidate.type = 6;
     candidate.size = 0;
     return 1;

@@ -6,10 +6,11 @@ namespace keldrin {
 
 using namespace rawwalk;
 
-int FileAUAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, ".snd", 4, false)) return 0;
-    const uint32_t offset = Be32(s + 4);
-    const uint32_t length = Be32(s + 8);
+int FileAUAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, ".snd", 4, false)) return 0;
+    const uint32_t offset = s.Be32(4);
+    const uint32_t length = s.Be32(8);
     // All ones marks a length left unknown by a streaming writer.
     if (offset <= 23 || length == 0xFFFFFFFF) return 0;
     candidate.type = 7;

@@ -6,11 +6,12 @@ namespace keldrin {
 
 using namespace rawwalk;
 
-int FileCPTAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, "CPT7FILE", 8, false) && !SameBytes(s, "CPT8FILE", 8, false) &&
-        !SameBytes(s, "CPT9FILE", 8, false))
+int FileCPTAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, "CPT7FILE", 8, false) && !SameBytes(s, 0, "CPT8FILE", 8, false) &&
+        !SameBytes(s, 0, "CPT9FILE", 8, false))
         return 0;
-    if (Le32(s + 52) != 316) return 0;
+    if (s.U32(52) != 316) return 0;
     candidate.type = 15;
     candidate.size = 0;
     return 1;

@@ -14,16 +14,16 @@ constexpr int64_t kSearchBytes = 20971520;  // the closing record lies within th
 constexpr char kRecordName[] = "High definition CCD image";
 constexpr size_t kRecordBytes = 128 + 15;  // up to the end of "Canon PowerShot"
 
-bool IsClosingRecord(const uint8_t* r) {
-    return SameBytes(r + 32, "CRW:High definition CCD image", 29, false) &&
-           SameBytes(r + 122, "Canon", 5, false) && SameBytes(r + 128, "Canon PowerShot", 15, false);
+bool IsClosingRecord(const LeReader& r) {
+    return SameBytes(r, 32, "CRW:High definition CCD image", 29, false) &&
+           SameBytes(r, 122, "Canon", 5, false) && SameBytes(r, 128, "Canon PowerShot", 15, false);
 }
 
 }  // namespace
 
-int FileCRWAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    for (size_t i = 0; i < sizeof(kMagic); ++i)
-        if (s[i] != kMagic[i]) return 0;
+int FileCRWAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, kMagic)) return 0;
     candidate.type = 16;
     candidate.size = 0;
     return 1;
@@ -31,19 +31,19 @@ int FileCRWAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
 
 int FileCRWAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* device) {
     CRawByteReader reader(device, candidate.startSector);
-    const auto* name = reinterpret_cast<const uint8_t*>(kRecordName);
-    const size_t nameLength = sizeof(kRecordName) - 1;
+    const std::span<const uint8_t> name(reinterpret_cast<const uint8_t*>(kRecordName),
+                                        sizeof(kRecordName) - 1);
     int64_t size = kSearchBytes;
     for (int64_t from = 16; from < kSearchBytes;) {
         int64_t at = 0;
-        if (!FindBytes(reader, name, nameLength, from, kSearchBytes - 1, at)) {
+        if (!FindBytes(reader, name, from, kSearchBytes - 1, at)) {
             // Not within the search: the guess, unless the data ended before the search did.
             if (!reader.GetByte(kSearchBytes - 1)) return 0;
             break;
         }
         uint8_t record[kRecordBytes];
         if (!reader.ReadBytes(at, record, sizeof(record))) return 0;
-        if (IsClosingRecord(record)) {
+        if (IsClosingRecord(LeReader(record))) {
             // The sector holding the record was read, so the rounded size never passes the
             // device's end.
             size = (at + 511) / 512 * 512;

@@ -1,6 +1,6 @@
 #include "engine/raw/FileDBXAnalyser.h"
 
-#include <cstring>
+#include <span>
 
 #include "engine/raw/RawWalk.h"
 
@@ -17,17 +17,19 @@ constexpr uint8_t kFolders[16] = {0xCF, 0xAD, 0x12, 0xFE, 0x30, 0x9D, 0xFE, 0x26
                                   0x8F, 0x1A, 0xD2, 0x11, 0xAA, 0xBF, 0x00, 0x60};
 constexpr uint8_t kJournal[8] = {'J', 'M', 'F', '6', 0x03, 0x00, 0x10, 0x00};
 
-bool IsStoreId(const uint8_t* s) {
-    if (std::memcmp(s, kFolders, 16) == 0 || std::memcmp(s, kJournal, 8) == 0) return true;
-    if (std::memcmp(s, kStore, 4) != 0 || std::memcmp(s + 5, kStore + 5, 11) != 0) return false;
-    return s[4] == 0xC5 || s[4] == 0xC6 || s[4] == 0xC7;
+bool IsStoreId(const LeReader& s) {
+    if (SameBytes(s, 0, kFolders) || SameBytes(s, 0, kJournal)) return true;
+    const std::span<const uint8_t> store(kStore);
+    if (!SameBytes(s, 0, store.first(4)) || !SameBytes(s, 5, store.subspan(5))) return false;
+    return s.U8(4) == 0xC5 || s.U8(4) == 0xC6 || s.U8(4) == 0xC7;
 }
 
 }  // namespace
 
-int FileDBXAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
+int FileDBXAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
     if (!IsStoreId(s)) return 0;
-    const uint32_t size = Le32(s + 124);
+    const uint32_t size = s.U32(124);
     if (size == 0) return 0;
     candidate.type = 19;
     candidate.size = size;

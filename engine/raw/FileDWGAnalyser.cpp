@@ -18,10 +18,10 @@ constexpr uint8_t kImageSentinel[16] = {0x1F, 0x25, 0x6D, 0x07, 0xD4, 0x36, 0x28
 constexpr int64_t kLargest = 524288000;
 constexpr uint32_t kMaxLocators = 100;
 
-bool SentinelAt(CRawByteReader& reader, int64_t pos, const uint8_t* sentinel) {
+bool SentinelAt(CRawByteReader& reader, int64_t pos, std::span<const uint8_t, 16> sentinel) {
     uint8_t b[16];
-    if (!reader.ReadBytes(pos, b, 16)) return false;
-    return std::equal(b, b + 16, sentinel);
+    if (!reader.ReadBytes(pos, b, sizeof(b))) return false;
+    return SameBytes(LeReader(b), 0, sentinel);
 }
 
 // Release 2004: the sentinel that opens the file's tail, 108 bytes before its end.
@@ -29,7 +29,7 @@ int SizeFromClosingSentinel(CRawByteReader& reader, int64_t& size) {
     if (!SentinelAt(reader, 128, kClosingSentinel)) return 0;
     const int64_t limit = std::min(MaxFileSize(), kLargest);
     int64_t at = 0;
-    if (!FindBytes(reader, kClosingSentinel, 16, 144, limit, at)) return 0;
+    if (!FindBytes(reader, kClosingSentinel, 144, limit, at)) return 0;
     size = at + 108;
     return 1;
 }
@@ -54,11 +54,12 @@ int SizeFromLocators(CRawByteReader& reader, int64_t& size) {
 
 }  // namespace
 
-int FileDWGAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, "AC10", 4, false) || s[6] != 0 || s[7] != 0) return 0;
+int FileDWGAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, "AC10", 4, false) || s.U8(6) != 0 || s.U8(7) != 0) return 0;
     bool known = false;
     for (const char* release : {"18", "15", "14", "13", "09", "12"})
-        if (SameBytes(s + 4, release, 2, false)) known = true;
+        if (SameBytes(s, 4, release, 2, false)) known = true;
     if (!known) return 0;
     candidate.type = 22;
     candidate.size = 0;

@@ -13,8 +13,9 @@ constexpr uint8_t kEnd[5] = {'E', 'O', 'F', '\r', '\n'};
 
 }  // namespace
 
-int FileDXFAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, kHeader, sizeof(kHeader) - 1, false)) return 0;
+int FileDXFAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, kHeader, sizeof(kHeader) - 1, false)) return 0;
     candidate.type = 23;
     candidate.size = 0;
     return 1;
@@ -23,7 +24,7 @@ int FileDXFAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
 int FileDXFAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* device) {
     CRawByteReader reader(device, candidate.startSector);
     int64_t size = 0;
-    if (!FindEndMarker(reader, kEnd, sizeof(kEnd), 0, size)) return 0;
+    if (!FindEndMarker(reader, kEnd, 0, size)) return 0;
     candidate.size = size;
     return 1;
 }

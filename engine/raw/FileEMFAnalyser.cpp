@@ -6,9 +6,10 @@ namespace keldrin {
 
 using namespace rawwalk;
 
-int FileEMFAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s + 40, " EMF", 4, false) || Le16(s + 58) != 0) return 0;
-    const uint32_t size = Le32(s + 48);
+int FileEMFAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 40, " EMF", 4, false) || s.U16(58) != 0) return 0;
+    const uint32_t size = s.U32(48);
     if (size == 0) return 0;
     candidate.type = 24;
     candidate.size = size;

@@ -1,7 +1,5 @@
 #include "engine/raw/FileFH11Analyser.h"
 
-#include <cstring>
-
 #include "engine/raw/RawWalk.h"
 
 namespace keldrin {
@@ -16,8 +14,9 @@ constexpr uint8_t kEnd[11] = {'D', 'e', 'c', 'o', 'd', 'e', 0x00, 0xFF, 0xFF, 0x
 
 }  // namespace
 
-int FileFH11Analyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (std::memcmp(s, kMagic, sizeof(kMagic)) != 0 || !SameBytes(s + 34, "11", 2, false)) return 0;
+int FileFH11Analyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, kMagic) || !SameBytes(s, 34, "11", 2, false)) return 0;
     candidate.type = 27;
     candidate.size = 0;
     return 1;
@@ -26,7 +25,7 @@ int FileFH11Analyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) 
 int FileFH11Analyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* device) {
     CRawByteReader reader(device, candidate.startSector);
     int64_t size = 0;
-    if (!FindEndMarker(reader, kEnd, sizeof(kEnd), 0, size)) return 0;
+    if (!FindEndMarker(reader, kEnd, 0, size)) return 0;
     candidate.size = size;
     return 1;
 }

@@ -28,8 +28,9 @@ int64_t ColourTableBytes(uint32_t flags) {
 
 }  // namespace
 
-int FileGIFAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, "GIF87a", 6, false) && !SameBytes(s, "GIF89a", 6, false)) return 0;
+int FileGIFAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, "GIF87a", 6, false) && !SameBytes(s, 0, "GIF89a", 6, false)) return 0;
     candidate.type = 28;
     candidate.size = 0;
     return 1;

@@ -6,8 +6,9 @@ namespace keldrin {
 
 using namespace rawwalk;
 
-int FileGZAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (s[0] != 0x1F || s[1] != 0x8B || s[2] != 0x08) return 0;
+int FileGZAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (s.U8(0) != 0x1F || s.U8(1) != 0x8B || s.U8(2) != 0x08) return 0;
     candidate.type = 29;
     candidate.size = 0;
     return 1;

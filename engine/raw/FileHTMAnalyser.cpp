@@ -9,15 +9,16 @@ using namespace rawwalk;
 namespace {
 
 constexpr int64_t kLongest = 1048576;
-constexpr int kLastTagStart = 504;  // "<HTML>" must begin in the first sector
+constexpr size_t kLastTagStart = 504;  // "<HTML>" must begin in the first sector
 constexpr uint8_t kEnd[7] = {'<', '/', 'H', 'T', 'M', 'L', '>'};
 
 }  // namespace
 
-int FileHTMAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    bool found = SameBytes(s, "<HTML>", 6, true) || SameBytes(s, "<!DOCTYPE HTML", 14, true);
-    if (!found && s[0] == '<' && s[1] == '!') {
-        for (int i = 2; i <= kLastTagStart && !found; ++i) found = SameBytes(s + i, "<HTML>", 6, true);
+int FileHTMAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    bool found = SameBytes(s, 0, "<HTML>", 6, true) || SameBytes(s, 0, "<!DOCTYPE HTML", 14, true);
+    if (!found && s.U8(0) == '<' && s.U8(1) == '!') {
+        for (size_t i = 2; i <= kLastTagStart && !found; ++i) found = SameBytes(s, i, "<HTML>", 6, true);
     }
     if (!found) return 0;
     candidate.type = 31;
@@ -28,7 +29,7 @@ int FileHTMAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
 int FileHTMAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* device) {
     CRawByteReader reader(device, candidate.startSector);
     int64_t size = 0;
-    if (!FindEndMarker(reader, kEnd, sizeof(kEnd), kLongest, size)) return 0;
+    if (!FindEndMarker(reader, kEnd, kLongest, size)) return 0;
     candidate.size = size;
     return 1;
 }

@@ -14,17 +14,18 @@ constexpr int64_t kLargestFile = 1048576;
 
 }  // namespace
 
-int FileICOAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    const uint32_t kind = Le16(s + 2);
-    if (Le16(s) != 0 || (kind != 1 && kind != 2)) return 0;
-    const uint32_t count = Le16(s + 4);
+int FileICOAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    const uint32_t kind = s.U16(2);
+    if (s.U16(0) != 0 || (kind != 1 && kind != 2)) return 0;
+    const uint32_t count = s.U16(4);
     if (count == 0 || count > kMaxImages) return 0;
     int64_t size = 6;
     for (uint32_t i = 0; i < count; ++i) {
-        const uint8_t* e = s + 6 + 16 * i;
-        const uint32_t bytes = Le32(e + 8);
-        if (e[0] == 0 || e[1] == 0 || e[3] != 0 || Le16(e + 6) > 256 || bytes > kLargestField ||
-            Le32(e + 12) > kLargestField)
+        const LeReader e(s.Sub(6 + 16 * i, 16));
+        const uint32_t bytes = e.U32(8);
+        if (e.U8(0) == 0 || e.U8(1) == 0 || e.U8(3) != 0 || e.U16(6) > 256 || bytes > kLargestField ||
+            e.U32(12) > kLargestField)
             return 0;
         size += int64_t{bytes} + 16;
     }

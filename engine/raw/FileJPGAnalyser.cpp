@@ -39,10 +39,11 @@ int64_t FindImageEnd(CRawByteReader& reader, int64_t start, int64_t count) {
 
 }  // namespace
 
-int FileJPGAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (s[0] != 0xFF || s[1] != 0xD8 || s[2] != 0xFF) return 0;
-    if (s[3] != 0xE0 && s[3] != 0xE1 && s[3] != 0xDB) return 0;
-    if (!SameBytes(s + 6, "JFIF", 4, true) && !SameBytes(s + 6, "Exif", 4, true) && s[3] != 0xDB) return 0;
+int FileJPGAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (s.U8(0) != 0xFF || s.U8(1) != 0xD8 || s.U8(2) != 0xFF) return 0;
+    if (s.U8(3) != 0xE0 && s.U8(3) != 0xE1 && s.U8(3) != 0xDB) return 0;
+    if (!SameBytes(s, 6, "JFIF", 4, true) && !SameBytes(s, 6, "Exif", 4, true) && s.U8(3) != 0xDB) return 0;
     candidate.type = 33;
     candidate.size = 0;
     return 1;

@@ -8,14 +8,16 @@ using namespace rawwalk;
 
 namespace {
 
-bool IsMethod(const uint8_t* m) {
-    return SameBytes(m, "-lh5-", 5, false) || SameBytes(m, "-lh0-", 5, false);
+// The compression method, at 2 in every member header.
+bool IsMethod(const LeReader& header) {
+    return SameBytes(header, 2, "-lh5-", 5, false) || SameBytes(header, 2, "-lh0-", 5, false);
 }
 
 }  // namespace
 
-int FileLZHAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!IsMethod(s + 2)) return 0;
+int FileLZHAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!IsMethod(s)) return 0;
     candidate.type = 34;
     candidate.size = 0;
     return 1;
@@ -27,12 +29,13 @@ int FileLZHAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
     int64_t pos = 0;
     WalkPump pump(10);
     for (;;) {
-        uint8_t head[11];
+        uint8_t bytes[11];
         // Unreadable here is not the archive's end: the size is left to a later look.
-        if (!reader.ReadBytes(pos, head, sizeof(head))) return 0;
-        if (!IsMethod(head + 2)) break;
+        if (!reader.ReadBytes(pos, bytes, sizeof(bytes))) return 0;
+        const LeReader head(bytes);
+        if (!IsMethod(head)) break;
         // Header length, packed data, and the header's own first two bytes.
-        const int64_t next = pos + head[0] + int64_t{Le32(head + 7)} + 2;
+        const int64_t next = pos + head.U8(0) + int64_t{head.U32(7)} + 2;
         if (next > max) break;
         pos = next;
         pump.Step();

@@ -18,8 +18,9 @@ constexpr uint32_t kLastPageType = 5;
 
 }  // namespace
 
-int FileMDBAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, kMagic, 20, false)) return 0;
+int FileMDBAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, kMagic, 20, false)) return 0;
     candidate.type = 37;
     candidate.size = 0;
     return 1;

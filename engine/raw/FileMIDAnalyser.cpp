@@ -6,9 +6,10 @@ namespace keldrin {
 
 using namespace rawwalk;
 
-int FileMIDAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, "MThd\0\0\0\x06", 8, false)) return 0;
-    if (Be16(s + 8) > 2 || Be16(s + 10) == 0) return 0;
+int FileMIDAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, "MThd\0\0\0\x06", 8, false)) return 0;
+    if (s.Be16(8) > 2 || s.Be16(10) == 0) return 0;
     candidate.type = 36;
     candidate.size = 0;
     return 1;
@@ -20,11 +21,12 @@ int FileMIDAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
     int64_t pos = 14;
     WalkPump pump(10);
     for (;;) {
-        uint8_t chunk[8];
+        uint8_t bytes[8];
         // Unreadable here is not the file's end: the size is left to a later look.
-        if (!reader.ReadBytes(pos, chunk, sizeof(chunk))) return 0;
-        if (!SameBytes(chunk, "MTrk", 4, true)) break;
-        const int64_t next = pos + 8 + Be32(chunk + 4);
+        if (!reader.ReadBytes(pos, bytes, sizeof(bytes))) return 0;
+        const LeReader chunk(bytes);
+        if (!SameBytes(chunk, 0, "MTrk", 4, true)) break;
+        const int64_t next = pos + 8 + chunk.Be32(4);
         if (next > max) break;
         pos = next;
         pump.Step();

@@ -6,8 +6,9 @@ namespace keldrin {
 
 using namespace rawwalk;
 
-int FileMNYAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s + 4, "MSISAM Database", 15, false)) return 0;
+int FileMNYAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 4, "MSISAM Database", 15, false)) return 0;
     candidate.type = 38;
     candidate.size = 1048576;
     return 1;

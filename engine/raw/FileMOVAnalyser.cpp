@@ -11,7 +11,7 @@ using namespace rawwalk;
 
 namespace {
 
-bool IsMovieAtom(const uint8_t* type) {
+bool IsMovieAtom(std::span<const uint8_t> type) {
     for (const char* name : {"free", "mdat", "pnot", "moov", "wide"})
         if (SameBytes(type, name, 4, false)) return true;
     return false;
@@ -19,8 +19,9 @@ bool IsMovieAtom(const uint8_t* type) {
 
 }  // namespace
 
-int FileMOVAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s + 4, "moov", 4, false) && !SameBytes(s + 4, "mdat", 4, false)) return 0;
+int FileMOVAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 4, "moov", 4, false) && !SameBytes(s, 4, "mdat", 4, false)) return 0;
     candidate.type = 40;
     candidate.size = 0;
     return 1;
@@ -35,7 +36,7 @@ int FileMOVAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
         uint8_t head[8];
         // Unreadable here (the scan's look-back ring ends, say) is not the movie's end.
         if (!reader.ReadBytes(pos, head, sizeof(head))) return 0;
-        if (!IsMovieAtom(head + 4)) break;
+        if (!IsMovieAtom(std::span(head).subspan(4))) break;
         const int64_t length = IsoBoxLength(reader, pos);
         if (length == 0 || length > max - pos) break;
         pos += length;

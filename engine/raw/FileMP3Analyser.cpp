@@ -43,19 +43,20 @@ int64_t FrameLength(uint32_t h) {
 }
 
 // The ID3v2 tag's whole length; 0 when the header is not one of version 2.3.
-int64_t TagLength(const uint8_t* s) {
-    if (!SameBytes(s, "ID3", 3, false) || s[3] != 3 || s[4] != 0) return 0;
+int64_t TagLength(const LeReader& s) {
+    if (!SameBytes(s, 0, "ID3", 3, false) || s.U8(3) != 3 || s.U8(4) != 0) return 0;
     int64_t size = 0;
-    for (int i = 6; i < 10; ++i) {
-        if (s[i] & 0x80) return 0;  // sizes keep bit 7 clear so that no false sync appears
-        size = (size << 7) | s[i];
+    for (size_t i = 6; i < 10; ++i) {
+        if (s.U8(i) & 0x80) return 0;  // sizes keep bit 7 clear so that no false sync appears
+        size = (size << 7) | s.U8(i);
     }
     return size + 10;
 }
 
 }  // namespace
 
-int FileMP3Analyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
+int FileMP3Analyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
     if (TagLength(s) == 0) return 0;
     candidate.type = 41;
     candidate.size = 0;
@@ -67,7 +68,7 @@ int FileMP3Analyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
     const int64_t max = MaxFileSize();
     uint8_t head[10];
     if (!reader.ReadBytes(0, head, sizeof(head))) return 0;
-    int64_t pos = TagLength(head);
+    int64_t pos = TagLength(LeReader(head));
     if (pos == 0 || pos > max) return 0;
     // Some writers pad the tag with zeros beyond its stated size.
     for (int i = 0; i < kMaxZeroPadding; ++i) {

@@ -9,8 +9,9 @@ namespace keldrin {
 
 using namespace rawwalk;
 
-int FileMP4Analyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    const uint8_t* brand = s + 4;
+int FileMP4Analyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    const std::span<const uint8_t> brand = s.Sub(4, 8);
     if (!SameBytes(brand, "ftypisom", 8, true) && !SameBytes(brand, "ftypmp42", 8, true) &&
         !SameBytes(brand, "ftypM4V ", 8, true))
         return 0;

@@ -1,7 +1,5 @@
 #include "engine/raw/FileONEAnalyser.h"
 
-#include <cstring>
-
 #include "engine/raw/RawWalk.h"
 
 namespace keldrin {
@@ -15,8 +13,9 @@ constexpr uint8_t kSectionId[16] = {0xE4, 0x52, 0x5C, 0x7B, 0x8C, 0xD8, 0xA7, 0x
 
 }  // namespace
 
-int FileONEAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (std::memcmp(s, kSectionId, sizeof(kSectionId)) != 0) return 0;
+int FileONEAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, kSectionId)) return 0;
     candidate.type = 45;
     candidate.size = 1048576;
     return 1;

@@ -16,8 +16,9 @@ bool IsTextByte(uint8_t c) {
 
 }  // namespace
 
-int FilePDFAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, "%PDF-", 5, false)) return 0;
+int FilePDFAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, "%PDF-", 5, false)) return 0;
     candidate.type = 46;
     candidate.size = 0;
     return 1;

@@ -11,7 +11,7 @@ namespace {
 constexpr uint8_t kPngMagic[8] = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr int64_t kLongest = 0x1400000;  // chunk length and walk position beyond this are damage
 
-bool IsChunkType(const uint8_t* t) {
+bool IsChunkType(std::span<const uint8_t, 4> t) {
     for (int i = 0; i < 4; ++i)
         if (!((t[i] >= 'A' && t[i] <= 'Z') || (t[i] >= 'a' && t[i] <= 'z'))) return false;
     return true;
@@ -19,9 +19,9 @@ bool IsChunkType(const uint8_t* t) {
 
 }  // namespace
 
-int FilePNGAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    for (int i = 0; i < 8; ++i)
-        if (s[i] != kPngMagic[i]) return 0;
+int FilePNGAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, kPngMagic)) return 0;
     candidate.type = 47;
     candidate.size = 0;
     return 1;

@@ -19,8 +19,9 @@ int64_t RawImageBytes(uint64_t width, uint64_t height, uint64_t depth, uint64_t 
 
 }  // namespace
 
-int FilePSDAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, "8BPS", 4, false)) return 0;
+int FilePSDAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, "8BPS", 4, false)) return 0;
     candidate.type = 50;
     candidate.size = 0;
     return 1;
@@ -29,13 +30,14 @@ int FilePSDAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
 int FilePSDAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* device) {
     CRawByteReader reader(device, candidate.startSector);
     const int64_t max = MaxFileSize();
-    uint8_t h[26];
-    if (!reader.ReadBytes(0, h, sizeof(h))) return 0;
-    if (Be16(h + 4) != 1 || Le32(h + 6) != 0 || Le16(h + 10) != 0) return 0;
-    const uint32_t channels = Be16(h + 12);
-    const uint32_t height = Be32(h + 14);
-    const uint32_t width = Be32(h + 18);
-    const uint32_t depth = Be16(h + 22);
+    uint8_t bytes[26];
+    if (!reader.ReadBytes(0, bytes, sizeof(bytes))) return 0;
+    const LeReader h(bytes);
+    if (h.Be16(4) != 1 || h.U32(6) != 0 || h.U16(10) != 0) return 0;
+    const uint32_t channels = h.Be16(12);
+    const uint32_t height = h.Be32(14);
+    const uint32_t width = h.Be32(18);
+    const uint32_t depth = h.Be16(22);
     // The colour-mode data, image resources and layers each lead with their length.
     int64_t pos = 26;
     for (int section = 0; section < 3; ++section) {

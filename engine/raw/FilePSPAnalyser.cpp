@@ -13,8 +13,9 @@ constexpr int64_t kSmallest = 512;
 
 }  // namespace
 
-int FilePSPAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, kMagic, 32, false)) return 0;
+int FilePSPAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, kMagic, 32, false)) return 0;
     candidate.type = 51;
     candidate.size = 0;
     return 1;
@@ -26,11 +27,12 @@ int FilePSPAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
     int64_t pos = 36;  // after the mark and the version
     WalkPump pump(10);
     for (;;) {
-        uint8_t block[10];
+        uint8_t bytes[10];
         // Unreadable here is not the image's end: the size is left to a later look.
-        if (!reader.ReadBytes(pos, block, sizeof(block))) return 0;
-        if (!SameBytes(block, "~BK\0", 4, false)) break;
-        const int64_t next = pos + 10 + Le32(block + 6);
+        if (!reader.ReadBytes(pos, bytes, sizeof(bytes))) return 0;
+        const LeReader block(bytes);
+        if (!SameBytes(block, 0, "~BK\0", 4, false)) break;
+        const int64_t next = pos + 10 + block.U32(6);
         if (next > max) break;
         pos = next;
         pump.Step();

@@ -6,15 +6,16 @@ namespace keldrin {
 
 using namespace rawwalk;
 
-int FilePSTAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, "!BDN", 4, false)) return 0;
+int FilePSTAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, "!BDN", 4, false)) return 0;
     int64_t size = 1048576;  // a version whose header is not known here
-    const uint32_t version = Le16(s + 10);
+    const uint32_t version = s.U16(10);
     if (version == 14) {
-        size = Le32(s + 168);
+        size = s.U32(168);
     } else if (version == 23) {
         // The Unicode format keeps a 64-bit size: its low half alone would wrap beyond 4 GiB.
-        const uint64_t wide = Le32(s + 184) | (uint64_t{Le32(s + 188)} << 32);
+        const uint64_t wide = s.U32(184) | (uint64_t{s.U32(188)} << 32);
         if (wide > (uint64_t{1} << 62)) return 0;
         size = static_cast<int64_t>(wide);
     }

@@ -15,25 +15,26 @@ constexpr int64_t kUnreadable = -1;
 // The length of the block at pos (its header and the data it carries); 0 when none is
 // recognised there.
 int64_t BlockLength(CRawByteReader& reader, int64_t pos) {
-    uint8_t h[11];
-    if (!reader.ReadBytes(pos, h, sizeof(h))) return kUnreadable;
-    const uint32_t type = h[2];
-    const int64_t header = Le16(h + 5);
+    uint8_t bytes[11];
+    if (!reader.ReadBytes(pos, bytes, sizeof(bytes))) return kUnreadable;
+    const LeReader h(bytes);
+    const uint32_t type = h.U8(2);
+    const int64_t header = h.U16(5);
     if (header <= 6) return 0;
     switch (type) {
         case 0x73:  // archive header
             return header >= 10 ? header : 0;
         case 0x74:  // file: header and packed data
-            return header + Le32(h + 7);
+            return header + h.U32(7);
         case 0x75:  // comment
-            return header + Le16(h + 7);
+            return header + h.U16(7);
         case 0x76:  // authenticity information
             return header;
         case 0x77:  // sub-blocks of later versions carry data like files
         case 0x78:
         case 0x7A:
         case 0x7B:
-            return header >= 10 ? header + Le32(h + 7) : 0;
+            return header >= 10 ? header + h.U32(7) : 0;
         default:
             return 0;
     }
@@ -41,8 +42,9 @@ int64_t BlockLength(CRawByteReader& reader, int64_t pos) {
 
 }  // namespace
 
-int FileRARAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, "Rar!\x1A\x07\x00", 7, false)) return 0;
+int FileRARAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, "Rar!\x1A\x07\x00", 7, false)) return 0;
     candidate.type = 54;
     candidate.size = 0;
     return 1;
@@ -62,9 +64,8 @@ int FileRARAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
         pump.Step();
     }
     if (pos == 7) return 0;
-    uint8_t end[7];
-    if (pos + 7 <= max && reader.ReadBytes(pos, end, 7) &&
-        SameBytes(end, reinterpret_cast<const char*>(kEndBlock), 7, false))
+    uint8_t end[sizeof(kEndBlock)];
+    if (pos + 7 <= max && reader.ReadBytes(pos, end, sizeof(end)) && SameBytes(LeReader(end), 0, kEndBlock))
         pos += 7;
     candidate.size = pos;
     return 1;

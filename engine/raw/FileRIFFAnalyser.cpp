@@ -8,15 +8,15 @@ using namespace rawwalk;
 
 namespace {
 
-int FormType(const uint8_t* s) {
-    const uint8_t* form = s + 8;
-    const uint8_t* chunk = s + 12;
+int FormType(const LeReader& s) {
+    const std::span<const uint8_t> form = s.Sub(8, 4);
+    const std::span<const uint8_t> chunk = s.Sub(12, 4);
     if (SameBytes(form, "WAVE", 4, true) && SameBytes(chunk, "fmt ", 4, true)) return 63;
     if (SameBytes(form, "AVI ", 4, true) && SameBytes(chunk, "LIST", 4, true)) return 8;
     if (SameBytes(form, "ACON", 4, true) &&
         (SameBytes(chunk, "LIST", 4, true) || SameBytes(chunk, "anih", 4, true)))
         return 4;
-    if (SameBytes(form, "CMX1", 4, true) && SameBytes(s + 20, "{Corel Binary Meta File}", 24, false))
+    if (SameBytes(form, "CMX1", 4, true) && SameBytes(s, 20, "{Corel Binary Meta File}", 24, false))
         return 14;
     const bool vrsn = SameBytes(chunk, "vrsn", 4, true);
     if (vrsn && SameBytes(form, "CARC", 4, true)) return 13;
@@ -31,10 +31,11 @@ int FormType(const uint8_t* s) {
 
 }  // namespace
 
-int FileRIFFAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, "RIFF", 4, false)) return 0;
+int FileRIFFAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, "RIFF", 4, false)) return 0;
     candidate.type = FormType(s);
-    candidate.size = static_cast<int64_t>(Le32(s + 4)) + 8;
+    candidate.size = static_cast<int64_t>(s.U32(4)) + 8;
     return 1;
 }
 

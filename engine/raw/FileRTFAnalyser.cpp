@@ -6,8 +6,9 @@ namespace keldrin {
 
 using namespace rawwalk;
 
-int FileRTFAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, "{\\rtf", 5, false)) return 0;
+int FileRTFAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, "{\\rtf", 5, false)) return 0;
     candidate.type = 56;
     candidate.size = 0;
     return 1;

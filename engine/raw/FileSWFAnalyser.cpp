@@ -6,11 +6,12 @@ namespace keldrin {
 
 using namespace rawwalk;
 
-int FileSWFAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, "FWS", 3, false) && !SameBytes(s, "CWS", 3, false)) return 0;
+int FileSWFAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, "FWS", 3, false) && !SameBytes(s, 0, "CWS", 3, false)) return 0;
     // A compressed movie states its inflated length, so its carve runs a little long; the
     // inflater stops at its own end.
-    const uint32_t size = Le32(s + 4);
+    const uint32_t size = s.U32(4);
     if (size == 0) return 0;
     candidate.type = 58;
     candidate.size = size;

@@ -45,17 +45,20 @@ bool ReadValues(CRawByteReader& r, bool big, const StripArray& a, uint32_t first
     uint8_t bytes[kBlockValues * 4];
     const auto width = static_cast<size_t>(a.width);
     if (!r.ReadBytes(a.at + a.width * first, bytes, width * n)) return false;
+    const LeReader values({bytes, width * n});
     for (uint32_t i = 0; i < n; ++i) {
-        const uint8_t* p = bytes + width * i;
-        out[i] = width == 2 ? (big ? Be16(p) : Le16(p)) : (big ? Be32(p) : Le32(p));
+        const size_t at = width * i;
+        out[i] =
+            width == 2 ? (big ? values.Be16(at) : values.U16(at)) : (big ? values.Be32(at) : values.U32(at));
     }
     return true;
 }
 
 }  // namespace
 
-int FileTIFAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (!SameBytes(s, "MM\0*", 4, false) && !SameBytes(s, "II*\0", 4, false)) return 0;
+int FileTIFAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (!SameBytes(s, 0, "MM\0*", 4, false) && !SameBytes(s, 0, "II*\0", 4, false)) return 0;
     candidate.type = 60;
     candidate.size = 0;
     return 1;

@@ -9,10 +9,12 @@ using namespace rawwalk;
 namespace {
 
 constexpr int64_t kLongest = 1048576;
-constexpr int kTagWithin = 500;
+constexpr size_t kTagWithin = 500;
 
-// The UTF-16LE text at p equals ascii, letters without case.
-bool SameWide(const uint8_t* p, const char* ascii, size_t length) {
+// The UTF-16LE text at offset equals ascii, letters without case.
+bool SameWide(const LeReader& r, size_t offset, const char* ascii, size_t length) {
+    if (!r.Has(offset, 2 * length)) return false;
+    const std::span<const uint8_t> p = r.Sub(offset, 2 * length);
     for (size_t i = 0; i < length; ++i) {
         uint8_t c = p[2 * i];
         uint8_t a = static_cast<uint8_t>(ascii[i]);
@@ -25,12 +27,13 @@ bool SameWide(const uint8_t* p, const char* ascii, size_t length) {
 
 }  // namespace
 
-int FileUnicodeHTMAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (s[0] != 0xFF || s[1] != 0xFE || s[2] != '<' || s[3] != 0) return 0;
-    bool found = SameWide(s + 2, "<HTML>", 6);
+int FileUnicodeHTMAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (s.U8(0) != 0xFF || s.U8(1) != 0xFE || s.U8(2) != '<' || s.U8(3) != 0) return 0;
+    bool found = SameWide(s, 2, "<HTML>", 6);
     // A document type or comment first: the tag must still come early.
-    if (!found && SameWide(s + 4, "!", 1)) {
-        for (int at = 6; at + 12 <= kTagWithin && !found; at += 2) found = SameWide(s + at, "<HTML>", 6);
+    if (!found && SameWide(s, 4, "!", 1)) {
+        for (size_t at = 6; at + 12 <= kTagWithin && !found; at += 2) found = SameWide(s, at, "<HTML>", 6);
     }
     if (!found) return 0;
     candidate.type = 31;
@@ -50,7 +53,7 @@ int FileUnicodeHTMAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice
             return 1;
         }
         uint8_t tag[14];
-        if (c == '<' && reader.ReadBytes(pos, tag, sizeof(tag)) && SameWide(tag, "</HTML>", 7)) {
+        if (c == '<' && reader.ReadBytes(pos, tag, sizeof(tag)) && SameWide(LeReader(tag), 0, "</HTML>", 7)) {
             candidate.size = pos + 16;  // the tag and the line break after it
             return 1;
         }

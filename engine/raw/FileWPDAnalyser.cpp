@@ -18,10 +18,11 @@ int KindOf(uint32_t product, uint32_t version) {
 
 }  // namespace
 
-int FileWPDAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (s[0] != 0xFF || !SameBytes(s + 1, "WPC", 3, false)) return 0;
-    const int type = KindOf(Le32(s + 8), Le32(s + 14));
-    const uint32_t size = Le32(s + 20);
+int FileWPDAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (s.U8(0) != 0xFF || !SameBytes(s, 1, "WPC", 3, false)) return 0;
+    const int type = KindOf(s.U32(8), s.U32(14));
+    const uint32_t size = s.U32(20);
     if (type == 0 || size == 0) return 0;
     candidate.type = type;
     candidate.size = size;

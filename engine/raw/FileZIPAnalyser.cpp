@@ -40,8 +40,9 @@ int64_t RecordLength(CRawByteReader& reader, int64_t pos, bool& isEnd) {
 
 }  // namespace
 
-int FileZIPAnalyser::CheckSignature(const uint8_t* s, CRawFileInfo& candidate) {
-    if (Le32(s) != kLocalHeader) return 0;
+int FileZIPAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
+    const LeReader s = SectorBytes(sector);
+    if (s.U32(0) != kLocalHeader) return 0;
     candidate.type = 68;
     candidate.size = 0;
     return 1;

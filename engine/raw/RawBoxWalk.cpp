@@ -1,6 +1,7 @@
 #include "engine/raw/RawBoxWalk.h"
 
 #include <initializer_list>
+#include <span>
 
 #include "engine/raw/RawWalk.h"
 
@@ -10,7 +11,7 @@ namespace {
 
 constexpr int kMaxBoxes = 500;
 
-bool IsMovieBox(const uint8_t* type) {
+bool IsMovieBox(std::span<const uint8_t> type) {
     for (const char* name : {"mdat", "moov", "free", "moof", "mfra"})
         if (SameBytes(type, name, 4, true)) return true;
     return false;
@@ -38,7 +39,7 @@ int FindIsoMediaSize(CRawFileInfo& candidate, IStorageDevice* device) {
         uint8_t head[8];
         // Unreadable here (the scan's look-back ring ends, say) is not the movie's end.
         if (!reader.ReadBytes(pos, head, sizeof(head))) return 0;
-        if (!IsMovieBox(head + 4)) break;
+        if (!IsMovieBox(std::span(head).subspan(4))) break;
         const int64_t length = IsoBoxLength(reader, pos);
         if (length == 0 || length > max - pos) break;
         pos += length;

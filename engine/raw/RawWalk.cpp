@@ -23,9 +23,9 @@ int64_t MaxFileSize() {
     return max > 0 ? max : 0;
 }
 
-bool SameBytes(const uint8_t* p, const char* text, size_t length, bool caseless) {
+bool detail::SameText(const uint8_t* bytes, const char* text, size_t length, bool caseless) {
     for (size_t i = 0; i < length; ++i) {
-        const uint8_t a = p[i];
+        const uint8_t a = bytes[i];
         const uint8_t b = static_cast<uint8_t>(text[i]);
         if (caseless ? Lower(a) != Lower(b) : a != b) return false;
     }
@@ -41,25 +41,25 @@ bool ReadU8(CRawByteReader& reader, int64_t offset, uint32_t& value) {
 bool ReadLe16(CRawByteReader& reader, int64_t offset, uint32_t& value) {
     uint8_t b[2];
     if (!ReadN(reader, offset, b, 2)) return false;
-    value = Le16(b);
+    value = LeReader(b).U16(0);
     return true;
 }
 bool ReadBe16(CRawByteReader& reader, int64_t offset, uint32_t& value) {
     uint8_t b[2];
     if (!ReadN(reader, offset, b, 2)) return false;
-    value = Be16(b);
+    value = LeReader(b).Be16(0);
     return true;
 }
 bool ReadLe32(CRawByteReader& reader, int64_t offset, uint32_t& value) {
     uint8_t b[4];
     if (!ReadN(reader, offset, b, 4)) return false;
-    value = Le32(b);
+    value = LeReader(b).U32(0);
     return true;
 }
 bool ReadBe32(CRawByteReader& reader, int64_t offset, uint32_t& value) {
     uint8_t b[4];
     if (!ReadN(reader, offset, b, 4)) return false;
-    value = Be32(b);
+    value = LeReader(b).Be32(0);
     return true;
 }
 
@@ -76,10 +76,11 @@ void WalkPump::Step() {
     }
 }
 
-int FindEndMarker(CRawByteReader& reader, const uint8_t* marker, size_t length, int64_t limit,
-                  int64_t& size) {
+int FindEndMarker(CRawByteReader& reader, std::span<const uint8_t> marker, int64_t limit, int64_t& size) {
     if (limit <= 0) limit = MaxFileSize();
+    const size_t length = marker.size();
     if (length == 0 || length > 64) return 0;
+    const auto* text = reinterpret_cast<const char*>(marker.data());
     WalkPump pump(512);
     for (int64_t pos = 0;; ++pos) {
         if (pos > limit) {
@@ -88,12 +89,13 @@ int FindEndMarker(CRawByteReader& reader, const uint8_t* marker, size_t length, 
         }
         const uint8_t* p = reader.GetByte(pos);
         if (!p) return 0;
+        std::span<const uint8_t> here(p, reader.GetAvailable(pos));
         uint8_t local[64];
-        if (reader.GetAvailable(pos) < length) {
+        if (here.size() < length) {
             if (!reader.ReadBytes(pos, local, length)) return 0;
-            p = local;
+            here = std::span<const uint8_t>(local, length);
         }
-        if (SameBytes(p, reinterpret_cast<const char*>(marker), length, true)) {
+        if (SameBytes(here, text, length, true)) {
             size = pos + static_cast<int64_t>(length);
             return 1;
         }
@@ -101,8 +103,9 @@ int FindEndMarker(CRawByteReader& reader, const uint8_t* marker, size_t length, 
     }
 }
 
-int FindBytes(CRawByteReader& reader, const uint8_t* pattern, size_t length, int64_t from, int64_t limit,
+int FindBytes(CRawByteReader& reader, std::span<const uint8_t> pattern, int64_t from, int64_t limit,
               int64_t& found) {
+    const size_t length = pattern.size();
     if (length == 0 || length > 64 || from < 0) return 0;
     WalkPump pump(512);
     for (int64_t pos = from; pos <= limit;) {
@@ -120,7 +123,7 @@ int FindBytes(CRawByteReader& reader, const uint8_t* pattern, size_t length, int
         if (pos > limit) return 0;
         uint8_t local[64];
         if (!reader.ReadBytes(pos, local, length)) return 0;
-        if (std::memcmp(local, pattern, length) == 0) {
+        if (std::memcmp(local, pattern.data(), length) == 0) {
             found = pos;
             return 1;
         }
