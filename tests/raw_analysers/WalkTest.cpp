@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "engine/raw/RawByteReader.h"
-#include "engine/raw/RawWalk.h"
+#include "engine/raw/analysers/RawWalk.h"
 #include "tests/raw_analysers/AnalyserTestSupport.h"
 
 namespace keldrin::test {
