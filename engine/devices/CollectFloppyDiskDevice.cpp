@@ -2,8 +2,8 @@
 
 #include <memory>
 
+#include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
 #include "engine/devices/ScopeTimer.h"
-#include "engine/devices/VolumeCollector.h"
 #include "engine/devices/VolumeDevice.h"
 #include "engine/devices/VolumeProbe.h"
 #include "platform/BlockTopology.h"

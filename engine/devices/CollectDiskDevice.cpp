@@ -1,4 +1,4 @@
-#include "engine/devices/DiskCollector.h"
+#include "engine/devices/CollectDiskDevice.h"
 
 #include <filesystem>
 

@@ -1,4 +1,4 @@
-#include "engine/devices/VolumeCollector.h"
+#include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
 
 #include <algorithm>
 

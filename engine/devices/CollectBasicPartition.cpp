@@ -1,9 +1,9 @@
 #include <vector>
 
+#include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
 #include "engine/devices/FileSystemTypeName.h"
 #include "engine/devices/MountPoints.h"
 #include "engine/devices/PartitionTableAnalyze.h"
-#include "engine/devices/VolumeCollector.h"
 #include "shared/Log.h"
 
 namespace keldrin {
