@@ -10,9 +10,9 @@
 
 #include "cli/Format.h"
 #include "cli/TreeListing.h"
-#include "engine/devices/DiskCollector.h"
+#include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
+#include "engine/devices/CollectDiskDevice.h"
 #include "engine/devices/FileSystemTypeName.h"
-#include "engine/devices/VolumeCollector.h"
 #include "engine/identify/IdentifyVolume.h"
 #include "platform/DiskList.h"
 

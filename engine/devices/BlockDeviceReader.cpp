@@ -4,7 +4,7 @@
 namespace keldrin {
 namespace {
 
-class CBlockDeviceReader final : public IRawReader {
+class BlockDeviceReader final : public RawReader {
   public:
     bool Open(const std::string& path) override { return device_.Open(path); }
     void Close() override { device_.Close(); }
@@ -36,8 +36,8 @@ class CBlockDeviceReader final : public IRawReader {
 
 }  // namespace
 
-std::unique_ptr<IRawReader> MakeBlockDeviceReader() {
-    return std::make_unique<CBlockDeviceReader>();
+std::unique_ptr<RawReader> MakeBlockDeviceReader() {
+    return std::make_unique<BlockDeviceReader>();
 }
 
 }  // namespace keldrin

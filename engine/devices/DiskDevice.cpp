@@ -6,7 +6,7 @@
 
 namespace keldrin {
 
-CDiskDevice::CDiskDevice(int diskNumber, std::unique_ptr<IRawReader> reader)
+CDiskDevice::CDiskDevice(int diskNumber, std::unique_ptr<RawReader> reader)
     : diskNumber_(diskNumber), access_(std::move(reader)) {
     Open();
 }

@@ -19,7 +19,7 @@ inline constexpr int kDefaultHeadsPerCylinder = 255;
 class CDiskDevice final : public IStorageDevice {
   public:
     // Opens the disk at once. A null reader gets the block-device reader.
-    explicit CDiskDevice(int diskNumber, std::unique_ptr<IRawReader> reader = nullptr);
+    explicit CDiskDevice(int diskNumber, std::unique_ptr<RawReader> reader = nullptr);
     ~CDiskDevice() override;
     CDiskDevice(const CDiskDevice&) = delete;
     CDiskDevice& operator=(const CDiskDevice&) = delete;
@@ -52,7 +52,7 @@ class CDiskDevice final : public IStorageDevice {
     int diskNumber_;
     bool listed_ = false;
     std::string devicePath_;
-    CRawSectorAccess access_;
+    RawSectorAccess access_;
 };
 
 }  // namespace keldrin

@@ -2,47 +2,50 @@
 
 #include <algorithm>
 #include <cstring>
+#include <string_view>
+
+#include "engine/bytes/LeReader.h"
+#include "engine/devices/PartitionLayout.h"
 
 namespace keldrin {
 namespace {
 
-constexpr int64_t kHeaderSector = 1;
-constexpr uint32_t kMinHeaderSize = 92;
-constexpr uint32_t kMinEntrySize = 128;
 constexpr uint32_t kMaxEntrySize = 4096;
 
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
-}
-
-uint64_t Le64(const uint8_t* p) {
-    return static_cast<uint64_t>(Le32(p)) | static_cast<uint64_t>(Le32(p + 4)) << 32;
-}
-
-uint32_t Crc32(const uint8_t* data, size_t size) {
+uint32_t Crc32(std::span<const uint8_t> data) {
     uint32_t crc = 0xFFFFFFFFu;
-    for (size_t i = 0; i < size; ++i) {
-        crc ^= data[i];
+    for (const uint8_t byte : data) {
+        crc ^= byte;
         for (int bit = 0; bit < 8; ++bit) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
     }
     return ~crc;
 }
 
-bool ReadHeaderLayout(IStorageDevice* disk, GptArrayLayout& layout) {
-    uint8_t header[kSectorSize];
-    if (!disk->ReadSectors(header, kHeaderSector, 1) || std::memcmp(header, "EFI PART", 8) != 0) return false;
-    const uint32_t headerSize = Le32(header + 12);
-    if (headerSize < kMinHeaderSize || headerSize > kSectorSize) return false;
-    const uint32_t storedCrc = Le32(header + 16);
-    std::memset(header + 16, 0, 4);
-    if (Crc32(header, headerSize) != storedCrc) return false;
+bool SameText(std::span<const uint8_t> bytes, std::string_view text) {
+    return bytes.size() == text.size() && std::memcmp(bytes.data(), text.data(), text.size()) == 0;
+}
 
-    const uint64_t arraySector = Le64(header + 72);
-    const uint32_t count = Le32(header + 80);
-    const uint32_t size = Le32(header + 84);
-    if (arraySector <= static_cast<uint64_t>(kHeaderSector) ||
-        arraySector >= static_cast<uint64_t>(disk->GetTotalSectors()) || size < kMinEntrySize ||
+bool IsZero(std::span<const uint8_t> bytes) {
+    return std::ranges::all_of(bytes, [](uint8_t b) { return b == 0; });
+}
+
+bool ReadHeaderLayout(IStorageDevice* disk, GptArrayLayout& layout) {
+    namespace h = gpt::header;
+    uint8_t sector[kSectorSize];
+    if (!disk->ReadSectors(sector, gpt::kHeaderLba, 1)) return false;
+    const LeReader header(sector);
+    if (!SameText(header.Sub(h::kSignature, h::kSignatureSize), h::kSignatureText)) return false;
+    const uint32_t headerSize = header.U32(h::kHeaderSize);
+    if (headerSize < h::kSize || headerSize > kSectorSize) return false;
+    const uint32_t storedCrc = header.U32(h::kHeaderCrc);
+    std::fill_n(sector + h::kHeaderCrc, 4, 0);
+    if (Crc32(header.Sub(0, headerSize)) != storedCrc) return false;
+
+    const uint64_t arraySector = header.U64(h::kEntryArrayLba);
+    const uint32_t count = header.U32(h::kEntryCount);
+    const uint32_t size = header.U32(h::kEntrySize);
+    if (arraySector <= static_cast<uint64_t>(gpt::kHeaderLba) ||
+        arraySector >= static_cast<uint64_t>(disk->GetTotalSectors()) || size < gpt::entry::kSize ||
         size > kMaxEntrySize || size % 8 != 0)
         return false;
     layout.firstSector = static_cast<int64_t>(arraySector);
@@ -61,6 +64,7 @@ GptArrayLayout ReadGptLayout(IStorageDevice* disk) {
 }
 
 std::vector<GptEntry> ReadGptEntries(IStorageDevice* disk) {
+    namespace e = gpt::entry;
     std::vector<GptEntry> entries;
     if (!disk) return entries;
     const GptArrayLayout layout = ReadGptLayout(disk);
@@ -77,20 +81,22 @@ std::vector<GptEntry> ReadGptEntries(IStorageDevice* disk) {
             sectorRead[static_cast<size_t>(s)] =
                 disk->ReadSectors(array.data() + s * kSectorSize, layout.firstSector + s, 1);
     }
+    const LeReader whole(array);
     for (uint32_t i = 0; i < layout.entryCount; ++i) {
-        const int64_t offset = static_cast<int64_t>(i) * layout.entrySize;
-        if (offset + 128 > sectors * kSectorSize) break;
-        const int64_t firstSector = offset / kSectorSize, lastSector = (offset + 127) / kSectorSize;
-        if (!sectorRead[static_cast<size_t>(firstSector)] || !sectorRead[static_cast<size_t>(lastSector)])
-            continue;
-        const uint8_t* p = array.data() + offset;
-        if (std::all_of(p, p + 16, [](uint8_t b) { return b == 0; })) continue;
-        GptEntry entry;
-        entry.index = static_cast<int>(i);
-        std::copy(p, p + 16, entry.type.begin());
-        entry.firstSector = Le64(p + 32);
-        entry.lastSector = Le64(p + 40);
-        entries.push_back(entry);
+        // Only the fields of the first e::kSize bytes are read, whatever the entries' size.
+        const size_t offset = static_cast<size_t>(i) * layout.entrySize;
+        if (!whole.Has(offset, e::kSize)) break;
+        const size_t firstSector = offset / kSectorSize, lastSector = (offset + e::kSize - 1) / kSectorSize;
+        if (!sectorRead[firstSector] || !sectorRead[lastSector]) continue;
+        const LeReader entry(whole.Sub(offset, e::kSize));
+        const std::span<const uint8_t> type = entry.Sub(e::kTypeGuid, gpt::guid::kSize);
+        if (IsZero(type)) continue;
+        GptEntry read;
+        read.index = static_cast<int>(i);
+        std::ranges::copy(type, read.type.begin());
+        read.firstSector = entry.U64(e::kFirstLba);
+        read.lastSector = entry.U64(e::kLastLba);
+        entries.push_back(read);
     }
     return entries;
 }

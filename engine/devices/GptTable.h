@@ -5,14 +5,15 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/devices/PartitionLayout.h"
 #include "engine/devices/StorageDevice.h"
 
 namespace keldrin {
 
 struct GptArrayLayout {
-    int64_t firstSector = 2;
-    uint32_t entryCount = 128;
-    uint32_t entrySize = 128;
+    int64_t firstSector = gpt::kUsualArrayLba;
+    uint32_t entryCount = gpt::kUsualEntryCount;
+    uint32_t entrySize = gpt::entry::kSize;
     bool fromHeader = false;
 };
 
@@ -27,7 +28,7 @@ GptArrayLayout ReadGptLayout(IStorageDevice* disk);
 
 struct GptEntry {
     int index = 0;  // in the array, from 0
-    std::array<uint8_t, 16> type{};
+    std::array<uint8_t, gpt::guid::kSize> type{};
     uint64_t firstSector = 0;
     uint64_t lastSector = 0;  // inclusive
 };

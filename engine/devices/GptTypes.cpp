@@ -3,6 +3,8 @@
 #include <array>
 #include <cstdio>
 
+#include "engine/bytes/LeReader.h"
+
 namespace keldrin {
 namespace {
 
@@ -70,14 +72,13 @@ std::span<const KnownGptType> KnownGptTypes() {
     return kTypes;
 }
 
-std::string FormatGptGuid(const uint8_t* b) {
-    const uint32_t d1 = static_cast<uint32_t>(b[0]) | static_cast<uint32_t>(b[1]) << 8 |
-                        static_cast<uint32_t>(b[2]) << 16 | static_cast<uint32_t>(b[3]) << 24;
-    const unsigned d2 = b[4] | b[5] << 8;
-    const unsigned d3 = b[6] | b[7] << 8;
+std::string FormatGptGuid(std::span<const uint8_t, gpt::guid::kSize> bytes) {
+    const LeReader r(bytes);
+    const std::span<const uint8_t> d4 = r.Sub(gpt::guid::kData4, 8);
     std::array<char, 40> text{};
-    std::snprintf(text.data(), text.size(), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X", d1, d2, d3,
-                  b[8], b[9], b[10], b[11], b[12], b[13], b[14], b[15]);
+    std::snprintf(text.data(), text.size(), "%08X-%04X-%04X-%02X%02X-%02X%02X%02X%02X%02X%02X",
+                  r.U32(gpt::guid::kData1), unsigned{r.U16(gpt::guid::kData2)},
+                  unsigned{r.U16(gpt::guid::kData3)}, d4[0], d4[1], d4[2], d4[3], d4[4], d4[5], d4[6], d4[7]);
     return text.data();
 }
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "engine/devices/PartitionLayout.h"
+
 namespace keldrin {
 
 struct KnownGptType {
@@ -17,7 +19,7 @@ struct KnownGptType {
 std::span<const KnownGptType> KnownGptTypes();
 
 // The 16 on-disk bytes as "%08X-%04X-%04X-%02X%02X-%02X..." (the first three groups little-endian).
-std::string FormatGptGuid(const uint8_t* bytes);
+std::string FormatGptGuid(std::span<const uint8_t, gpt::guid::kSize> bytes);
 
 // Null when the GUID text is not in the table.
 const KnownGptType* FindKnownGptType(std::string_view guid);

@@ -34,7 +34,7 @@ class CImageFileDevice final : public IStorageDevice {
 
   private:
     std::string path_;
-    std::unique_ptr<IRawReader> file_;
+    std::unique_ptr<RawReader> file_;
 };
 
 }  // namespace keldrin

@@ -2,38 +2,38 @@
 
 #include <algorithm>
 
+#include "engine/bytes/LeReader.h"
+#include "engine/devices/PartitionLayout.h"
+
 namespace keldrin {
-namespace {
 
-constexpr int kFirstEntry = 446;
-constexpr int kEntrySize = 16;
-
-uint32_t Le32(const uint8_t* p) {
-    return static_cast<uint32_t>(p[0]) | static_cast<uint32_t>(p[1]) << 8 |
-           static_cast<uint32_t>(p[2]) << 16 | static_cast<uint32_t>(p[3]) << 24;
+bool HasBootSignature(std::span<const uint8_t> sector) {
+    const LeReader r(sector);
+    return r.Has(mbr::kBootSignature, 2) && r.U8(mbr::kBootSignature) == mbr::kBootSignature0 &&
+           r.U8(mbr::kBootSignature + 1) == mbr::kBootSignature1;
 }
 
-}  // namespace
-
-bool HasBootSignature(const uint8_t* sector) {
-    return sector[510] == 0x55 && sector[511] == 0xAA;
-}
-
-bool ReadMbrEntries(const uint8_t* sector, MbrEntries& entries) {
+bool ReadMbrEntries(std::span<const uint8_t> sector, MbrEntries& entries) {
     entries = MbrEntries{};
     if (!HasBootSignature(sector)) return false;
+    const LeReader table(sector);
     MbrEntries read;
-    for (int i = 0; i < 4; ++i) {
-        const uint8_t* p = sector + kFirstEntry + i * kEntrySize;
-        if (p[0] != 0x00 && p[0] != 0x80) return false;
-        read[i].status = p[0];
-        read[i].type = p[4];
-        read[i].relativeStart = Le32(p + 8);
-        read[i].sectorCount = Le32(p + 12);
-        read[i].empty = std::all_of(p, p + kEntrySize, [](uint8_t b) { return b == 0; });
+    for (size_t i = 0; i < mbr::kEntryCount; ++i) {
+        const LeReader e(table.Sub(mbr::EntryOffset(i), mbr::entry::kSize));
+        const uint8_t status = e.U8(mbr::entry::kStatus);
+        if (status != 0x00 && status != 0x80) return false;
+        read[i].status = status;
+        read[i].type = e.U8(mbr::entry::kType);
+        read[i].relativeStart = e.U32(mbr::entry::kStartLba);
+        read[i].sectorCount = e.U32(mbr::entry::kSectorCount);
+        read[i].empty = std::ranges::all_of(e.Bytes(), [](uint8_t b) { return b == 0; });
     }
     entries = read;
     return true;
+}
+
+uint8_t FirstMbrEntryType(std::span<const uint8_t> sector) {
+    return LeReader(sector).U8(mbr::EntryOffset(0) + mbr::entry::kType);
 }
 
 }  // namespace keldrin

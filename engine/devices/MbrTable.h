@@ -3,6 +3,9 @@
 
 #include <array>
 #include <cstdint>
+#include <span>
+
+#include "engine/devices/PartitionLayout.h"
 
 namespace keldrin {
 
@@ -16,18 +19,21 @@ struct MbrEntry {
     uint8_t type = 0;
     uint32_t relativeStart = 0;
     uint32_t sectorCount = 0;
-    bool empty = true;  // all 16 bytes zero
+    bool empty = true;  // all bytes of the entry zero
 
     bool IsExtended() const { return type == kMbrTypeExtended || type == kMbrTypeExtendedLba; }
 };
 
-using MbrEntries = std::array<MbrEntry, 4>;
+using MbrEntries = std::array<MbrEntry, mbr::kEntryCount>;
 
-// Whether bytes 510 and 511 of the sector are 0x55 0xAA.
-bool HasBootSignature(const uint8_t* sector);
+// Whether the sector ends in the boot signature 0x55 0xAA (false for fewer than 512 bytes).
+bool HasBootSignature(std::span<const uint8_t> sector);
 
-// The entries at byte 446 of a 512-byte sector. False (and no entries) when the sector lacks the boot
-// signature or an entry's status byte is neither 0x00 nor 0x80.
-bool ReadMbrEntries(const uint8_t* sector, MbrEntries& entries);
+// The entries of a 512-byte sector. False (and no entries) when the sector lacks the boot signature
+// or an entry's status byte is neither 0x00 nor 0x80.
+bool ReadMbrEntries(std::span<const uint8_t> sector, MbrEntries& entries);
+
+// The type byte of the first entry, whatever its status: 0xEE there marks a GPT disk.
+uint8_t FirstMbrEntryType(std::span<const uint8_t> sector);
 
 }  // namespace keldrin

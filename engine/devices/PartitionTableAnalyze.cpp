@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <limits>
 #include <set>
+#include <span>
 
 #include "engine/devices/GptTable.h"
 #include "engine/devices/GptTypes.h"
@@ -106,7 +107,7 @@ void ReadExtendedChain(Disk& disk, int64_t base, std::set<int64_t>& visited, int
     }
 }
 
-PartitionTableKind ReadMbr(Disk& disk, const uint8_t* sector0) {
+PartitionTableKind ReadMbr(Disk& disk, std::span<const uint8_t> sector0) {
     ReadWholeDiskVolume(disk);
     MbrEntries entries;
     if (!ReadMbrEntries(sector0, entries) ||
@@ -114,13 +115,14 @@ PartitionTableKind ReadMbr(Disk& disk, const uint8_t* sector0) {
         return PartitionTableKind::kNone;
     std::set<int64_t> visited;
     int nextLogical = kFirstLogicalNumber;
-    for (int i = 0; i < 4; ++i) {
+    for (size_t i = 0; i < entries.size(); ++i) {
         const MbrEntry& e = entries[i];
         if (e.empty || e.type == kMbrTypeDynamic) continue;
         if (e.IsExtended())
             ReadExtendedChain(disk, e.relativeStart, visited, nextLogical);
         else
-            MakeRecord(disk, i + 1, e.relativeStart, e.sectorCount, MbrTypeText(e.type), {});
+            MakeRecord(disk, static_cast<int>(i) + 1, e.relativeStart, e.sectorCount, MbrTypeText(e.type),
+                       {});
     }
     return PartitionTableKind::kMbr;
 }
@@ -132,7 +134,7 @@ void ReadGpt(Disk& disk) {
         const uint64_t span = e.lastSector - e.firstSector;
         const int64_t count =
             span >= kMaxSector ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(span + 1);
-        std::string guid = FormatGptGuid(e.type.data());
+        std::string guid = FormatGptGuid(e.type);
         const KnownGptType* known = FindKnownGptType(guid);
         MakeRecord(disk, e.index + 1, static_cast<int64_t>(e.firstSector), count, std::move(guid),
                    known ? known->system : "", known == nullptr);
@@ -172,7 +174,7 @@ int CPartitionTableAnalyze::ReadBasicPartitions(IStorageDevice* disk, const Volu
                              });
         if (dynamic) {
             found = PartitionTableKind::kDynamic;
-        } else if (HasBootSignature(sector0) && sector0[446 + 4] == kMbrTypeGptProtective) {
+        } else if (HasBootSignature(sector0) && FirstMbrEntryType(sector0) == kMbrTypeGptProtective) {
             found = PartitionTableKind::kGpt;
             ReadGpt(d);
         } else {

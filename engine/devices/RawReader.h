@@ -11,9 +11,9 @@
 
 namespace keldrin {
 
-class IRawReader {
+class RawReader {
   public:
-    virtual ~IRawReader() = default;
+    virtual ~RawReader() = default;
     // Closes the current source first.
     virtual bool Open(const std::string& path) = 0;
     virtual void Close() = 0;
@@ -30,6 +30,6 @@ class IRawReader {
 };
 
 // Read-only block-device reader (O_RDONLY | O_CLOEXEC, pread).
-std::unique_ptr<IRawReader> MakeBlockDeviceReader();
+std::unique_ptr<RawReader> MakeBlockDeviceReader();
 
 }  // namespace keldrin

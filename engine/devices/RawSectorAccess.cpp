@@ -20,22 +20,22 @@ bool IgnoreBadSectors() {
 
 }  // namespace
 
-CRawSectorAccess::CRawSectorAccess(std::unique_ptr<IRawReader> reader)
+RawSectorAccess::RawSectorAccess(std::unique_ptr<RawReader> reader)
     : reader_(reader ? std::move(reader) : MakeBlockDeviceReader()) {}
 
-bool CRawSectorAccess::Open(const std::string& path) {
+bool RawSectorAccess::Open(const std::string& path) {
     return reader_->Open(path);
 }
 
-void CRawSectorAccess::Close() {
+void RawSectorAccess::Close() {
     reader_->Close();
 }
 
-bool CRawSectorAccess::IsOpen() const {
+bool RawSectorAccess::IsOpen() const {
     return reader_->IsOpen();
 }
 
-bool CRawSectorAccess::ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) {
+bool RawSectorAccess::ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) {
     if (sectorCount < 0 || sectorCount > kMaxSectors) return false;
     const int64_t bytes = sectorCount * kSectorSize;
     auto* out = static_cast<unsigned char*>(buffer);
@@ -62,7 +62,7 @@ bool CRawSectorAccess::ReadSectors(void* buffer, int64_t firstSector, int64_t se
     return true;
 }
 
-void CRawSectorAccess::ProbeBadRegion(int64_t firstSector) {
+void RawSectorAccess::ProbeBadRegion(int64_t firstSector) {
     constexpr int64_t kProbeBytes = kProbeChunkSectors * kSectorSize;
     if (firstSector < 0 || firstSector > kMaxSectors) return;
     int64_t extent = kProbeSmallestStep;
@@ -90,13 +90,13 @@ void CRawSectorAccess::ProbeBadRegion(int64_t firstSector) {
     badSectors_.AddRange(firstSector, firstSector + extent * kProbeChunkSectors);
 }
 
-int64_t CRawSectorAccess::GetTotalSectors() {
+int64_t RawSectorAccess::GetTotalSectors() {
     if (!reader_->IsOpen()) return 0;
     const int64_t bytes = reader_->SizeBytes();
     return bytes > 0 ? bytes / kSectorSize : 0;
 }
 
-bool CRawSectorAccess::GetGeometry(DiskGeometry& geometry) {
+bool RawSectorAccess::GetGeometry(DiskGeometry& geometry) {
     return reader_->IsOpen() && reader_->GetGeometry(geometry);
 }
 

@@ -1,4 +1,4 @@
-// The sector reads of a raw disk or volume: read-only access through an IRawReader, with the
+// The sector reads of a raw disk or volume: read-only access through a RawReader, with the
 // "ignore bad sectors" path that answers unreadable regions with zeros and probes their extent once.
 #pragma once
 
@@ -18,10 +18,10 @@ inline constexpr int64_t kProbeChunkSectors = 2048;
 inline constexpr int64_t kProbeFirstStep = 50;
 inline constexpr int64_t kProbeSmallestStep = 10;
 
-class CRawSectorAccess {
+class RawSectorAccess {
   public:
     // A null reader gets the block-device reader.
-    explicit CRawSectorAccess(std::unique_ptr<IRawReader> reader);
+    explicit RawSectorAccess(std::unique_ptr<RawReader> reader);
 
     bool Open(const std::string& path);
     void Close();
@@ -44,7 +44,7 @@ class CRawSectorAccess {
     int64_t SectorsGivenAsZeros() const { return givenAsZeros_.load(std::memory_order_relaxed); }
 
   private:
-    std::unique_ptr<IRawReader> reader_;
+    std::unique_ptr<RawReader> reader_;
     CBadSectorMap badSectors_;
     std::atomic<int64_t> givenAsZeros_{0};
 };

@@ -8,7 +8,7 @@
 
 namespace keldrin {
 
-CVolumeDevice::CVolumeDevice(std::string path, std::string mountPoint, std::unique_ptr<IRawReader> reader)
+CVolumeDevice::CVolumeDevice(std::string path, std::string mountPoint, std::unique_ptr<RawReader> reader)
     : path_(std::move(path)), mountPoint_(std::move(mountPoint)), access_(std::move(reader)) {
     Open();
 }

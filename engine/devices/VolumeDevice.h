@@ -18,7 +18,7 @@ class CVolumeDevice final : public IStorageDevice {
   public:
     // Opens the volume at once. A null reader gets the block-device reader.
     explicit CVolumeDevice(std::string path, std::string mountPoint = {},
-                           std::unique_ptr<IRawReader> reader = nullptr);
+                           std::unique_ptr<RawReader> reader = nullptr);
     ~CVolumeDevice() override;
     CVolumeDevice(const CVolumeDevice&) = delete;
     CVolumeDevice& operator=(const CVolumeDevice&) = delete;
@@ -46,7 +46,7 @@ class CVolumeDevice final : public IStorageDevice {
   private:
     std::string path_;
     std::string mountPoint_;
-    CRawSectorAccess access_;
+    RawSectorAccess access_;
 };
 
 }  // namespace keldrin

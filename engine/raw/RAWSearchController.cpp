@@ -15,9 +15,9 @@ namespace {
 
 // The ring numbers its sectors from its oldest one and counts only what it holds; analysers read
 // it with the volume's sector numbers, and the byte reader asks for the end of the readable data.
-class CRingView final : public IStorageDevice {
+class RingView final : public IStorageDevice {
   public:
-    explicit CRingView(CBufferStorageDevice& ring) : ring_(ring) {}
+    explicit RingView(CBufferStorageDevice& ring) : ring_(ring) {}
     bool ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) override {
         return ring_.ReadSectors(buffer, firstSector, sectorCount);
     }
@@ -135,7 +135,7 @@ void CRAWSearchController::ScanSector(const uint8_t* sector, int64_t number, Sea
 }
 
 void CRAWSearchController::DecideFromRing() {
-    CRingView view(ring_);
+    RingView view(ring_);
     const int64_t oldestEnd = ring_.GetFirstSector() + chunk_;
     while (!pending_.empty()) {
         CRawFileInfo* c = pending_.front();

@@ -45,8 +45,8 @@ class CRAWSearchController final : public IFileSystemSearchController {
     CRawFileStore* store_ = nullptr;
     int64_t chunk_ = 0;
     bool ready_ = false;
-    CSignatureTable table_;
-    CRawCandidateFilter filter_{table_};
+    SignatureTable table_;
+    RawCandidateFilter filter_{table_};
     CBufferStorageDevice ring_;
     std::vector<uint8_t> buffer_;
     std::deque<CRawFileInfo*> pending_;  // found without a size, oldest first

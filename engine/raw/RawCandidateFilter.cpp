@@ -4,8 +4,8 @@
 
 namespace keldrin {
 
-void CRawCandidateFilter::PrepareBlock(const uint8_t* data, int64_t sectorCount,
-                                       std::vector<uint32_t>& notes) const {
+void RawCandidateFilter::PrepareBlock(const uint8_t* data, int64_t sectorCount,
+                                      std::vector<uint32_t>& notes) const {
     // Sectors come straight from memory, mostly not in the processor's caches: fetching some
     // ahead overlaps the waits instead of taking them one by one.
     constexpr int64_t kAhead = 16;

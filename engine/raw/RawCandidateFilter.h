@@ -12,10 +12,10 @@
 
 namespace keldrin {
 
-class CRawCandidateFilter final : public IBlockPrepass {
+class RawCandidateFilter final : public IBlockPrepass {
   public:
     // The table is not owned and must not change while the filter is in use.
-    explicit CRawCandidateFilter(const CSignatureTable& table) : table_(table) {}
+    explicit RawCandidateFilter(const SignatureTable& table) : table_(table) {}
 
     // Sectors beginning with four zero bytes are nobody's; the others go to the table.
     bool IsCandidate(const uint8_t* sector) const {
@@ -27,7 +27,7 @@ class CRawCandidateFilter final : public IBlockPrepass {
     void PrepareBlock(const uint8_t* data, int64_t sectorCount, std::vector<uint32_t>& notes) const override;
 
   private:
-    const CSignatureTable& table_;
+    const SignatureTable& table_;
 };
 
 }  // namespace keldrin

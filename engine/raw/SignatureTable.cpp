@@ -4,7 +4,7 @@
 
 namespace keldrin {
 
-void CSignatureTable::Build(const RawAnalysers& list) {
+void SignatureTable::Build(const RawAnalysers& list) {
     constexpr size_t kKeys = 65536;
     constexpr int kLastOffset = 510;  // the two bytes lie within the sector
     // Positions are 16-bit: a list longer than that is far beyond any set of types.

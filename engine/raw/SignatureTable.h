@@ -10,7 +10,7 @@
 
 namespace keldrin {
 
-class CSignatureTable {
+class SignatureTable {
   public:
     // From the list as it stands; the list must not change while the table is used.
     void Build(const RawAnalysers& list);

@@ -52,7 +52,7 @@ struct ByteRead {
 
 // A raw source of sizeSectors pattern sectors with no storage behind it. A read that touches a
 // failing sector answers -1; shortBy makes every read come back that many bytes short.
-class FakeRawReader final : public IRawReader {
+class FakeRawReader final : public RawReader {
   public:
     explicit FakeRawReader(int64_t sizeSectors) : sizeSectors_(sizeSectors) {}
     bool Open(const std::string& path) override;

@@ -6,10 +6,10 @@
 #include <string>
 #include <vector>
 
-#include "engine/devices/DiskCollector.h"
+#include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
+#include "engine/devices/CollectDiskDevice.h"
 #include "engine/devices/DiskDisplayName.h"
 #include "engine/devices/ImageFileDevice.h"
-#include "engine/devices/VolumeCollector.h"
 #include "tests/devices/DeviceTestSupport.h"
 #include "tests/devices/PartitionFixtures.h"
 

@@ -8,8 +8,8 @@
 #include <fstream>
 #include <string>
 
-#include "engine/devices/DiskCollector.h"
-#include "engine/devices/VolumeCollector.h"
+#include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
+#include "engine/devices/CollectDiskDevice.h"
 #include "tests/devices/DeviceTestSupport.h"
 #include "tests/devices/PartitionFixtures.h"
 

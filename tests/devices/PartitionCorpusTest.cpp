@@ -237,7 +237,7 @@ std::vector<OraclePartition> ExpectedPartitions(const Oracle& oracle, IStorageDe
     std::map<uint64_t, bool> gptKnown;
     if (kind == PartitionTableKind::kGpt)
         for (const GptEntry& e : ReadGptEntries(&disk))
-            gptKnown[e.firstSector] = FindKnownGptType(FormatGptGuid(e.type.data())) != nullptr;
+            gptKnown[e.firstSector] = FindKnownGptType(FormatGptGuid(e.type)) != nullptr;
     for (OraclePartition p : oracle.partitions) {
         // A partition starting past the image end is dropped; one running past it is cut there.
         if (p.start >= sectors) continue;
@@ -300,7 +300,8 @@ void CheckImage(const fs::path& raw, const Oracle& oracle, Tally& tally) {
             const bool ours = kRecognisedBeyondTheOracle.count(oracle.image) != 0;
             if (ours && !oracle.fileSystems.count(0)) {
                 std::printf("%s: whole-disk %s, which the oracle does not open (%s)\n", oracle.image.c_str(),
-                            FileSystemTypeName(r.fileSystemType), kRecognisedBeyondTheOracle.at(oracle.image));
+                            FileSystemTypeName(r.fileSystemType),
+                            kRecognisedBeyondTheOracle.at(oracle.image));
                 continue;
             }
             EXPECT_TRUE(oracle.fileSystems.count(0)) << "whole-disk " << FileSystemTypeName(r.fileSystemType);

@@ -3,10 +3,18 @@
 #include <algorithm>
 #include <cstring>
 
+#include "engine/devices/MbrTable.h"
+#include "engine/devices/PartitionLayout.h"
+
 namespace keldrin::test {
 namespace {
 
+// The fake file system's first sector: the magic, its type, its own size and its label.
 constexpr char kMagic[8] = {'K', 'L', 'D', 'F', 'A', 'K', 'E', '\0'};
+constexpr size_t kFakeType = 8;      // 1
+constexpr size_t kFakeSectors = 16;  // 8
+constexpr size_t kFakeLabel = 32;    // up to kFakeLabelSize, zero-ended
+constexpr size_t kFakeLabelSize = 400;
 
 void Put32(uint8_t* p, uint32_t v) {
     for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -52,50 +60,54 @@ class FakeVolume final : public IVolume {
 
 void DiskImage::SetMbrEntry(int64_t tableSector, int slot, uint8_t type, uint32_t relativeStart,
                             uint32_t count, uint8_t status) {
+    namespace e = mbr::entry;
     uint8_t* s = Sector(tableSector);
-    uint8_t* e = s + 446 + slot * 16;
-    e[0] = status;
-    e[4] = type;
-    Put32(e + 8, relativeStart);
-    Put32(e + 12, count);
-    s[510] = 0x55;
-    s[511] = 0xAA;
+    uint8_t* entry = s + mbr::EntryOffset(static_cast<size_t>(slot));
+    entry[e::kStatus] = status;
+    entry[e::kType] = type;
+    Put32(entry + e::kStartLba, relativeStart);
+    Put32(entry + e::kSectorCount, count);
+    s[mbr::kBootSignature] = mbr::kBootSignature0;
+    s[mbr::kBootSignature + 1] = mbr::kBootSignature1;
 }
 
 void DiskImage::WriteVolume(int64_t start, int type, int64_t totalSectors, const std::string& label) {
     uint8_t* s = Sector(start);
     std::memcpy(s, kMagic, sizeof kMagic);
-    s[8] = static_cast<uint8_t>(type);
-    Put64(s + 16, static_cast<uint64_t>(totalSectors));
-    std::memcpy(s + 32, label.data(), std::min<size_t>(label.size(), 400));
+    s[kFakeType] = static_cast<uint8_t>(type);
+    Put64(s + kFakeSectors, static_cast<uint64_t>(totalSectors));
+    std::memcpy(s + kFakeLabel, label.data(), std::min(label.size(), kFakeLabelSize));
 }
 
 void DiskImage::SetProtectiveMbr() {
-    SetMbrEntry(0, 0, 0xEE, 1, static_cast<uint32_t>(std::min<int64_t>(Sectors() - 1, 0xFFFFFFFF)));
+    SetMbrEntry(0, 0, kMbrTypeGptProtective, 1,
+                static_cast<uint32_t>(std::min<int64_t>(Sectors() - 1, 0xFFFFFFFF)));
 }
 
 void DiskImage::SetGptHeader(int64_t arraySector, uint32_t count, uint32_t entrySize, bool breakCrc) {
+    namespace g = gpt::header;
     SetProtectiveMbr();
-    uint8_t* h = Sector(1);
+    uint8_t* h = Sector(gpt::kHeaderLba);
     std::memset(h, 0, kSectorSize);
-    std::memcpy(h, "EFI PART", 8);
-    Put32(h + 8, 0x00010000);
-    Put32(h + 12, 92);
-    Put64(h + 24, 1);
-    Put64(h + 32, static_cast<uint64_t>(Sectors() - 1));
-    Put64(h + 72, static_cast<uint64_t>(arraySector));
-    Put32(h + 80, count);
-    Put32(h + 84, entrySize);
-    Put32(h + 16, Crc32(h, 92) ^ (breakCrc ? 1u : 0u));
+    std::memcpy(h + g::kSignature, g::kSignatureText, g::kSignatureSize);
+    Put32(h + g::kRevision, 0x00010000);
+    Put32(h + g::kHeaderSize, g::kSize);
+    Put64(h + g::kMyLba, gpt::kHeaderLba);
+    Put64(h + g::kAlternateLba, static_cast<uint64_t>(Sectors() - 1));
+    Put64(h + g::kEntryArrayLba, static_cast<uint64_t>(arraySector));
+    Put32(h + g::kEntryCount, count);
+    Put32(h + g::kEntrySize, entrySize);
+    Put32(h + g::kHeaderCrc, Crc32(h, g::kSize) ^ (breakCrc ? 1u : 0u));
 }
 
 void DiskImage::SetGptEntry(int64_t arraySector, uint32_t entrySize, int index, const std::string& typeGuid,
                             uint64_t first, uint64_t last) {
-    uint8_t* e = Sector(arraySector) + static_cast<int64_t>(index) * entrySize;
+    namespace e = gpt::entry;
+    uint8_t* entry = Sector(arraySector) + static_cast<int64_t>(index) * entrySize;
     const std::vector<uint8_t> guid = GuidBytes(typeGuid);
-    std::copy(guid.begin(), guid.end(), e);
-    Put64(e + 32, first);
-    Put64(e + 40, last);
+    std::copy(guid.begin(), guid.end(), entry + e::kTypeGuid);
+    Put64(entry + e::kFirstLba, first);
+    Put64(entry + e::kLastLba, last);
 }
 
 bool ImageBytesDevice::ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) {
@@ -112,8 +124,8 @@ VolumeIdentifier FakeIdentifier() {
         uint8_t s[kSectorSize];
         if (!device->ReadSectors(s, first, 1) || std::memcmp(s, kMagic, sizeof kMagic) != 0)
             return std::make_unique<FakeVolume>(kFsUnknown, 0, "");
-        return std::make_unique<FakeVolume>(s[8], static_cast<int64_t>(Get64(s + 16)),
-                                            std::string(reinterpret_cast<const char*>(s + 32)));
+        return std::make_unique<FakeVolume>(s[kFakeType], static_cast<int64_t>(Get64(s + kFakeSectors)),
+                                            std::string(reinterpret_cast<const char*>(s + kFakeLabel)));
     };
 }
 
@@ -125,9 +137,9 @@ std::vector<uint8_t> GuidBytes(const std::string& text) {
         ++i;
     }
     // The first three groups are stored little-endian.
-    std::reverse(b.begin(), b.begin() + 4);
-    std::reverse(b.begin() + 4, b.begin() + 6);
-    std::reverse(b.begin() + 6, b.begin() + 8);
+    std::reverse(b.begin() + gpt::guid::kData1, b.begin() + gpt::guid::kData2);
+    std::reverse(b.begin() + gpt::guid::kData2, b.begin() + gpt::guid::kData3);
+    std::reverse(b.begin() + gpt::guid::kData3, b.begin() + gpt::guid::kData4);
     return b;
 }
 

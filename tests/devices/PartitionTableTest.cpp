@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/devices/GptTypes.h"
+#include "engine/devices/PartitionLayout.h"
 #include "engine/devices/PartitionSelect.h"
 #include "engine/devices/PartitionTableAnalyze.h"
 #include "tests/devices/PartitionFixtures.h"
@@ -193,7 +194,7 @@ TEST(PartitionTable, TablesThatAreNotTakenGiveNoPartitions) {
         SCOPED_TRACE("no boot signature");
         DiskImage image(4096);
         image.SetMbrEntry(0, 0, 0x83, 100, 1000);
-        image.Sector(0)[511] = 0;
+        image.Sector(0)[mbr::kBootSignature + 1] = 0;
         ImageBytesDevice disk(image.Bytes());
         EXPECT_EQ(ReadTable(disk).kind, PartitionTableKind::kNone);
     }

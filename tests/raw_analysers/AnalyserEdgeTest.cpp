@@ -2,14 +2,14 @@
 
 #include <string>
 
-#include "engine/raw/FileBMPAnalyser.h"
-#include "engine/raw/FileGIFAnalyser.h"
-#include "engine/raw/FileJPGAnalyser.h"
-#include "engine/raw/FileOLEAnalyser.h"
-#include "engine/raw/FilePDFAnalyser.h"
-#include "engine/raw/FilePNGAnalyser.h"
-#include "engine/raw/FileRIFFAnalyser.h"
-#include "engine/raw/FileZIPAnalyser.h"
+#include "engine/raw/analysers/FileBMPAnalyser.h"
+#include "engine/raw/analysers/FileGIFAnalyser.h"
+#include "engine/raw/analysers/FileJPGAnalyser.h"
+#include "engine/raw/analysers/FileOLEAnalyser.h"
+#include "engine/raw/analysers/FilePDFAnalyser.h"
+#include "engine/raw/analysers/FilePNGAnalyser.h"
+#include "engine/raw/analysers/FileRIFFAnalyser.h"
+#include "engine/raw/analysers/FileZIPAnalyser.h"
 #include "tests/raw_analysers/AnalyserTestSupport.h"
 
 namespace keldrin::test {

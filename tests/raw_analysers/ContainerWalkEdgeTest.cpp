@@ -5,18 +5,18 @@
 #include <cstdio>
 #include <string>
 
-#include "engine/raw/File3GPAnalyser.h"
-#include "engine/raw/FileASFAnalyser.h"
-#include "engine/raw/FileCPTAnalyser.h"
-#include "engine/raw/FileDWGAnalyser.h"
-#include "engine/raw/FileLZHAnalyser.h"
-#include "engine/raw/FileMDBAnalyser.h"
-#include "engine/raw/FileMIDAnalyser.h"
-#include "engine/raw/FileMOVAnalyser.h"
-#include "engine/raw/FileMP4Analyser.h"
-#include "engine/raw/FilePSPAnalyser.h"
-#include "engine/raw/FileRARAnalyser.h"
-#include "engine/raw/FileTARAnalyser.h"
+#include "engine/raw/analysers/File3GPAnalyser.h"
+#include "engine/raw/analysers/FileASFAnalyser.h"
+#include "engine/raw/analysers/FileCPTAnalyser.h"
+#include "engine/raw/analysers/FileDWGAnalyser.h"
+#include "engine/raw/analysers/FileLZHAnalyser.h"
+#include "engine/raw/analysers/FileMDBAnalyser.h"
+#include "engine/raw/analysers/FileMIDAnalyser.h"
+#include "engine/raw/analysers/FileMOVAnalyser.h"
+#include "engine/raw/analysers/FileMP4Analyser.h"
+#include "engine/raw/analysers/FilePSPAnalyser.h"
+#include "engine/raw/analysers/FileRARAnalyser.h"
+#include "engine/raw/analysers/FileTARAnalyser.h"
 #include "tests/raw_analysers/AnalyserTestSupport.h"
 
 namespace keldrin::test {

@@ -3,9 +3,9 @@
 
 #include <string>
 
-#include "engine/raw/FileMP3Analyser.h"
-#include "engine/raw/FilePSDAnalyser.h"
-#include "engine/raw/FileTIFAnalyser.h"
+#include "engine/raw/analysers/FileMP3Analyser.h"
+#include "engine/raw/analysers/FilePSDAnalyser.h"
+#include "engine/raw/analysers/FileTIFAnalyser.h"
 #include "tests/raw_analysers/AnalyserTestSupport.h"
 
 namespace keldrin::test {

@@ -3,13 +3,13 @@
 
 #include <string>
 
-#include "engine/raw/FileCRWAnalyser.h"
-#include "engine/raw/FileDXFAnalyser.h"
-#include "engine/raw/FileFH11Analyser.h"
-#include "engine/raw/FileGZAnalyser.h"
-#include "engine/raw/FileHTMAnalyser.h"
-#include "engine/raw/FileRTFAnalyser.h"
-#include "engine/raw/FileUnicodeHTMAnalyser.h"
+#include "engine/raw/analysers/FileCRWAnalyser.h"
+#include "engine/raw/analysers/FileDXFAnalyser.h"
+#include "engine/raw/analysers/FileFH11Analyser.h"
+#include "engine/raw/analysers/FileGZAnalyser.h"
+#include "engine/raw/analysers/FileHTMAnalyser.h"
+#include "engine/raw/analysers/FileRTFAnalyser.h"
+#include "engine/raw/analysers/FileUnicodeHTMAnalyser.h"
 #include "tests/raw_analysers/AnalyserTestSupport.h"
 
 namespace keldrin::test {

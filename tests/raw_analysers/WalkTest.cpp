@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 
 #include "engine/raw/RawByteReader.h"
-#include "engine/raw/RawWalk.h"
+#include "engine/raw/analysers/RawWalk.h"
 #include "tests/raw_analysers/AnalyserTestSupport.h"
 
 namespace keldrin::test {
@@ -12,6 +14,10 @@ namespace {
 
 using namespace rawwalk;
 using WalkTest = AnalyserTest;
+
+std::span<const uint8_t> Text(std::string_view text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
+}
 
 TEST_F(WalkTest, FindEndMarkerMatchesCaselessStopsAtTheLimitAndFailsAtTheDataEnd) {
     struct Case {
@@ -34,8 +40,7 @@ TEST_F(WalkTest, FindEndMarkerMatchesCaselessStopsAtTheLimitAndFailsAtTheDataEnd
         device.Put(0, c.text);
         CRawByteReader reader(&device, 0);
         int64_t size = -1;
-        EXPECT_EQ(FindEndMarker(reader, reinterpret_cast<const uint8_t*>("</HTML>"), 7, c.limit, size),
-                  c.answer);
+        EXPECT_EQ(FindEndMarker(reader, Text("</HTML>"), c.limit, size), c.answer);
         EXPECT_EQ(size, c.size);
     }
 }
@@ -45,7 +50,7 @@ TEST_F(WalkTest, FindEndMarkerStopsAtTheMaximalSize) {
     MemoryDevice device(8);
     CRawByteReader reader(&device, 0);
     int64_t size = 0;
-    EXPECT_EQ(FindEndMarker(reader, reinterpret_cast<const uint8_t*>("EOF\r\n"), 5, 0, size), 1);
+    EXPECT_EQ(FindEndMarker(reader, Text("EOF\r\n"), 0, size), 1);
     EXPECT_EQ(size, 1001);
 }
 
@@ -71,9 +76,36 @@ TEST_F(WalkTest, FindBytesSeesAcrossWindowsAndKeepsToItsRange) {
         SCOPED_TRACE(c.from);
         CRawByteReader reader(&device, 0);
         int64_t found = -1;
-        EXPECT_EQ(FindBytes(reader, pattern, sizeof(pattern), c.from, c.limit, found), c.answer);
+        EXPECT_EQ(FindBytes(reader, pattern, c.from, c.limit, found), c.answer);
         EXPECT_EQ(found, c.found);
     }
+}
+
+TEST_F(WalkTest, SameBytesComparesOnlyWhatLiesInsideTheBytes) {
+    uint8_t sector[kSectorSize] = {};
+    std::memcpy(sector + 508, "Tail", 4);
+    const LeReader s = SectorBytes(sector);
+    const uint8_t tail[] = {'T', 'a', 'i', 'l'};
+    struct Case {
+        size_t offset;
+        const char* text;
+        size_t length;
+        bool caseless;
+        bool same;
+    };
+    const Case cases[] = {
+        {508, "Tail", 4, false, true},
+        {508, "TAIL", 4, true, true},
+        {508, "TAIL", 4, false, false},
+        {509, "ail?", 4, false, false},  // one byte past the sector
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.offset);
+        EXPECT_EQ(SameBytes(s, c.offset, c.text, c.length, c.caseless), c.same);
+    }
+    EXPECT_TRUE(SameBytes(s, 508, tail));
+    EXPECT_FALSE(SameBytes(s, 509, tail));
+    EXPECT_FALSE(SameBytes(std::span(tail).first(3), "Tai?", 4, false));  // shorter than the text
 }
 
 TEST_F(WalkTest, ReadsGiveBothByteOrdersAndFailCleanlyPastTheData) {

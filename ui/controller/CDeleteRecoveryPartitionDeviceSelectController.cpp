@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "engine/devices/DiskCollector.h"
+#include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
+#include "engine/devices/CollectDiskDevice.h"
 #include "engine/devices/FileSystemTypeName.h"
 #include "engine/devices/ImageFileDevice.h"
 #include "engine/devices/SameSource.h"
-#include "engine/devices/VolumeCollector.h"
 #include "engine/identify/IdentifyVolume.h"
 #include "engine/filters/FileFilter.h"
 #include "engine/model/FileProperties.h"
