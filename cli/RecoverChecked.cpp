@@ -10,23 +10,41 @@
 #include "engine/output/RecoverJobs.h"
 
 namespace keldrin::cli {
+namespace {
+
+// The checks ask the nearest folder that exists, which a relative path that is not there yet
+// would not name.
+std::string AbsoluteFolder(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    return error ? folder : absolute.string();
+}
+
+}  // namespace
+
+int CheckDestinationPlace(const Destination& destination) {
+    const std::string folder = AbsoluteFolder(destination.folder);
+    if (!destination.force && DestinationOnSource(destination.sourcePath, folder)) {
+        std::cerr << "keldrin-cli: " << destination.folder << " lies on the source " << destination.sourcePath
+                  << ": writing there could overwrite the files being recovered (--force writes anyway)\n";
+        return kExitUnreadable;
+    }
+    if (!CanMakeFolder(folder)) {
+        std::cerr << "keldrin-cli: cannot make the destination folder " << destination.folder
+                  << ": a part of it is not a folder\n";
+        return kExitUnreadable;
+    }
+    return kExitOk;
+}
 
 int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Destination& destination) {
     root->RecomputeStatistics();
     const SelectionStatistics selected = root->GetStatistics();
 
-    std::error_code fsError;
-    std::filesystem::create_directories(destination.folder, fsError);
-    if (!std::filesystem::is_directory(destination.folder, fsError)) {
-        std::cerr << "keldrin-cli: cannot make the destination folder " << destination.folder << "\n";
-        return kExitUnreadable;
-    }
-    if (!destination.force && DestinationOnSource(destination.sourcePath, destination.folder)) {
-        std::cerr << "keldrin-cli: " << destination.folder << " lies on the source " << destination.sourcePath
-                  << ": writing there could overwrite the files being recovered (--force writes anyway)\n";
-        return kExitUnreadable;
-    }
-    const int64_t free = FreeBytes(destination.folder);
+    // Every check before anything is made: a refused run leaves no trace, least of all on the
+    // source.
+    if (const int status = CheckDestinationPlace(destination); status != kExitOk) return status;
+    const int64_t free = FreeBytes(AbsoluteFolder(destination.folder));
     if (free >= 0 && static_cast<uint64_t>(free) < selected.checkedSize) {
         std::cerr << "keldrin-cli: the free space is not enough: " << FormatSize(selected.checkedSize)
                   << " to recover, " << FormatSize(static_cast<uint64_t>(free)) << " free in "
@@ -36,6 +54,14 @@ int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Des
     if (selected.checkedFiles == 0) {
         std::cout << "Recovered 0 of 0 files (0 bytes) to " << destination.folder << "\n";
         return kExitOk;
+    }
+    std::error_code fsError;
+    std::filesystem::create_directories(destination.folder, fsError);
+    if (!std::filesystem::is_directory(destination.folder, fsError)) {
+        std::cerr << "keldrin-cli: cannot make the destination folder " << destination.folder;
+        if (fsError) std::cerr << ": " << fsError.message();
+        std::cerr << "\n";
+        return kExitUnreadable;
     }
 
     RecoverProgress progress;

@@ -1,6 +1,7 @@
 // The saving step without windows: the destination checks, the same-drive question, the free
 // space, and what the result page reads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QLabel>
 
@@ -112,9 +113,17 @@ TEST_F(SaveControllerTest, TheSameDriveIsAskedAndNoKeepsThePage) {
     save_.SetPath((dir_.path() / "out").string());
     source_.sameDrive = true;
     host_.answer = false;
+    struct stat before {};
+    ASSERT_EQ(::stat(dir_.path().c_str(), &before), 0);
     EXPECT_FALSE(save_.GoNext());
     EXPECT_EQ(host_.questions, std::vector<std::string>{msg::kSameDrive});
     EXPECT_EQ(host_.Current(), kPageSaveFile);
+    // No was said before anything was written there, not even the write probe (which, made and
+    // removed again, would still change the folder's times).
+    struct stat after {};
+    ASSERT_EQ(::stat(dir_.path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     // Yes goes on to the copy and the result page (no device here: nothing is recovered).
     host_.answer = true;
     EXPECT_TRUE(save_.GoNext());
