@@ -1,5 +1,6 @@
 #include "engine/output/FileRecoverWriter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -232,6 +233,15 @@ int CFileRecoverWriter::CopyCompressed(IDataRunList& list, uint64_t size, COutpu
 }
 
 int CFileRecoverWriter::RecoverFile(CFileNode* node, const std::string& path) {
+    std::string folder, name;
+    SplitPath(path, folder, name);
+    const FolderHandle parent = FolderHandle::Open(AT_FDCWD, folder);
+    if (!parent.IsOpen()) return kOutcomeFailure;
+    return RecoverFileAt(node, parent.Get(), name, path);
+}
+
+int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::string& name,
+                                      const std::string& path) {
     if (!node) return kOutcomeFailure;
     volume_ = node->GetVolumeLocation();
     if (volume_.sectorsPerCluster == 0) {
@@ -254,9 +264,9 @@ int CFileRecoverWriter::RecoverFile(CFileNode* node, const std::string& path) {
     currentUnreadable_ = false;
 
     COutputFile out;
-    if (!out.Open(path, OpenMode::kCreate)) {
-        ::unlink(path.c_str());
-        if (!out.Open(path, OpenMode::kCreate)) return kOutcomeFailure;
+    if (!out.OpenAt(folder, name, OpenMode::kCreate)) {
+        ::unlinkat(folder, name.c_str(), 0);
+        if (!out.OpenAt(folder, name, OpenMode::kCreate)) return kOutcomeFailure;
     }
     const uint64_t size = properties->GetFileSize();
     uint64_t toWrite = size;
@@ -304,19 +314,21 @@ int CFileRecoverWriter::RecoverFile(CFileNode* node, const std::string& path) {
     if (outcome != kOutcomeSuccess) return outcome;
 
     std::string written = path;
+    std::string writtenName = name;
     if (efsWritten) {
-        std::string streamPath;
-        const EfsResult converted = ConvertToEfsRaw(path, size, callback_, streamPath);
+        std::string streamName;
+        const EfsResult converted = ConvertToEfsRaw(folder, name, size, callback_, streamName);
         if (converted == EfsResult::kCancelled) return kOutcomeCancelled;
         if (converted == EfsResult::kFailed) return kOutcomeFailure;
-        written = streamPath;
+        written = path.substr(0, path.size() - name.size()) + streamName;
+        writtenName = streamName;
     }
     lastWritten_ = written;
     if (currentUnreadable_) {
         if (unreadableFiles_++ == 0) firstUnreadableFile_ = written;
         LogError("Parts of %s could not be read from the source: written as zeros", written.c_str());
     }
-    ApplyAttributesAndTimes(written, *properties);
+    ApplyAttributesAndTimes(folder, writtenName, *properties);
     if (callback_) {
         if (toWrite > size && callback_->SubtractBytes(static_cast<uint32_t>(toWrite - size)) == kCancelled)
             return kOutcomeCancelled;
@@ -325,40 +337,71 @@ int CFileRecoverWriter::RecoverFile(CFileNode* node, const std::string& path) {
     return kOutcomeSuccess;
 }
 
-int CFileRecoverWriter::RecoverFolder(const std::string& destinationRoot, CFileNode* folderNode,
-                                      const std::string* folderPath) {
+int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& folderPath, int folderError) {
+    // One open folder at a time, the one the walk is in: files and folders are made relative to
+    // it, so a path longer than the system allows still lands at its depth. Leaving a folder the
+    // walk made opens its "..".
     struct Frame {
         CFileNode* next;
-        std::optional<std::string> path;
+        bool open;          // its folder is the current one
+        int error;          // why it is not, when it is not
+        size_t pathLength;  // of path while the walk is in it
     };
+    FolderHandle current;
+    if (folderError == 0) {
+        current = FolderHandle::Open(AT_FDCWD, folderPath);
+        folderError = current.Error();
+    }
+    std::string path = folderPath;
     // An explicit stack: a hostile volume can nest folders deeper than any thread's stack.
     std::vector<Frame> stack;
-    stack.push_back({folderNode ? folderNode->GetFirstChild() : nullptr,
-                     folderPath ? std::optional<std::string>(*folderPath) : std::nullopt});
+    stack.push_back(
+        {folderNode ? folderNode->GetFirstChild() : nullptr, current.IsOpen(), folderError, path.size()});
     while (!stack.empty()) {
         Frame& frame = stack.back();
         CFileNode* child = frame.next;
         if (!child) {
+            const bool wasOpen = frame.open;
             stack.pop_back();
+            if (stack.empty()) break;
+            path.resize(stack.back().pathLength);
+            if (wasOpen) {
+                current = FolderHandle::Open(current.Get(), "..");
+                if (!current.IsOpen()) {
+                    // The walk lost its place: what is left cannot be put where it belongs.
+                    for (Frame& outer : stack) outer = {outer.next, false, current.Error(), outer.pathLength};
+                }
+            }
             continue;
         }
         frame.next = child->GetNextSibling();
         IFileProperties* properties = child->GetProperties();
         if (!properties || properties->GetCheckState() == kUnchecked) continue;
-        const std::string name = SafeFileName(properties->GetName());
+        std::string name = SafeFileName(properties->GetName());
+        const bool open = frame.open;
+        const int error = frame.error;
         if (IsFolder(properties)) {
-            std::optional<std::string> path;
-            if (frame.path) {
-                std::string candidate = *frame.path + "/" + name;
-                if (CreateUniqueDirectory(candidate)) path = candidate;
+            Frame inner{child->GetFirstChild(), false, error, 0};
+            if (open) {
+                inner.error = CreateUniqueDirectoryAt(current.Get(), name);
+                if (inner.error == 0) {
+                    FolderHandle made = FolderHandle::Open(current.Get(), name);
+                    inner.error = made.Error();
+                    if (made.IsOpen()) {
+                        current = std::move(made);
+                        inner.open = true;
+                    }
+                }
             }
-            stack.push_back({child->GetFirstChild(), std::move(path)});
+            path += "/" + name;
+            inner.pathLength = path.size();
+            stack.push_back(inner);  // frame is not used after this
             continue;
         }
-        std::string target;
-        const std::string& folder = frame.path ? *frame.path : destinationRoot;
-        if (!CreateTargetFile(destinationRoot, folder, name, target)) continue;
-        const int outcome = RecoverFile(child, target);
+        if (!open) continue;
+        std::string made;
+        if (CreateUniqueFileAt(current.Get(), name, made) != 0) continue;
+        const int outcome = RecoverFileAt(child, current.Get(), made, path + "/" + made);
         if (outcome == kOutcomeCancelled) return kOutcomeCancelled;
         if (!outOfSpaceFile_.empty()) return kOutcomeFailure;
     }

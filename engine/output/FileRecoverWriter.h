@@ -27,11 +27,14 @@ class CFileRecoverWriter {
     // Writes node's file to path (created already, empty). The partly written file stays on
     // failure or cancel.
     int RecoverFile(CFileNode* node, const std::string& path);
-    // The checked children of folderNode into folderPath (or, with none, straight into
-    // destinationRoot), folders as new folders; kOutcomeCancelled stops at once, single failures
-    // do not, except a full destination, which stops the walk with kOutcomeFailure.
-    int RecoverFolder(const std::string& destinationRoot, CFileNode* folderNode,
-                      const std::string* folderPath);
+    // The same for name below the open folder; path is what messages call it.
+    int RecoverFileAt(CFileNode* node, int folder, const std::string& name, const std::string& path);
+    // The checked children of folderNode into the folder at folderPath, folders as new folders,
+    // each made below its parent however long the path grows. With folderError (the errno of the
+    // folder that could not be made) nothing is written: nothing goes anywhere else either.
+    // kOutcomeCancelled stops at once, single failures do not, except a full destination, which
+    // stops the walk with kOutcomeFailure.
+    int RecoverFolder(CFileNode* folderNode, const std::string& folderPath, int folderError = 0);
 
     // The destination ran out of space while writing this file; empty when it did not.
     const std::string& OutOfSpaceFile() const { return outOfSpaceFile_; }

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -74,6 +75,59 @@ TEST(FileRecoverWriter, HostileNamesStayInsideTheDestination) {
     const std::vector<std::string> expected = {"_.", "_../.._.._escaped.txt", "_etc_passwd",
                                                std::string(251, 'n') + ".txt"};
     EXPECT_EQ(files, expected);
+}
+
+// The contents of the file reached by names from root, one folder at a time (the whole path may
+// be longer than the system takes); empty with found false when it is not there.
+std::string ReadBelow(const fs::path& root, const std::vector<std::string>& names, bool& found) {
+    found = false;
+    FolderHandle folder = FolderHandle::Open(AT_FDCWD, root.string());
+    for (size_t i = 0; i + 1 < names.size() && folder.IsOpen(); ++i)
+        folder = FolderHandle::Open(folder.Get(), names[i]);
+    COutputFile file;
+    if (!folder.IsOpen() || !file.OpenAt(folder.Get(), names.back(), OpenMode::kRead)) return {};
+    found = true;
+    std::string text(1 << 16, '\0');
+    const int64_t n = file.Read(text.data(), text.size());
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return text;
+}
+
+// A tree deeper than the system's path limit is written folder by folder: the file lands at its
+// own depth, with its bytes and its times, and nothing lands in the root or beside it.
+TEST(FileRecoverWriter, AFileBelowTheSystemsPathLimitLandsAtItsDepth) {
+    MemoryDevice device = PatternDevice(64);
+    auto root = MakeVolume(0, 1);
+    const std::string part(250, 'p');
+    std::vector<std::string> names = {"Volume"};
+    CFileNode* folder = root.get();
+    for (int i = 0; i < 18; ++i) {  // 18 x 251 bytes: 4.4 KiB of path
+        folder = AddNode(folder, new TestProperties(part, 0, kAttrFolder));
+        names.push_back(part);
+    }
+    auto* properties = new TestProperties("deep.bin", 700, 0, {{3, 2}});
+    properties->modification = 133537608000000000;  // 2024-03-01T10:00:00Z
+    AddNode(folder, properties);
+    names.push_back("deep.bin");
+    ScopedTempDir dir;
+    CountingCallback callback;
+    RecoverTreeResult result;
+    ASSERT_TRUE(RecoverTree(&callback, &device, root.get(), dir.path().string(), &result));
+    EXPECT_EQ(result.outcome, kOutcomeSuccess);
+    EXPECT_EQ(callback.files, 1u);
+    bool found = false;
+    EXPECT_EQ(ReadBelow(dir.path(), names, found), DeviceBytes(device, 3, 700));
+    EXPECT_TRUE(found);
+    FolderHandle bottom = FolderHandle::Open(AT_FDCWD, dir.path().string());
+    for (size_t i = 0; i + 1 < names.size(); ++i) bottom = FolderHandle::Open(bottom.Get(), names[i]);
+    struct stat st {};
+    ASSERT_EQ(::fstatat(bottom.Get(), "deep.bin", &st, 0), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1709287200);
+    // Only the volume's folder in the destination, and only the first folder in it.
+    std::vector<std::string> top;
+    for (const auto& entry : fs::directory_iterator(dir.path())) top.push_back(entry.path().filename());
+    EXPECT_EQ(top, std::vector<std::string>{"Volume"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "Volume"), fs::directory_iterator()), 1);
 }
 
 TEST(FileRecoverWriter, OnlyCheckedFilesAreWrittenAndFailuresDoNotStopTheWalk) {
