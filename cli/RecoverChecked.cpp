@@ -2,11 +2,16 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/DestinationCheck.h"
 #include "cli/Format.h"
 #include "cli/RecoverProgress.h"
+#include "cli/TreeListing.h"
+#include "engine/output/RecoverFailure.h"
 #include "engine/output/RecoverJobs.h"
 
 namespace keldrin::cli {
@@ -18,6 +23,22 @@ std::string AbsoluteFolder(const std::string& folder) {
     std::error_code error;
     const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
     return error ? folder : absolute.string();
+}
+
+// "; 3 not recovered (2 no space left, 1 name too long)", reasons in the order first met; empty
+// without failures.
+std::string FailureCounts(const std::vector<output::FileFailure>& failures) {
+    if (failures.empty()) return {};
+    std::map<std::string, size_t> byText;
+    std::vector<std::string> order;
+    for (const output::FileFailure& failure : failures) {
+        const std::string text = output::FailureText(failure);
+        if (byText[text]++ == 0) order.push_back(text);
+    }
+    std::string line = "; " + std::to_string(failures.size()) + " not recovered (";
+    for (size_t i = 0; i < order.size(); ++i)
+        line += (i ? ", " : "") + std::to_string(byText[order[i]]) + " " + order[i];
+    return line + ")";
 }
 
 }  // namespace
@@ -78,11 +99,17 @@ int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Des
         std::cerr << "keldrin-cli: " << result.unreadableFiles
                   << " file(s) hold zeros where the source could not be read, the first: "
                   << result.firstUnreadableFile << "\n";
+    // Every file not written, by its path in the listing, so that it can be found and tried again.
+    for (const output::FileFailure& failure : result.failures)
+        std::cerr << "keldrin-cli: not recovered: " << ListingPath(failure.node, root) << ": "
+                  << output::FailureText(failure) << "\n";
     if (progress.WasCancelled()) std::cerr << "keldrin-cli: cancelled\n";
     std::cout << "Recovered " << progress.FilesDone() << " of " << selected.checkedFiles << " files ("
-              << progress.BytesDone() << " bytes) to " << result.folder << "\n";
+              << progress.BytesDone() << " bytes) to " << result.folder << FailureCounts(result.failures)
+              << "\n";
     // A file with holes of zeros is not whole: scripts learn it from the status.
-    const bool whole = progress.FilesDone() == selected.checkedFiles && result.unreadableFiles == 0;
+    const bool whole = progress.FilesDone() == selected.checkedFiles && result.unreadableFiles == 0 &&
+                       result.failures.empty();
     return whole ? kExitOk : kExitPartly;
 }
 

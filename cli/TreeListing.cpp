@@ -255,6 +255,18 @@ std::string EscapeName(std::string_view name) {
     return out;
 }
 
+std::string ListingPath(const CFileNode* node, const CFileNode* root) {
+    std::vector<const CFileNode*> nodes;
+    for (const CFileNode* at = node; at && at != root; at = at->GetParent()) nodes.push_back(at);
+    std::string path;
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        const IFileProperties* properties = (*it)->GetProperties();
+        AppendEscapedName(path, properties ? properties->GetName() : "?");
+    }
+    return path;
+}
+
 std::string JsonString(std::string_view text) {
     std::string out;
     AppendJsonString(out, text);

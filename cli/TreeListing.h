@@ -27,6 +27,9 @@ std::string StateLetters(uint8_t state);
 // terminal, nor fake a folder.
 std::string EscapeName(std::string_view name);
 
+// The path of node below root as a listing prints it: escaped names joined by "/" (root left out).
+std::string ListingPath(const CFileNode* node, const CFileNode* root);
+
 // A JSON string literal of text (UTF-8 passes, C0, DEL and C1 control characters are escaped).
 std::string JsonString(std::string_view text);
 

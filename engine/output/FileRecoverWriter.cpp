@@ -12,6 +12,7 @@
 
 #include "engine/model/FileProperties.h"
 #include "engine/model/NTFSFileProperties.h"
+#include "engine/model/TreeWalk.h"
 #include "engine/output/CompressionUnits.h"
 #include "engine/output/EfsRaw.h"
 #include "engine/output/FileStamp.h"
@@ -52,7 +53,14 @@ bool CFileRecoverWriter::Write(COutputFile& out, const void* data, size_t size) 
     return false;
 }
 
+int CFileRecoverWriter::Fail(FailureReason reason, int error) {
+    failureReason_ = reason;
+    failureError_ = error;
+    return kOutcomeFailure;
+}
+
 void CFileRecoverWriter::NoteWriteFailure(const COutputFile& out) {
+    Fail(ReasonForError(out.LastError()), out.LastError());
     if ((out.LastError() == ENOSPC || out.LastError() == EDQUOT) && outOfSpaceFile_.empty()) {
         outOfSpaceFile_ = currentPath_;
         LogError("The destination is full: stopped while writing %s", currentPath_.c_str());
@@ -236,12 +244,15 @@ int CFileRecoverWriter::RecoverFile(CFileNode* node, const std::string& path) {
     std::string folder, name;
     SplitPath(path, folder, name);
     const FolderHandle parent = FolderHandle::Open(AT_FDCWD, folder);
-    if (!parent.IsOpen()) return kOutcomeFailure;
+    if (!parent.IsOpen()) return Fail(ReasonForError(parent.Error()), parent.Error());
     return RecoverFileAt(node, parent.Get(), name, path);
 }
 
 int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::string& name,
                                       const std::string& path) {
+    // Whatever fails without a write error is the source's.
+    failureReason_ = FailureReason::kReadError;
+    failureError_ = 0;
     if (!node) return kOutcomeFailure;
     volume_ = node->GetVolumeLocation();
     if (volume_.sectorsPerCluster == 0) {
@@ -266,7 +277,8 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
     COutputFile out;
     if (!out.OpenAt(folder, name, OpenMode::kCreate)) {
         ::unlinkat(folder, name.c_str(), 0);
-        if (!out.OpenAt(folder, name, OpenMode::kCreate)) return kOutcomeFailure;
+        if (!out.OpenAt(folder, name, OpenMode::kCreate))
+            return Fail(ReasonForError(out.LastError(), folder), out.LastError());
     }
     const uint64_t size = properties->GetFileSize();
     uint64_t toWrite = size;
@@ -319,7 +331,7 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
         std::string streamName;
         const EfsResult converted = ConvertToEfsRaw(folder, name, size, callback_, streamName);
         if (converted == EfsResult::kCancelled) return kOutcomeCancelled;
-        if (converted == EfsResult::kFailed) return kOutcomeFailure;
+        if (converted == EfsResult::kFailed) return Fail(FailureReason::kOther, EIO);
         written = path.substr(0, path.size() - name.size()) + streamName;
         writtenName = streamName;
     }
@@ -337,15 +349,34 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
     return kOutcomeSuccess;
 }
 
+void CFileRecoverWriter::AddFailure(const CFileNode* node, std::string target, FailureReason reason,
+                                    int error) {
+    failures_.push_back({node, std::move(target), reason, error});
+}
+
+void CFileRecoverWriter::AddFailuresBelow(CFileNode* top, FailureReason reason, int error) {
+    WalkSubtree(
+        top,
+        [&](CFileNode* node) {
+            const IFileProperties* properties = node->GetProperties();
+            if (!properties || properties->GetCheckState() == kUnchecked) return false;
+            if (IsFolder(properties)) return true;
+            AddFailure(node, {}, reason, error);
+            return false;
+        },
+        [](CFileNode*) {});
+}
+
 int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& folderPath, int folderError) {
     // One open folder at a time, the one the walk is in: files and folders are made relative to
     // it, so a path longer than the system allows still lands at its depth. Leaving a folder the
     // walk made opens its "..".
     struct Frame {
         CFileNode* next;
-        bool open;          // its folder is the current one
-        int error;          // why it is not, when it is not
-        size_t pathLength;  // of path while the walk is in it
+        bool open;             // its folder is the current one
+        FailureReason reason;  // why it is not, when it is not
+        int error;             // the errno of that
+        size_t pathLength;     // of path while the walk is in it
     };
     FolderHandle current;
     if (folderError == 0) {
@@ -355,8 +386,20 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
     std::string path = folderPath;
     // An explicit stack: a hostile volume can nest folders deeper than any thread's stack.
     std::vector<Frame> stack;
-    stack.push_back(
-        {folderNode ? folderNode->GetFirstChild() : nullptr, current.IsOpen(), folderError, path.size()});
+    stack.push_back({folderNode ? folderNode->GetFirstChild() : nullptr, current.IsOpen(),
+                     ReasonForError(folderError), folderError, path.size()});
+    // A full destination stops the walk: from, and every checked file after it, is named with
+    // the reason and not tried (that would leave a trail of empty files).
+    const auto stopFull = [&](CFileNode* from, FailureReason reason, int error) {
+        if (from) AddFailuresBelow(from, reason, error);
+        for (const Frame& frame : stack)
+            for (CFileNode* node = frame.next; node; node = node->GetNextSibling())
+                AddFailuresBelow(node, reason, error);
+        return kOutcomeFailure;
+    };
+    const auto full = [](FailureReason reason) {
+        return reason == FailureReason::kNoSpace || reason == FailureReason::kNoInodes;
+    };
     while (!stack.empty()) {
         Frame& frame = stack.back();
         CFileNode* child = frame.next;
@@ -369,7 +412,12 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
                 current = FolderHandle::Open(current.Get(), "..");
                 if (!current.IsOpen()) {
                     // The walk lost its place: what is left cannot be put where it belongs.
-                    for (Frame& outer : stack) outer = {outer.next, false, current.Error(), outer.pathLength};
+                    const int error = current.Error();
+                    for (Frame& outer : stack) {
+                        outer.open = false;
+                        outer.reason = ReasonForError(error);
+                        outer.error = error;
+                    }
                 }
             }
             continue;
@@ -378,11 +426,9 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
         IFileProperties* properties = child->GetProperties();
         if (!properties || properties->GetCheckState() == kUnchecked) continue;
         std::string name = SafeFileName(properties->GetName());
-        const bool open = frame.open;
-        const int error = frame.error;
         if (IsFolder(properties)) {
-            Frame inner{child->GetFirstChild(), false, error, 0};
-            if (open) {
+            Frame inner{child->GetFirstChild(), false, frame.reason, frame.error, 0};
+            if (frame.open) {
                 inner.error = CreateUniqueDirectoryAt(current.Get(), name);
                 if (inner.error == 0) {
                     FolderHandle made = FolderHandle::Open(current.Get(), name);
@@ -392,18 +438,35 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
                         inner.open = true;
                     }
                 }
+                if (!inner.open) inner.reason = ReasonForError(inner.error, current.Get());
+                if (full(inner.reason)) {
+                    outOfSpaceFile_ = path + "/" + name;
+                    return stopFull(child, inner.reason, inner.error);
+                }
             }
             path += "/" + name;
             inner.pathLength = path.size();
             stack.push_back(inner);  // frame is not used after this
             continue;
         }
-        if (!open) continue;
+        if (!frame.open) {
+            AddFailure(child, path + "/" + name, frame.reason, frame.error);
+            continue;
+        }
         std::string made;
-        if (CreateUniqueFileAt(current.Get(), name, made) != 0) continue;
+        if (const int error = CreateUniqueFileAt(current.Get(), name, made); error != 0) {
+            const FailureReason reason = ReasonForError(error, current.Get());
+            AddFailure(child, path + "/" + name, reason, error);
+            if (full(reason)) {
+                outOfSpaceFile_ = path + "/" + name;
+                return stopFull(nullptr, reason, error);
+            }
+            continue;
+        }
         const int outcome = RecoverFileAt(child, current.Get(), made, path + "/" + made);
         if (outcome == kOutcomeCancelled) return kOutcomeCancelled;
-        if (!outOfSpaceFile_.empty()) return kOutcomeFailure;
+        if (outcome == kOutcomeFailure) AddFailure(child, path + "/" + made, failureReason_, failureError_);
+        if (!outOfSpaceFile_.empty()) return stopFull(nullptr, failureReason_, failureError_);
     }
     return kOutcomeSuccess;
 }

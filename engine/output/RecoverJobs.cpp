@@ -65,6 +65,7 @@ void RunTreeJob(IFileRecoverCallback* callback, IStorageDevice* device, CFileNod
     result.outOfSpaceFile = writer.OutOfSpaceFile();
     result.unreadableFiles = writer.UnreadableFiles();
     result.firstUnreadableFile = writer.FirstUnreadableFile();
+    result.failures = writer.Failures();
     value = true;
 }
 

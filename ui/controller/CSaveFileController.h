@@ -42,6 +42,8 @@ class CSaveFileController final : public CWizardPageControllerBase {
     const std::string& GetName(size_t index) const { return run_.names.at(index); }
     uint32_t GetUnreadableCount() const { return run_.unreadable; }
     const std::string& GetFirstUnreadable() const { return run_.firstUnreadable; }
+    // Every file not written, as "path: reason".
+    const std::vector<std::string>& GetFailures() const { return run_.failures; }
 
   private:
     IWizardPageController& result_;
