@@ -25,7 +25,7 @@ std::string AbsoluteFolder(const std::string& folder) {
     return error ? folder : absolute.string();
 }
 
-// "; 3 not recovered (2 no space left, 1 name too long)", reasons in the order first met; empty
+// ", 3 not recovered: 2 no space left, 1 name too long", reasons in the order first met; empty
 // without failures.
 std::string FailureCounts(const std::vector<output::FileFailure>& failures) {
     if (failures.empty()) return {};
@@ -35,10 +35,10 @@ std::string FailureCounts(const std::vector<output::FileFailure>& failures) {
         const std::string text = output::FailureText(failure);
         if (byText[text]++ == 0) order.push_back(text);
     }
-    std::string line = "; " + std::to_string(failures.size()) + " not recovered (";
+    std::string line = ", " + std::to_string(failures.size()) + " not recovered: ";
     for (size_t i = 0; i < order.size(); ++i)
         line += (i ? ", " : "") + std::to_string(byText[order[i]]) + " " + order[i];
-    return line + ")";
+    return line;
 }
 
 }  // namespace
@@ -104,9 +104,10 @@ int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Des
         std::cerr << "keldrin-cli: not recovered: " << ListingPath(failure.node, root) << ": "
                   << output::FailureText(failure) << "\n";
     if (progress.WasCancelled()) std::cerr << "keldrin-cli: cancelled\n";
+    // The folder stays last on the line, where scripts look for it.
     std::cout << "Recovered " << progress.FilesDone() << " of " << selected.checkedFiles << " files ("
-              << progress.BytesDone() << " bytes) to " << result.folder << FailureCounts(result.failures)
-              << "\n";
+              << progress.BytesDone() << " bytes" << FailureCounts(result.failures) << ") to "
+              << result.folder << "\n";
     // A file with holes of zeros is not whole: scripts learn it from the status.
     const bool whole = progress.FilesDone() == selected.checkedFiles && result.unreadableFiles == 0 &&
                        result.failures.empty();

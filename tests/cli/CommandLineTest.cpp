@@ -79,8 +79,11 @@ TEST(CommandLine, EveryFileNotRecoveredIsNamedWithItsReason) {
             EXPECT_NE(run.err.find(std::string("not recovered: ") + path + ": " + c.reason),
                       std::string::npos)
                 << run.err;
-        EXPECT_NE(run.out.find("Recovered 0 of 5 files (0 bytes)"), std::string::npos) << run.out;
-        EXPECT_NE(run.out.find(std::string("; 5 not recovered (5 ") + c.reason + ")"), std::string::npos)
+        // Counted on the summary line, which still ends with the folder.
+        EXPECT_EQ(run.out.rfind(std::string("Recovered 0 of 5 files (0 bytes, 5 not recovered: 5 ") +
+                                    c.reason + ") to " + out.string() + "/",
+                                0),
+                  0u)
             << run.out;
     }
 }
