@@ -72,6 +72,11 @@ int RunCarve(const CarveOptions& options) {
         std::cerr << "keldrin-cli: --out is required unless --list is given\n";
         return kExitUsage;
     }
+    // Before the scan, which reads the whole source.
+    if (!options.list) {
+        const int status = CheckDestinationPlace({options.out, options.source, options.force});
+        if (status != kExitOk) return status;
+    }
     raw.recoverRawFiles = true;
     raw.recoverRawFilesOnly = true;
 

@@ -45,6 +45,10 @@ bool DestinationOnSource(const std::string& sourcePath, const std::string& folde
     return Within(destinationSys, sourceSys) || Within(sourceSys, destinationSys);
 }
 
+bool CanMakeFolder(const std::string& folder) {
+    return !platform::NearestExistingFolder(folder).empty();
+}
+
 int64_t FreeBytes(const std::string& folder) {
     const platform::DriveSpace space = platform::QueryDriveSpace(folder);
     if (!space.known) return -1;

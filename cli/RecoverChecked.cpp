@@ -2,31 +2,70 @@
 
 #include <filesystem>
 #include <iostream>
+#include <map>
+#include <string>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/DestinationCheck.h"
 #include "cli/Format.h"
 #include "cli/RecoverProgress.h"
+#include "cli/TreeListing.h"
+#include "engine/output/RecoverFailure.h"
 #include "engine/output/RecoverJobs.h"
 
 namespace keldrin::cli {
+namespace {
+
+// The checks ask the nearest folder that exists, which a relative path that is not there yet
+// would not name.
+std::string AbsoluteFolder(const std::string& folder) {
+    std::error_code error;
+    const std::filesystem::path absolute = std::filesystem::absolute(folder, error);
+    return error ? folder : absolute.string();
+}
+
+// ", 3 not recovered: 2 no space left, 1 name too long", reasons in the order first met; empty
+// without failures.
+std::string FailureCounts(const std::vector<output::FileFailure>& failures) {
+    if (failures.empty()) return {};
+    std::map<std::string, size_t> byText;
+    std::vector<std::string> order;
+    for (const output::FileFailure& failure : failures) {
+        const std::string text = output::FailureText(failure);
+        if (byText[text]++ == 0) order.push_back(text);
+    }
+    std::string line = ", " + std::to_string(failures.size()) + " not recovered: ";
+    for (size_t i = 0; i < order.size(); ++i)
+        line += (i ? ", " : "") + std::to_string(byText[order[i]]) + " " + order[i];
+    return line;
+}
+
+}  // namespace
+
+int CheckDestinationPlace(const Destination& destination) {
+    const std::string folder = AbsoluteFolder(destination.folder);
+    if (!destination.force && DestinationOnSource(destination.sourcePath, folder)) {
+        std::cerr << "keldrin-cli: " << destination.folder << " lies on the source " << destination.sourcePath
+                  << ": writing there could overwrite the files being recovered (--force writes anyway)\n";
+        return kExitUnreadable;
+    }
+    if (!CanMakeFolder(folder)) {
+        std::cerr << "keldrin-cli: cannot make the destination folder " << destination.folder
+                  << ": a part of it is not a folder\n";
+        return kExitUnreadable;
+    }
+    return kExitOk;
+}
 
 int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Destination& destination) {
     root->RecomputeStatistics();
     const SelectionStatistics selected = root->GetStatistics();
 
-    std::error_code fsError;
-    std::filesystem::create_directories(destination.folder, fsError);
-    if (!std::filesystem::is_directory(destination.folder, fsError)) {
-        std::cerr << "keldrin-cli: cannot make the destination folder " << destination.folder << "\n";
-        return kExitUnreadable;
-    }
-    if (!destination.force && DestinationOnSource(destination.sourcePath, destination.folder)) {
-        std::cerr << "keldrin-cli: " << destination.folder << " lies on the source " << destination.sourcePath
-                  << ": writing there could overwrite the files being recovered (--force writes anyway)\n";
-        return kExitUnreadable;
-    }
-    const int64_t free = FreeBytes(destination.folder);
+    // Every check before anything is made: a refused run leaves no trace, least of all on the
+    // source.
+    if (const int status = CheckDestinationPlace(destination); status != kExitOk) return status;
+    const int64_t free = FreeBytes(AbsoluteFolder(destination.folder));
     if (free >= 0 && static_cast<uint64_t>(free) < selected.checkedSize) {
         std::cerr << "keldrin-cli: the free space is not enough: " << FormatSize(selected.checkedSize)
                   << " to recover, " << FormatSize(static_cast<uint64_t>(free)) << " free in "
@@ -36,6 +75,14 @@ int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Des
     if (selected.checkedFiles == 0) {
         std::cout << "Recovered 0 of 0 files (0 bytes) to " << destination.folder << "\n";
         return kExitOk;
+    }
+    std::error_code fsError;
+    std::filesystem::create_directories(destination.folder, fsError);
+    if (!std::filesystem::is_directory(destination.folder, fsError)) {
+        std::cerr << "keldrin-cli: cannot make the destination folder " << destination.folder;
+        if (fsError) std::cerr << ": " << fsError.message();
+        std::cerr << "\n";
+        return kExitUnreadable;
     }
 
     RecoverProgress progress;
@@ -52,11 +99,18 @@ int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Des
         std::cerr << "keldrin-cli: " << result.unreadableFiles
                   << " file(s) hold zeros where the source could not be read, the first: "
                   << result.firstUnreadableFile << "\n";
+    // Every file not written, by its path in the listing, so that it can be found and tried again.
+    for (const output::FileFailure& failure : result.failures)
+        std::cerr << "keldrin-cli: not recovered: " << ListingPath(failure.node, root) << ": "
+                  << output::FailureText(failure) << "\n";
     if (progress.WasCancelled()) std::cerr << "keldrin-cli: cancelled\n";
+    // The folder stays last on the line, where scripts look for it.
     std::cout << "Recovered " << progress.FilesDone() << " of " << selected.checkedFiles << " files ("
-              << progress.BytesDone() << " bytes) to " << result.folder << "\n";
+              << progress.BytesDone() << " bytes" << FailureCounts(result.failures) << ") to "
+              << result.folder << "\n";
     // A file with holes of zeros is not whole: scripts learn it from the status.
-    const bool whole = progress.FilesDone() == selected.checkedFiles && result.unreadableFiles == 0;
+    const bool whole = progress.FilesDone() == selected.checkedFiles && result.unreadableFiles == 0 &&
+                       result.failures.empty();
     return whole ? kExitOk : kExitPartly;
 }
 

@@ -15,9 +15,15 @@ struct Destination {
     bool force = false;      // write even onto the source
 };
 
-// Makes the folder, refuses one on the source (unless forced) or without room for the checked
-// bytes, runs the recovery and prints "Recovered N of M files (X bytes) to DIR". The exit status:
-// kExitOk, kExitPartly when some files were not written, kExitUnreadable when nothing could start.
+// The checks that need no sizes, for a command to run before a long scan: the folder on the source
+// (unless forced), or below something that is not a folder. Prints why and answers
+// kExitUnreadable when refused, else kExitOk. Creates nothing.
+int CheckDestinationPlace(const Destination& destination);
+
+// Refuses a folder on the source (unless forced), one that cannot be made, or one without room
+// for the checked bytes, all before anything is created; then makes the folder, runs the recovery
+// and prints "Recovered N of M files (X bytes) to DIR". The exit status: kExitOk, kExitPartly when
+// some files were not written, kExitUnreadable when nothing could start.
 int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Destination& destination);
 
 }  // namespace keldrin::cli

@@ -41,6 +41,9 @@ CFileNode* FindPath(CFileNode* root, std::string_view path) {
 }
 
 int RunRecover(const RecoverOptions& options) {
+    const Destination destination{options.out, options.volume.source, options.force};
+    // Before the tree is built, which can take long on a large volume.
+    if (const int status = CheckDestinationPlace(destination); status != kExitOk) return status;
     SelectedView selected;
     const int status = BuildSelectedView(options.volume, options.all, options.filters, selected);
     if (status != kExitOk) return status;
@@ -60,8 +63,7 @@ int RunRecover(const RecoverOptions& options) {
                 root->ToggleCheck(node, false);
         }
     }
-    return RecoverCheckedFiles(selected.volume.source.device.get(), root,
-                               {options.out, options.volume.source, options.force});
+    return RecoverCheckedFiles(selected.volume.source.device.get(), root, destination);
 }
 
 }  // namespace

@@ -61,16 +61,30 @@ bool NeedsEscape(unsigned char c) {
     return c < 0x20 || c == 0x7F || c == '\\' || c == '/';
 }
 
-void AppendEscapedName(std::string& out, std::string_view name) {
+// The C1 controls U+0080..U+009F, two bytes in UTF-8 (C2 80..C2 9F): a terminal acts on them as on
+// C0 ones (U+009B opens a control sequence, U+0085 ends a line).
+bool IsC1Control(std::string_view text, size_t i) {
+    return i + 1 < text.size() && static_cast<unsigned char>(text[i]) == 0xC2 &&
+           (static_cast<unsigned char>(text[i + 1]) & 0xE0) == 0x80;
+}
+
+void AppendByteEscape(std::string& out, unsigned char c) {
     static constexpr char kHex[] = "0123456789abcdef";
+    const char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
+    out.append(escape, 4);
+}
+
+void AppendEscapedName(std::string& out, std::string_view name) {
     // Runs of plain characters (all of most names) go over in one append.
     size_t plain = 0;
     for (size_t i = 0; i < name.size(); ++i) {
         const auto c = static_cast<unsigned char>(name[i]);
-        if (!NeedsEscape(c)) continue;
+        const bool c1 = IsC1Control(name, i);
+        if (!c1 && !NeedsEscape(c)) continue;
         out.append(name.data() + plain, i - plain);
-        const char escape[4] = {'\\', 'x', kHex[c >> 4], kHex[c & 0xF]};
-        out.append(escape, 4);
+        // Both bytes of a C1 control, so the line still gives back the name's bytes.
+        AppendByteEscape(out, c);
+        if (c1) AppendByteEscape(out, static_cast<unsigned char>(name[++i]));
         plain = i + 1;
     }
     out.append(name.data() + plain, name.size() - plain);
@@ -79,7 +93,14 @@ void AppendEscapedName(std::string& out, std::string_view name) {
 void AppendJsonString(std::string& out, std::string_view text) {
     static constexpr char kHex[] = "0123456789abcdef";
     out += '"';
-    for (unsigned char c : text) {
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (IsC1Control(text, i)) {
+            const auto second = static_cast<unsigned char>(text[++i]);
+            const char escape[6] = {'\\', 'u', '0', '0', kHex[second >> 4], kHex[second & 0xF]};
+            out.append(escape, 6);
+            continue;
+        }
         switch (c) {
             case '"':
                 out += "\\\"";
@@ -232,6 +253,18 @@ std::string EscapeName(std::string_view name) {
     out.reserve(name.size());
     AppendEscapedName(out, name);
     return out;
+}
+
+std::string ListingPath(const CFileNode* node, const CFileNode* root) {
+    std::vector<const CFileNode*> nodes;
+    for (const CFileNode* at = node; at && at != root; at = at->GetParent()) nodes.push_back(at);
+    std::string path;
+    for (auto it = nodes.rbegin(); it != nodes.rend(); ++it) {
+        if (!path.empty()) path += '/';
+        const IFileProperties* properties = (*it)->GetProperties();
+        AppendEscapedName(path, properties ? properties->GetName() : "?");
+    }
+    return path;
 }
 
 std::string JsonString(std::string_view text) {

@@ -22,11 +22,15 @@ uint64_t PrintTree(const CFileNode* root, ListingFormat format, std::ostream& ou
 // "-" or the letters D (deleted), L (lost), X (cross link), T (temp) in that order.
 std::string StateLetters(uint8_t state);
 
-// A name made safe for one line of a path: control characters, "\" and "/" become \xNN escapes,
-// so a hostile name can neither break a line nor fake a folder.
+// A name made safe for one line of a path: control characters (C0, DEL and the two bytes of a C1
+// one), "\" and "/" become \xNN escapes, so a hostile name can neither break a line, nor drive a
+// terminal, nor fake a folder.
 std::string EscapeName(std::string_view name);
 
-// A JSON string literal of text (UTF-8 passes, control characters are escaped).
+// The path of node below root as a listing prints it: escaped names joined by "/" (root left out).
+std::string ListingPath(const CFileNode* node, const CFileNode* root);
+
+// A JSON string literal of text (UTF-8 passes, C0, DEL and C1 control characters are escaped).
 std::string JsonString(std::string_view text);
 
 }  // namespace keldrin::cli

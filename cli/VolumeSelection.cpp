@@ -10,11 +10,27 @@
 
 namespace keldrin::cli {
 
+namespace {
+
+// A negative sector or partition number is a mistake, never "none" (-1 means "no partition" only
+// inside): refused as it is typed, before the source is opened.
+const CLI::Validator kNotNegative(
+    [](std::string& text) {
+        const size_t first = text.find_first_not_of(" \t");
+        if (first == std::string::npos || text[first] != '-') return std::string();
+        return "must be 0 or more, not " + text;
+    },
+    "", "not negative");
+
+}  // namespace
+
 void AddVolumeArguments(CLI::App* sub, VolumeArguments& out) {
     sub->add_option("SOURCE", out.source, "Disk image file or block device")->required();
     CLI::Option* offset =
-        sub->add_option("--offset", out.offset, "First sector of the volume on the source (default 0)");
+        sub->add_option("--offset", out.offset, "First sector of the volume on the source (default 0)")
+            ->check(kNotNegative);
     sub->add_option("--partition", out.partition, "The volume is partition N of the source (see info)")
+        ->check(kNotNegative)
         ->excludes(offset);
 }
 

@@ -1,5 +1,6 @@
 #include "engine/output/EfsRaw.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -73,26 +74,21 @@ std::array<uint8_t, kEfsBlockHeaderBytes> EfsBlockHeader(uint16_t index, uint32_
     return h;
 }
 
-EfsResult ConvertToEfsRaw(const std::string& path, uint64_t size, IFileRecoverCallback* callback,
-                          std::string& outPath) {
+EfsResult ConvertToEfsRaw(int folder, const std::string& name, uint64_t size, IFileRecoverCallback* callback,
+                          std::string& outName) {
     COutputFile in;
-    if (!in.Open(path, OpenMode::kRead)) {
-        LogError("Failed to open file %s", path.c_str());
+    if (!in.OpenAt(folder, name, OpenMode::kRead)) {
+        LogError("Failed to open file %s", name.c_str());
         return EfsResult::kFailed;
     }
-    std::string target = path + ".EFS";
-    if (CreateNewFile(target) != 0) {
-        const size_t slash = path.rfind('/');
-        const std::string folder = slash == std::string::npos ? "." : path.substr(0, slash);
-        const std::string name = (slash == std::string::npos ? path : path.substr(slash + 1)) + ".EFS";
-        if (CreateUniqueFile(folder, name, target) != 0) {
-            LogError("Failed to create efs file.");
-            return EfsResult::kFailed;
-        }
+    std::string target;
+    if (CreateUniqueFileAt(folder, name + ".EFS", target) != 0) {
+        LogError("Failed to create efs file.");
+        return EfsResult::kFailed;
     }
     LogInfo("Creating temporary file: %s", target.c_str());
     COutputFile out;
-    bool ok = out.Open(target, OpenMode::kCreate);
+    bool ok = out.OpenAt(folder, target, OpenMode::kCreate);
 
     std::array<uint8_t, kEfsStreamHeaderBytes> header{};
     ok = ok && in.Read(header.data(), header.size()) == static_cast<int64_t>(header.size());
@@ -131,14 +127,14 @@ EfsResult ConvertToEfsRaw(const std::string& path, uint64_t size, IFileRecoverCa
     in.Close();
     out.Close();
     // The intermediate form is never kept: it is neither a plain nor an importable file.
-    ::unlink(path.c_str());
+    ::unlinkat(folder, name.c_str(), 0);
     if (!ok || cancelled) {
         LogInfo("Deleting temporary file: %s", target.c_str());
-        if (::unlink(target.c_str()) != 0)
+        if (::unlinkat(folder, target.c_str(), 0) != 0)
             LogError("Failed to delete temporary file : %s, Error code:%d", target.c_str(), errno);
         return cancelled ? EfsResult::kCancelled : EfsResult::kFailed;
     }
-    outPath = target;
+    outName = target;
     return EfsResult::kDone;
 }
 

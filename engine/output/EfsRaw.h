@@ -27,10 +27,10 @@ std::array<uint8_t, kEfsBlockHeaderBytes> EfsBlockHeader(uint16_t index, uint32_
 
 enum class EfsResult { kDone, kFailed, kCancelled };
 
-// path holds the stream header, the $EFS data and the raw encrypted data of a file of size bytes.
-// Writes the import stream to path + ".EFS" (or a unique variant), removes path and gives the
-// stream's name in outPath.
-EfsResult ConvertToEfsRaw(const std::string& path, uint64_t size, IFileRecoverCallback* callback,
-                          std::string& outPath);
+// name, below the open folder, holds the stream header, the $EFS data and the raw encrypted data
+// of a file of size bytes. Writes the import stream to name + ".EFS" (or a unique variant) in the
+// same folder, removes name and gives the stream's name in outName.
+EfsResult ConvertToEfsRaw(int folder, const std::string& name, uint64_t size, IFileRecoverCallback* callback,
+                          std::string& outName);
 
 }  // namespace keldrin::output

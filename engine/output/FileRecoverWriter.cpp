@@ -1,5 +1,6 @@
 #include "engine/output/FileRecoverWriter.h"
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <optional>
 
 #include "engine/model/FileProperties.h"
+#include "engine/model/TreeWalk.h"
 #include "engine/ntfs/NTFSFileProperties.h"
 #include "engine/output/CompressionUnits.h"
 #include "engine/output/EfsRaw.h"
@@ -51,7 +53,14 @@ bool CFileRecoverWriter::Write(COutputFile& out, const void* data, size_t size) 
     return false;
 }
 
+int CFileRecoverWriter::Fail(FailureReason reason, int error) {
+    failureReason_ = reason;
+    failureError_ = error;
+    return kOutcomeFailure;
+}
+
 void CFileRecoverWriter::NoteWriteFailure(const COutputFile& out) {
+    Fail(ReasonForError(out.LastError()), out.LastError());
     if ((out.LastError() == ENOSPC || out.LastError() == EDQUOT) && outOfSpaceFile_.empty()) {
         outOfSpaceFile_ = currentPath_;
         LogError("The destination is full: stopped while writing %s", currentPath_.c_str());
@@ -232,6 +241,18 @@ int CFileRecoverWriter::CopyCompressed(IDataRunList& list, uint64_t size, COutpu
 }
 
 int CFileRecoverWriter::RecoverFile(CFileNode* node, const std::string& path) {
+    std::string folder, name;
+    SplitPath(path, folder, name);
+    const FolderHandle parent = FolderHandle::Open(AT_FDCWD, folder);
+    if (!parent.IsOpen()) return Fail(ReasonForError(parent.Error()), parent.Error());
+    return RecoverFileAt(node, parent.Get(), name, path);
+}
+
+int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::string& name,
+                                      const std::string& path) {
+    // Whatever fails without a write error is the source's.
+    failureReason_ = FailureReason::kReadError;
+    failureError_ = 0;
     if (!node) return kOutcomeFailure;
     volume_ = node->GetVolumeLocation();
     if (volume_.sectorsPerCluster == 0) {
@@ -254,9 +275,10 @@ int CFileRecoverWriter::RecoverFile(CFileNode* node, const std::string& path) {
     currentUnreadable_ = false;
 
     COutputFile out;
-    if (!out.Open(path, OpenMode::kCreate)) {
-        ::unlink(path.c_str());
-        if (!out.Open(path, OpenMode::kCreate)) return kOutcomeFailure;
+    if (!out.OpenAt(folder, name, OpenMode::kCreate)) {
+        ::unlinkat(folder, name.c_str(), 0);
+        if (!out.OpenAt(folder, name, OpenMode::kCreate))
+            return Fail(ReasonForError(out.LastError(), folder), out.LastError());
     }
     const uint64_t size = properties->GetFileSize();
     uint64_t toWrite = size;
@@ -304,19 +326,21 @@ int CFileRecoverWriter::RecoverFile(CFileNode* node, const std::string& path) {
     if (outcome != kOutcomeSuccess) return outcome;
 
     std::string written = path;
+    std::string writtenName = name;
     if (efsWritten) {
-        std::string streamPath;
-        const EfsResult converted = ConvertToEfsRaw(path, size, callback_, streamPath);
+        std::string streamName;
+        const EfsResult converted = ConvertToEfsRaw(folder, name, size, callback_, streamName);
         if (converted == EfsResult::kCancelled) return kOutcomeCancelled;
-        if (converted == EfsResult::kFailed) return kOutcomeFailure;
-        written = streamPath;
+        if (converted == EfsResult::kFailed) return Fail(FailureReason::kOther, EIO);
+        written = path.substr(0, path.size() - name.size()) + streamName;
+        writtenName = streamName;
     }
     lastWritten_ = written;
     if (currentUnreadable_) {
         if (unreadableFiles_++ == 0) firstUnreadableFile_ = written;
         LogError("Parts of %s could not be read from the source: written as zeros", written.c_str());
     }
-    ApplyAttributesAndTimes(written, *properties);
+    ApplyAttributesAndTimes(folder, writtenName, *properties);
     if (callback_) {
         if (toWrite > size && callback_->SubtractBytes(static_cast<uint32_t>(toWrite - size)) == kCancelled)
             return kOutcomeCancelled;
@@ -325,42 +349,124 @@ int CFileRecoverWriter::RecoverFile(CFileNode* node, const std::string& path) {
     return kOutcomeSuccess;
 }
 
-int CFileRecoverWriter::RecoverFolder(const std::string& destinationRoot, CFileNode* folderNode,
-                                      const std::string* folderPath) {
+void CFileRecoverWriter::AddFailure(const CFileNode* node, std::string target, FailureReason reason,
+                                    int error) {
+    failures_.push_back({node, std::move(target), reason, error});
+}
+
+void CFileRecoverWriter::AddFailuresBelow(CFileNode* top, FailureReason reason, int error) {
+    WalkSubtree(
+        top,
+        [&](CFileNode* node) {
+            const IFileProperties* properties = node->GetProperties();
+            if (!properties || properties->GetCheckState() == kUnchecked) return false;
+            if (IsFolder(properties)) return true;
+            AddFailure(node, {}, reason, error);
+            return false;
+        },
+        [](CFileNode*) {});
+}
+
+int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& folderPath, int folderError) {
+    // One open folder at a time, the one the walk is in: files and folders are made relative to
+    // it, so a path longer than the system allows still lands at its depth. Leaving a folder the
+    // walk made opens its "..".
     struct Frame {
         CFileNode* next;
-        std::optional<std::string> path;
+        bool open;             // its folder is the current one
+        FailureReason reason;  // why it is not, when it is not
+        int error;             // the errno of that
+        size_t pathLength;     // of path while the walk is in it
     };
+    FolderHandle current;
+    if (folderError == 0) {
+        current = FolderHandle::Open(AT_FDCWD, folderPath);
+        folderError = current.Error();
+    }
+    std::string path = folderPath;
     // An explicit stack: a hostile volume can nest folders deeper than any thread's stack.
     std::vector<Frame> stack;
-    stack.push_back({folderNode ? folderNode->GetFirstChild() : nullptr,
-                     folderPath ? std::optional<std::string>(*folderPath) : std::nullopt});
+    stack.push_back({folderNode ? folderNode->GetFirstChild() : nullptr, current.IsOpen(),
+                     ReasonForError(folderError), folderError, path.size()});
+    // A full destination stops the walk: from, and every checked file after it, is named with
+    // the reason and not tried (that would leave a trail of empty files).
+    const auto stopFull = [&](CFileNode* from, FailureReason reason, int error) {
+        if (from) AddFailuresBelow(from, reason, error);
+        for (const Frame& frame : stack)
+            for (CFileNode* node = frame.next; node; node = node->GetNextSibling())
+                AddFailuresBelow(node, reason, error);
+        return kOutcomeFailure;
+    };
+    const auto full = [](FailureReason reason) {
+        return reason == FailureReason::kNoSpace || reason == FailureReason::kNoInodes;
+    };
     while (!stack.empty()) {
         Frame& frame = stack.back();
         CFileNode* child = frame.next;
         if (!child) {
+            const bool wasOpen = frame.open;
             stack.pop_back();
+            if (stack.empty()) break;
+            path.resize(stack.back().pathLength);
+            if (wasOpen) {
+                current = FolderHandle::Open(current.Get(), "..");
+                if (!current.IsOpen()) {
+                    // The walk lost its place: what is left cannot be put where it belongs.
+                    const int error = current.Error();
+                    for (Frame& outer : stack) {
+                        outer.open = false;
+                        outer.reason = ReasonForError(error);
+                        outer.error = error;
+                    }
+                }
+            }
             continue;
         }
         frame.next = child->GetNextSibling();
         IFileProperties* properties = child->GetProperties();
         if (!properties || properties->GetCheckState() == kUnchecked) continue;
-        const std::string name = SafeFileName(properties->GetName());
+        std::string name = SafeFileName(properties->GetName());
         if (IsFolder(properties)) {
-            std::optional<std::string> path;
-            if (frame.path) {
-                std::string candidate = *frame.path + "/" + name;
-                if (CreateUniqueDirectory(candidate)) path = candidate;
+            Frame inner{child->GetFirstChild(), false, frame.reason, frame.error, 0};
+            if (frame.open) {
+                inner.error = CreateUniqueDirectoryAt(current.Get(), name);
+                if (inner.error == 0) {
+                    FolderHandle made = FolderHandle::Open(current.Get(), name);
+                    inner.error = made.Error();
+                    if (made.IsOpen()) {
+                        current = std::move(made);
+                        inner.open = true;
+                    }
+                }
+                if (!inner.open) inner.reason = ReasonForError(inner.error, current.Get());
+                if (full(inner.reason)) {
+                    outOfSpaceFile_ = path + "/" + name;
+                    return stopFull(child, inner.reason, inner.error);
+                }
             }
-            stack.push_back({child->GetFirstChild(), std::move(path)});
+            path += "/" + name;
+            inner.pathLength = path.size();
+            stack.push_back(inner);  // frame is not used after this
             continue;
         }
-        std::string target;
-        const std::string& folder = frame.path ? *frame.path : destinationRoot;
-        if (!CreateTargetFile(destinationRoot, folder, name, target)) continue;
-        const int outcome = RecoverFile(child, target);
+        if (!frame.open) {
+            AddFailure(child, path + "/" + name, frame.reason, frame.error);
+            continue;
+        }
+        std::string made;
+        if (const int error = CreateUniqueFileAt(current.Get(), name, made); error != 0) {
+            const FailureReason reason = ReasonForError(error, current.Get());
+            AddFailure(child, path + "/" + name, reason, error);
+            if (full(reason)) {
+                outOfSpaceFile_ = path + "/" + name;
+                return stopFull(nullptr, reason, error);
+            }
+            continue;
+        }
+        const int outcome = RecoverFileAt(child, current.Get(), made, path + "/" + made);
         if (outcome == kOutcomeCancelled) return kOutcomeCancelled;
-        if (!outOfSpaceFile_.empty()) return kOutcomeFailure;
+        if (outcome == kOutcomeFailure) AddFailure(child, path + "/" + made, failureReason_, failureError_);
+        if (!outOfSpaceFile_.empty()) return stopFull(nullptr, failureReason_, failureError_);
     }
     return kOutcomeSuccess;
 }

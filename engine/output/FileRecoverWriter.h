@@ -11,6 +11,7 @@
 #include "engine/model/FileNode.h"
 #include "engine/model/ProgressCallbacks.h"
 #include "engine/output/OutputFile.h"
+#include "engine/output/RecoverFailure.h"
 
 namespace keldrin::output {
 
@@ -27,11 +28,20 @@ class CFileRecoverWriter {
     // Writes node's file to path (created already, empty). The partly written file stays on
     // failure or cancel.
     int RecoverFile(CFileNode* node, const std::string& path);
-    // The checked children of folderNode into folderPath (or, with none, straight into
-    // destinationRoot), folders as new folders; kOutcomeCancelled stops at once, single failures
-    // do not, except a full destination, which stops the walk with kOutcomeFailure.
-    int RecoverFolder(const std::string& destinationRoot, CFileNode* folderNode,
-                      const std::string* folderPath);
+    // The same for name below the open folder; path is what messages call it.
+    int RecoverFileAt(CFileNode* node, int folder, const std::string& name, const std::string& path);
+    // The checked children of folderNode into the folder at folderPath, folders as new folders,
+    // each made below its parent however long the path grows. With folderError (the errno of the
+    // folder that could not be made) nothing is written: nothing goes anywhere else either.
+    // kOutcomeCancelled stops at once, single failures do not, except a full destination, which
+    // stops the walk with kOutcomeFailure.
+    int RecoverFolder(CFileNode* folderNode, const std::string& folderPath, int folderError = 0);
+
+    // Every checked file the walk did not write, with its reason, in the order of the walk.
+    const std::vector<FileFailure>& Failures() const { return failures_; }
+    // Why the last RecoverFile failed; kReadError when nothing on the destination did.
+    FailureReason LastFailureReason() const { return failureReason_; }
+    int LastFailureError() const { return failureError_; }
 
     // The destination ran out of space while writing this file; empty when it did not.
     const std::string& OutOfSpaceFile() const { return outOfSpaceFile_; }
@@ -57,8 +67,13 @@ class CFileRecoverWriter {
     int64_t ClusterSector(uint64_t cluster) const;
     int Report(uint64_t bytes);
     bool Write(COutputFile& out, const void* data, size_t size);
-    // Remembers the file a full destination stopped, once.
+    // Notes why the current file failed; answers kOutcomeFailure.
+    int Fail(FailureReason reason, int error);
+    // Notes the write error as the current file's, and the file a full destination stopped, once.
     void NoteWriteFailure(const COutputFile& out);
+    void AddFailure(const CFileNode* node, std::string target, FailureReason reason, int error);
+    // Every checked file at or below top, not tried.
+    void AddFailuresBelow(CFileNode* top, FailureReason reason, int error);
     int CopyPlain(uint64_t start, uint64_t clusters, bool zeros, uint64_t& remaining, COutputFile& out);
 
     IFileRecoverCallback* callback_;
@@ -69,6 +84,9 @@ class CFileRecoverWriter {
     std::string lastWritten_;
     std::string firstUnreadableFile_;
     int unreadableFiles_ = 0;
+    std::vector<FileFailure> failures_;
+    FailureReason failureReason_ = FailureReason::kReadError;
+    int failureError_ = 0;
     bool currentUnreadable_ = false;
     std::vector<uint8_t> buffer_;
     std::vector<uint8_t> unit_;

@@ -20,7 +20,7 @@ timespec ToTimespec(uint64_t fileTime) {
 
 }  // namespace
 
-bool ApplyAttributesAndTimes(const std::string& path, const IFileProperties& properties) {
+bool ApplyAttributesAndTimes(int folder, const std::string& name, const IFileProperties& properties) {
     const uint32_t typeCode = properties.GetTypeCode();
     timespec times[2];
     times[0].tv_nsec = UTIME_OMIT;
@@ -30,15 +30,15 @@ bool ApplyAttributesAndTimes(const std::string& path, const IFileProperties& pro
     // Times first: a read-only file could not be reopened for them afterwards.
     bool ok = true;
     if (times[0].tv_nsec != UTIME_OMIT || times[1].tv_nsec != UTIME_OMIT) {
-        if (::utimensat(AT_FDCWD, path.c_str(), times, 0) != 0) {
+        if (::utimensat(folder, name.c_str(), times, AT_SYMLINK_NOFOLLOW) != 0) {
             LogError("Failed to set file time");
             ok = false;
         }
     }
     if (properties.GetAttributes() & kAttrReadOnly) {
         struct stat st {};
-        if (::stat(path.c_str(), &st) == 0)
-            ::chmod(path.c_str(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH));
+        if (::fstatat(folder, name.c_str(), &st, AT_SYMLINK_NOFOLLOW) == 0 && S_ISREG(st.st_mode))
+            ::fchmodat(folder, name.c_str(), st.st_mode & ~(S_IWUSR | S_IWGRP | S_IWOTH), 0);
     }
     return ok;
 }

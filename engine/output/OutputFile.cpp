@@ -9,6 +9,10 @@
 namespace keldrin::output {
 
 bool COutputFile::Open(const std::string& path, OpenMode mode) {
+    return OpenAt(AT_FDCWD, path, mode);
+}
+
+bool COutputFile::OpenAt(int folder, const std::string& name, OpenMode mode) {
     Close();
     int flags = O_CLOEXEC;
     switch (mode) {
@@ -30,7 +34,7 @@ bool COutputFile::Open(const std::string& path, OpenMode mode) {
             flags |= O_RDWR | O_CREAT;
             break;
     }
-    fd_ = ::open(path.c_str(), flags, 0666);
+    fd_ = ::openat(folder, name.c_str(), flags, 0666);
     error_ = fd_ < 0 ? errno : 0;
     if (fd_ >= 0 && mode == OpenMode::kCreate) {
         struct stat st {};
@@ -111,10 +115,37 @@ void COutputFile::Close() {
 }
 
 int CreateNewFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    return CreateNewFileAt(AT_FDCWD, path);
+}
+
+int CreateNewFileAt(int folder, const std::string& name) {
+    const int fd = ::openat(folder, name.c_str(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd < 0) return errno;
     ::close(fd);
     return 0;
+}
+
+FolderHandle& FolderHandle::operator=(FolderHandle&& other) noexcept {
+    if (this != &other) {
+        Reset();
+        fd_ = other.fd_;
+        error_ = other.error_;
+        other.fd_ = -1;
+    }
+    return *this;
+}
+
+FolderHandle FolderHandle::Open(int parent, const std::string& name) {
+    FolderHandle folder;
+    // O_PATH: the folder is only ever a starting point for the *at calls, never read.
+    folder.fd_ = ::openat(parent, name.c_str(), O_PATH | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    folder.error_ = folder.fd_ < 0 ? errno : 0;
+    return folder;
+}
+
+void FolderHandle::Reset() {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = -1;
 }
 
 }  // namespace keldrin::output

@@ -24,6 +24,8 @@ class COutputFile {
     COutputFile& operator=(const COutputFile&) = delete;
 
     bool Open(const std::string& path, OpenMode mode);
+    // The same for name below the open folder (AT_FDCWD: name is a path).
+    bool OpenAt(int folder, const std::string& name, OpenMode mode);
     bool IsOpen() const { return fd_ >= 0; }
     // True only when every byte was written. A full device leaves errno ENOSPC in LastError.
     bool Write(const void* data, size_t size);
@@ -46,5 +48,31 @@ class COutputFile {
 
 // Creates path as a new file (fails when anything is there); 0 or the errno.
 int CreateNewFile(const std::string& path);
+// The same for name below the open folder.
+int CreateNewFileAt(int folder, const std::string& name);
+
+// An open folder of the destination. Files and folders are made relative to it, one name at a
+// time, so that a path may grow past the system's limit without anything landing elsewhere.
+class FolderHandle {
+  public:
+    FolderHandle() = default;
+    ~FolderHandle() { Reset(); }
+    FolderHandle(FolderHandle&& other) noexcept : fd_(other.fd_), error_(other.error_) { other.fd_ = -1; }
+    FolderHandle& operator=(FolderHandle&& other) noexcept;
+    FolderHandle(const FolderHandle&) = delete;
+    FolderHandle& operator=(const FolderHandle&) = delete;
+
+    // name below the open folder parent (AT_FDCWD: name is a path), never through a symbolic
+    // link at its end; not open, with the errno in Error, when it is no folder or cannot be opened.
+    static FolderHandle Open(int parent, const std::string& name);
+    bool IsOpen() const { return fd_ >= 0; }
+    int Get() const { return fd_; }
+    int Error() const { return error_; }
+    void Reset();
+
+  private:
+    int fd_ = -1;
+    int error_ = 0;
+};
 
 }  // namespace keldrin::output

@@ -1,5 +1,7 @@
 #include "engine/output/RecoverJobs.h"
 
+#include <fcntl.h>
+
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -7,6 +9,7 @@
 
 #include "engine/model/FileProperties.h"
 #include "engine/output/FileRecoverWriter.h"
+#include "engine/output/OutputFile.h"
 #include "engine/output/SafeName.h"
 #include "engine/output/TargetNames.h"
 #include "platform/Worker.h"
@@ -49,14 +52,20 @@ void RunTreeJob(IFileRecoverCallback* callback, IStorageDevice* device, CFileNod
     std::filesystem::create_directories(destinationRoot, error);
     IFileProperties* properties = root->GetProperties();
     if (!properties || properties->GetCheckState() == kUnchecked) return;
-    std::string folder = destinationRoot + SafeFileName(properties->GetName());
-    const bool made = CreateUniqueDirectory(folder);
+    // The root's folder is made below the destination; when it cannot be, its files are not
+    // written anywhere else.
+    const FolderHandle destinationFolder = FolderHandle::Open(AT_FDCWD, destinationRoot);
+    std::string name = SafeFileName(properties->GetName());
+    const int folderError = destinationFolder.IsOpen()
+                                ? CreateUniqueDirectoryAt(destinationFolder.Get(), name)
+                                : destinationFolder.Error();
     CFileRecoverWriter writer(callback, device);
-    result.outcome = writer.RecoverFolder(destinationRoot, root, made ? &folder : nullptr);
-    result.folder = made ? folder : destinationRoot;
+    result.folder = folderError == 0 ? destinationRoot + name : destinationRoot;
+    result.outcome = writer.RecoverFolder(root, result.folder, folderError);
     result.outOfSpaceFile = writer.OutOfSpaceFile();
     result.unreadableFiles = writer.UnreadableFiles();
     result.firstUnreadableFile = writer.FirstUnreadableFile();
+    result.failures = writer.Failures();
     value = true;
 }
 

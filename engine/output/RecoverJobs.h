@@ -3,10 +3,12 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/devices/StorageDevice.h"
 #include "engine/model/FileNode.h"
 #include "engine/model/ProgressCallbacks.h"
+#include "engine/output/RecoverFailure.h"
 
 namespace keldrin::output {
 
@@ -17,6 +19,8 @@ struct RecoverTreeResult {
     // Files written with zeros where the source could not be read, and the first of them.
     int unreadableFiles = 0;
     std::string firstUnreadableFile;
+    // Every checked file not written, with its reason (those a full destination left untried too).
+    std::vector<FileFailure> failures;
 };
 
 // Copies the checked files below root into a new folder, named after root, in destination

@@ -166,6 +166,35 @@ TEST(TreeListing, JsonLinesCarryTheSameFields) {
               "\"modified\":\"1970-01-01T00:00:00.0000001Z\",\"accessed\":null,\"extents\":[]}\n");
 }
 
+// C1 controls (U+0080..U+009F, C2 80..C2 9F in UTF-8) act on a terminal as C0 ones do; the
+// characters around them, U+00A0 and other two-byte ones, pass.
+TEST(TreeListing, C1ControlsAreEscapedLikeC0Ones) {
+    struct Case {
+        const char* name;
+        const char* tsvPath;
+        const char* json;  // JsonString of the name itself
+    } cases[] = {
+        {"a\u0085b", "a\\xc2\\x85b", "\"a\\u0085b\""},
+        {"\u0080\u009f", "\\xc2\\x80\\xc2\\x9f", "\"\\u0080\\u009f\""},
+        {"csi\u009b31m", "csi\\xc2\\x9b31m", "\"csi\\u009b31m\""},
+        {"\u00a0\u00e9\u0100", "\u00a0\u00e9\u0100", "\"\u00a0\u00e9\u0100\""},
+        {"\x01\u0085", "\\x01\\xc2\\x85", "\"\\u0001\\u0085\""},
+        {"cut\xc2", "cut\xc2", "\"cut\xc2\""},  // a lone lead byte at the end is no control
+    };
+    for (const Case& c : cases) {
+        TreeOwner<CFileSystemNode> root(CreateRootNode());
+        Add(root.get(), c.name, false, 1);
+        std::ostringstream tsv, json;
+        PrintTree(root.get(), ListingFormat::kTsv, tsv);
+        PrintTree(root.get(), ListingFormat::kJson, json);
+        EXPECT_EQ(tsv.str(), std::string("-\t1\t-\t") + c.tsvPath + "\n") << c.tsvPath;
+        EXPECT_EQ(EscapeName(c.name), c.tsvPath);
+        // The JSON path holds the same escapes, their backslashes doubled.
+        EXPECT_NE(json.str().find("\"path\":" + JsonString(c.tsvPath)), std::string::npos) << json.str();
+        EXPECT_EQ(JsonString(c.name), c.json) << c.tsvPath;
+    }
+}
+
 TEST(TreeListing, StatesAndTimes) {
     struct Case {
         uint8_t state;

@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
@@ -8,12 +9,14 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <set>
 
 #include "engine/devices/BasicPartitionDevice.h"
 #include "engine/devices/ImageFileDevice.h"
 #include "engine/model/FileTime.h"
 #include "engine/output/FileRecoverWriter.h"
 #include "engine/output/OutputFile.h"
+#include "engine/output/RecoverFailure.h"
 #include "engine/output/RecoverJobs.h"
 #include "tests/ntfs/NtfsBuilders.h"
 #include "tests/output/OutputFixtures.h"
@@ -76,6 +79,59 @@ TEST(FileRecoverWriter, HostileNamesStayInsideTheDestination) {
     EXPECT_EQ(files, expected);
 }
 
+// The contents of the file reached by names from root, one folder at a time (the whole path may
+// be longer than the system takes); empty with found false when it is not there.
+std::string ReadBelow(const fs::path& root, const std::vector<std::string>& names, bool& found) {
+    found = false;
+    FolderHandle folder = FolderHandle::Open(AT_FDCWD, root.string());
+    for (size_t i = 0; i + 1 < names.size() && folder.IsOpen(); ++i)
+        folder = FolderHandle::Open(folder.Get(), names[i]);
+    COutputFile file;
+    if (!folder.IsOpen() || !file.OpenAt(folder.Get(), names.back(), OpenMode::kRead)) return {};
+    found = true;
+    std::string text(1 << 16, '\0');
+    const int64_t n = file.Read(text.data(), text.size());
+    text.resize(n > 0 ? static_cast<size_t>(n) : 0);
+    return text;
+}
+
+// A tree deeper than the system's path limit is written folder by folder: the file lands at its
+// own depth, with its bytes and its times, and nothing lands in the root or beside it.
+TEST(FileRecoverWriter, AFileBelowTheSystemsPathLimitLandsAtItsDepth) {
+    MemoryDevice device = PatternDevice(64);
+    auto root = MakeVolume(0, 1);
+    const std::string part(250, 'p');
+    std::vector<std::string> names = {"Volume"};
+    CFileNode* folder = root.get();
+    for (int i = 0; i < 18; ++i) {  // 18 x 251 bytes: 4.4 KiB of path
+        folder = AddNode(folder, new TestProperties(part, 0, kAttrFolder));
+        names.push_back(part);
+    }
+    auto* properties = new TestProperties("deep.bin", 700, 0, {{3, 2}});
+    properties->modification = 133537608000000000;  // 2024-03-01T10:00:00Z
+    AddNode(folder, properties);
+    names.push_back("deep.bin");
+    ScopedTempDir dir;
+    CountingCallback callback;
+    RecoverTreeResult result;
+    ASSERT_TRUE(RecoverTree(&callback, &device, root.get(), dir.path().string(), &result));
+    EXPECT_EQ(result.outcome, kOutcomeSuccess);
+    EXPECT_EQ(callback.files, 1u);
+    bool found = false;
+    EXPECT_EQ(ReadBelow(dir.path(), names, found), DeviceBytes(device, 3, 700));
+    EXPECT_TRUE(found);
+    FolderHandle bottom = FolderHandle::Open(AT_FDCWD, dir.path().string());
+    for (size_t i = 0; i + 1 < names.size(); ++i) bottom = FolderHandle::Open(bottom.Get(), names[i]);
+    struct stat st {};
+    ASSERT_EQ(::fstatat(bottom.Get(), "deep.bin", &st, 0), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1709287200);
+    // Only the volume's folder in the destination, and only the first folder in it.
+    std::vector<std::string> top;
+    for (const auto& entry : fs::directory_iterator(dir.path())) top.push_back(entry.path().filename());
+    EXPECT_EQ(top, std::vector<std::string>{"Volume"});
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path() / "Volume"), fs::directory_iterator()), 1);
+}
+
 TEST(FileRecoverWriter, OnlyCheckedFilesAreWrittenAndFailuresDoNotStopTheWalk) {
     MemoryDevice device = PatternDevice(256);
     auto root = MakeVolume(10, 16);  // 8 KiB clusters: NTFS cannot have compressed these
@@ -94,9 +150,12 @@ TEST(FileRecoverWriter, OnlyCheckedFilesAreWrittenAndFailuresDoNotStopTheWalk) {
     ASSERT_TRUE(RecoverTree(&callback, &device, root.get(), dir.path().string(), &result));
     EXPECT_EQ(result.outcome, kOutcomeSuccess);
     EXPECT_EQ(callback.files, 1u);
-    // The compressed file was created (to settle its name) but not written.
+    // The compressed file was created (to settle its name) but not written, and is named.
     EXPECT_EQ(FilesBelow(dir.path()),
               (std::vector<std::string>{"Volume/kept/packed.bin", "Volume/kept/plain.bin"}));
+    ASSERT_EQ(result.failures.size(), 1u);
+    EXPECT_EQ(PathBelow(result.failures[0].node, root.get()), "kept/packed.bin");
+    EXPECT_EQ(result.failures[0].reason, FailureReason::kReadError);
     // Cluster 1 of a volume at sector 10 with 16 sectors per cluster starts at sector 26.
     EXPECT_EQ(ReadFile(dir.path() / "Volume/kept/plain.bin"), DeviceBytes(device, 26, 9000));
 }
@@ -336,6 +395,135 @@ TEST(FileRecoverWriter, AFullDestinationStopsTheWalkOnce) {
         EXPECT_LE(FilesBelow(mount).size(), callback.files + 1);
     }
     ::umount(mount.c_str());
+}
+
+// A file system mounted for one test, unmounted after it.
+class ScopedMount {
+  public:
+    ScopedMount(const fs::path& point, unsigned long flags, const char* options) : point_(point) {
+        fs::create_directories(point);
+        mounted_ = ::geteuid() == 0 && ::mount("tmpfs", point.c_str(), "tmpfs", flags, options) == 0;
+    }
+    ~ScopedMount() {
+        if (mounted_) ::umount(point_.c_str());
+    }
+    bool Mounted() const { return mounted_; }
+
+  private:
+    fs::path point_;
+    bool mounted_ = false;
+};
+
+// Every file the destination does not take is named with its reason, once, and the counts add
+// up: written and not written make the files asked for. A full destination stops the walk, and
+// the files after the one that filled it are named too, untried.
+TEST(FileRecoverWriter, FilesTheDestinationRefusesAreNamedWithTheirReason) {
+    struct Case {
+        const char* what;
+        unsigned long flags;
+        const char* options;
+        uint64_t fileSize;
+        FailureReason reason;
+        uint32_t mostWritten;
+    } cases[] = {
+        {"read-only", MS_RDONLY, "size=1m", 1000, FailureReason::kReadOnly, 0},
+        {"no space", 0, "size=64k", 40 * 1024, FailureReason::kNoSpace, 1},
+        // The mount's own folder and the volume's take two of the four inodes.
+        {"no inodes", 0, "size=1m,nr_inodes=4", 1000, FailureReason::kNoInodes, 2},
+    };
+    MemoryDevice device = PatternDevice(1024);
+    for (const Case& c : cases) {
+        ScopedTempDir dir;
+        ScopedMount mount(dir.path() / "small", c.flags, c.options);
+        if (!mount.Mounted()) GTEST_SKIP() << "needs to mount a tmpfs (root)";
+        auto root = MakeVolume(0, 8);
+        std::vector<const CFileNode*> files;
+        CFileNode* folder = AddNode(root.get(), new TestProperties("inner", 0, kAttrFolder));
+        for (int i = 0; i < 6; ++i)
+            files.push_back(
+                AddNode(i < 3 ? root.get() : folder,
+                        new TestProperties("f" + std::to_string(i) + ".bin", c.fileSize, 0, {{0, 20}})));
+        CountingCallback callback;
+        RecoverTreeResult result;
+        ASSERT_TRUE(RecoverTree(&callback, &device, root.get(), (dir.path() / "small").string(), &result))
+            << c.what;
+        EXPECT_LE(callback.files, c.mostWritten) << c.what;
+        EXPECT_EQ(callback.files + result.failures.size(), files.size()) << c.what;
+        std::set<const CFileNode*> named;
+        for (const FileFailure& failure : result.failures) {
+            EXPECT_EQ(failure.reason, c.reason) << c.what << " " << PathBelow(failure.node, root.get());
+            EXPECT_NE(std::find(files.begin(), files.end(), failure.node), files.end()) << c.what;
+            named.insert(failure.node);
+        }
+        EXPECT_EQ(named.size(), result.failures.size()) << c.what;  // each once
+        EXPECT_EQ(result.outcome, c.reason == FailureReason::kReadOnly ? kOutcomeSuccess : kOutcomeFailure)
+            << c.what;
+    }
+}
+
+// Root passes over permissions: the walk then runs as nobody for the folder's mode to count.
+TEST(FileRecoverWriter, AFolderWithoutWritePermissionNamesEveryFile) {
+    MemoryDevice device = PatternDevice(64);
+    auto root = MakeVolume(0, 1);
+    AddNode(root.get(), new TestProperties("a.txt", 10, 0, {{2, 1}}));
+    AddNode(AddNode(root.get(), new TestProperties("docs", 0, kAttrFolder)),
+            new TestProperties("b.txt", 10, 0, {{3, 1}}));
+    ScopedTempDir dir;
+    const fs::path locked = dir.path() / "locked";
+    fs::create_directory(locked);
+    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
+    const bool asRoot = ::geteuid() == 0;
+    if (asRoot && ::seteuid(65534) != 0) GTEST_SKIP() << "cannot drop root to test permissions";
+    CountingCallback callback;
+    RecoverTreeResult result;
+    const bool started = RecoverTree(&callback, &device, root.get(), locked.string(), &result);
+    if (asRoot) {
+        ASSERT_EQ(::seteuid(0), 0);
+    }
+    ASSERT_TRUE(started);
+    EXPECT_EQ(callback.files, 0u);
+    std::set<std::string> named;
+    for (const FileFailure& failure : result.failures) {
+        named.insert(PathBelow(failure.node, root.get()));
+        EXPECT_EQ(failure.reason, FailureReason::kPermission);
+        EXPECT_EQ(FailureText(failure), "permission denied");
+    }
+    EXPECT_EQ(named, (std::set<std::string>{"a.txt", "docs/b.txt"}));
+    EXPECT_TRUE(fs::is_empty(locked));
+}
+
+TEST(FileRecoverWriter, ReasonsOfDestinationErrors) {
+    struct Case {
+        int error;
+        FailureReason reason;
+        const char* text;
+    } cases[] = {
+        {EACCES, FailureReason::kPermission, "permission denied"},
+        {EPERM, FailureReason::kPermission, "permission denied"},
+        {EROFS, FailureReason::kReadOnly, "read-only file system"},
+        {ENOSPC, FailureReason::kNoSpace, "no space left"},  // no folder to ask about inodes
+        {EDQUOT, FailureReason::kNoSpace, "no space left"},
+        {ENAMETOOLONG, FailureReason::kNameTooLong, "name too long"},
+        {EIO, FailureReason::kOther, "Input/output error"},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(ReasonForError(c.error), c.reason) << c.text;
+        EXPECT_EQ(FailureText({nullptr, {}, ReasonForError(c.error), c.error}), c.text);
+    }
+    EXPECT_EQ(FailureText({nullptr, {}, FailureReason::kReadError, 0}), "read error");
+    // A name no file system takes, given whole to the single-file copy.
+    MemoryDevice device = PatternDevice(16);
+    auto root = MakeVolume(0, 1);
+    CFileNode* file = AddNode(root.get(), new TestProperties("a.bin", 10, 0, {{2, 1}}));
+    ScopedTempDir dir;
+    CFileRecoverWriter writer(nullptr, &device);
+    EXPECT_EQ(writer.RecoverFile(file, (dir.path() / std::string(300, 'n')).string()), kOutcomeFailure);
+    EXPECT_EQ(writer.LastFailureReason(), FailureReason::kNameTooLong);
+    // A file whose data the source does not give is the source's failure.
+    CFileNode* lost = AddNode(root.get(), new TestProperties("lost.bin", 10, 0, {}));
+    EXPECT_EQ(writer.RecoverFile(lost, (dir.path() / "lost.bin").string()), kOutcomeFailure);
+    EXPECT_EQ(writer.LastFailureReason(), FailureReason::kReadError);
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cerrno>
+#include <climits>
 #include <filesystem>
 
 #include "engine/output/OutputFile.h"
@@ -16,17 +19,16 @@ namespace fs = std::filesystem;
 
 TEST(TargetNames, TakenNamesGetNumberedSuffixes) {
     ScopedTempDir dir;
-    const std::string root = dir.path().string() + "/";
     const std::string folder = dir.path().string();
     std::string path;
     const char* expected[] = {"a.txt", "a_000.txt", "a_001.txt"};
     for (const char* name : expected) {
-        ASSERT_TRUE(CreateTargetFile(root, folder, "a.txt", path));
+        ASSERT_EQ(CreateUniqueFile(folder, "a.txt", path), 0);
         EXPECT_EQ(fs::path(path).filename(), name);
     }
-    ASSERT_TRUE(CreateTargetFile(root, folder, "README", path));
-    ASSERT_TRUE(CreateTargetFile(root, folder, "README", path));
-    EXPECT_EQ(fs::path(path).filename(), "README_000");
+    ASSERT_EQ(CreateUniqueFile(folder, "README", path), 0);
+    ASSERT_EQ(CreateUniqueFile(folder, "README", path), 0);
+    EXPECT_EQ(path, folder + "/README_000");
 }
 
 TEST(TargetNames, FoldersThatExistGetSuffixes) {
@@ -39,22 +41,35 @@ TEST(TargetNames, FoldersThatExistGetSuffixes) {
     }
 }
 
-TEST(TargetNames, AFolderThatCannotTakeTheFileSendsItToTheRoot) {
+// Each name is made below an open folder: 22 folders of 200 bytes go past the system's path
+// limit, and the file still lands at the bottom, not in the root nor anywhere else.
+TEST(TargetNames, NamesAreMadeBelowTheirFolderPastThePathLimit) {
     ScopedTempDir dir;
-    const std::string root = dir.path().string() + "/";
-    std::string path;
-    // The folder is gone (it could not be made).
-    ASSERT_TRUE(CreateTargetFile(root, root + "missing", "x.bin", path));
-    EXPECT_EQ(path, root + "x.bin");
-    // The path grows too long below a deep folder.
-    std::string deep = dir.path().string();
-    for (int i = 0; i < 20; ++i) {
-        deep += "/" + std::string(200, 'd');
-        ASSERT_TRUE(fs::create_directory(deep) || fs::is_directory(deep)) << deep.size();
+    FolderHandle folder = FolderHandle::Open(AT_FDCWD, dir.path().string());
+    ASSERT_TRUE(folder.IsOpen());
+    const std::string part(200, 'd');
+    for (int i = 0; i < 22; ++i) {
+        std::string name = part;
+        ASSERT_EQ(CreateUniqueDirectoryAt(folder.Get(), name), 0) << i;
+        EXPECT_EQ(name, part);
+        folder = FolderHandle::Open(folder.Get(), name);
+        ASSERT_TRUE(folder.IsOpen()) << i;
     }
-    const std::string name = std::string(100, 'y') + ".bin";
-    ASSERT_TRUE(CreateTargetFile(root, deep, name, path));
-    EXPECT_EQ(path, root + name);
+    std::string made;
+    ASSERT_EQ(CreateUniqueFileAt(folder.Get(), "deep.bin", made), 0);
+    ASSERT_EQ(CreateUniqueFileAt(folder.Get(), "deep.bin", made), 0);
+    EXPECT_EQ(made, "deep_000.bin");
+    std::string deep = dir.path().string();
+    for (int i = 0; i < 22; ++i) deep += "/" + part;
+    ASSERT_GT(deep.size(), size_t{PATH_MAX});
+    // Only the first folder in the root; both files at the bottom.
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path()), fs::directory_iterator()), 1);
+    struct stat st {};
+    EXPECT_EQ(::fstatat(folder.Get(), "deep.bin", &st, 0), 0);
+    EXPECT_EQ(::fstatat(folder.Get(), "deep_000.bin", &st, 0), 0);
+    // A name below something that is no folder is refused, not sent elsewhere.
+    EXPECT_EQ(CreateUniqueFileAt(folder.Get(), "deep.bin/x", made), ENOTDIR);
+    EXPECT_EQ(FolderHandle::Open(folder.Get(), "deep.bin").Error(), ENOTDIR);
 }
 
 TEST(TargetNames, AThousandTakenNamesAnswerExists) {
@@ -68,15 +83,16 @@ TEST(TargetNames, AThousandTakenNamesAnswerExists) {
     }
     std::string path;
     EXPECT_EQ(CreateUniqueFile(folder, "n.dat", path), EEXIST);
-    EXPECT_FALSE(CreateTargetFile(folder + "/", folder, "n.dat", path));
+    const FolderHandle handle = FolderHandle::Open(AT_FDCWD, folder);
+    EXPECT_EQ(CreateUniqueFileAt(handle.Get(), "n.dat", path), EEXIST);
 }
 
 TEST(TargetNames, SuffixesFitTheLongestName) {
     ScopedTempDir dir;
     const std::string name = std::string(251, 'L') + ".txt";  // 255 bytes
     std::string path;
-    ASSERT_TRUE(CreateTargetFile(dir.path().string() + "/", dir.path().string(), name, path));
-    ASSERT_TRUE(CreateTargetFile(dir.path().string() + "/", dir.path().string(), name, path));
+    ASSERT_EQ(CreateUniqueFile(dir.path().string(), name, path), 0);
+    ASSERT_EQ(CreateUniqueFile(dir.path().string(), name, path), 0);
     const std::string made = fs::path(path).filename().string();
     EXPECT_EQ(made.size(), 255u);
     EXPECT_EQ(made.substr(made.size() - 8), "_000.txt");

@@ -1,9 +1,14 @@
 // The saving step without windows: the destination checks, the same-drive question, the free
 // space, and what the result page reads.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <QLabel>
+#include <QListWidget>
+#include <fstream>
 
+#include "engine/devices/ImageFileDevice.h"
+#include "engine/devices/VolumeEntry.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/MyFileProperties.h"
 #include "tests/ui/UiFixtures.h"
@@ -57,7 +62,11 @@ class SourceStep final : public CWizardPageControllerBase {
     explicit SourceStep(IWizardHost& host) : CWizardPageControllerBase(host, kPageDeleteDevice) {}
     bool IsSameDrive(const std::string&) const override { return sameDrive; }
     int GetRecoveryMode() const override { return kModeDeletedFile; }
+    DeviceSource GetDeviceSource() const override {
+        return volume.device ? DeviceSource{1, &volume} : DeviceSource{};
+    }
     bool sameDrive = false;
+    VolumeEntry volume;  // with a device when one is given
 };
 
 class SaveControllerTest : public ::testing::Test {
@@ -112,9 +121,17 @@ TEST_F(SaveControllerTest, TheSameDriveIsAskedAndNoKeepsThePage) {
     save_.SetPath((dir_.path() / "out").string());
     source_.sameDrive = true;
     host_.answer = false;
+    struct stat before {};
+    ASSERT_EQ(::stat(dir_.path().c_str(), &before), 0);
     EXPECT_FALSE(save_.GoNext());
     EXPECT_EQ(host_.questions, std::vector<std::string>{msg::kSameDrive});
     EXPECT_EQ(host_.Current(), kPageSaveFile);
+    // No was said before anything was written there, not even the write probe (which, made and
+    // removed again, would still change the folder's times).
+    struct stat after {};
+    ASSERT_EQ(::stat(dir_.path().c_str(), &after), 0);
+    EXPECT_EQ(after.st_mtim.tv_sec, before.st_mtim.tv_sec);
+    EXPECT_EQ(after.st_mtim.tv_nsec, before.st_mtim.tv_nsec);
     // Yes goes on to the copy and the result page (no device here: nothing is recovered).
     host_.answer = true;
     EXPECT_TRUE(save_.GoNext());
@@ -128,6 +145,7 @@ TEST_F(SaveControllerTest, TheSameDriveIsAskedAndNoKeepsThePage) {
     page.OnShow();
     EXPECT_EQ(page.ResultLine()->text(), "Files are recovered unsuccessfully.");
     EXPECT_EQ(page.CountLine()->text(), "Files need to recover: 1, total recovered files: 0.");
+    EXPECT_TRUE(page.FailuresLine()->isHidden());
     result_.Return();
     EXPECT_EQ(host_.Current(), kPageFileSelect);
 }
@@ -141,6 +159,30 @@ TEST_F(SaveControllerTest, ADestinationWithoutEnoughSpaceIsRefused) {
     EXPECT_EQ(host_.warnings, std::vector<std::string>{msg::kFreeSpaceShort});
     EXPECT_EQ(host_.Current(), kPageSaveFile);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out"));
+}
+
+// A file the copy could not write is named on the result page with its reason: here a deleted
+// file whose data runs are gone, which the source cannot give.
+TEST_F(SaveControllerTest, TheResultPageNamesEveryFileNotRecovered) {
+    const std::filesystem::path image = dir_.path() / "blank.img";
+    std::filesystem::create_directory(dir_.path() / "out");
+    std::ofstream(image, std::ios::binary) << std::string(4096, '\0');
+    source_.volume.device = std::make_unique<CImageFileDevice>(image.string());
+    ASSERT_TRUE(source_.volume.device->Open());
+    GiveTree(10, true);
+    ASSERT_TRUE(fileSelect_.GoNext());
+    save_.SetPath((dir_.path() / "out").string());
+    ASSERT_TRUE(save_.GoNext());
+    EXPECT_EQ(save_.GetRecoveredCount(), 0u);
+    EXPECT_EQ(save_.GetFailures(), std::vector<std::string>{"volume/big.bin: read error"});
+
+    CSaveResultPage page(result_, save_, nullptr);
+    page.OnShow();
+    EXPECT_EQ(page.ResultLine()->text(), "Files are recovered unsuccessfully.");
+    EXPECT_FALSE(page.FailuresLine()->isHidden());
+    EXPECT_EQ(page.FailuresLine()->text(), "Files not recovered: 1");
+    ASSERT_EQ(page.Failures()->count(), 1);
+    EXPECT_EQ(page.Failures()->item(0)->text(), "volume/big.bin: read error");
 }
 
 }  // namespace

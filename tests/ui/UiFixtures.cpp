@@ -31,6 +31,9 @@ RecoveryRun RecordingHost::RunRecovery(CFileSystemNode* root, IStorageDevice* de
         if (result.unreadableFiles > 0 && run.unreadable == 0)
             run.firstUnreadable = result.firstUnreadableFile;
         run.unreadable += static_cast<uint32_t>(result.unreadableFiles);
+        for (const output::FileFailure& failure : result.failures)
+            run.failures.push_back(output::PathBelow(failure.node, root) + ": " +
+                                   output::FailureText(failure));
     }
     run.recovered = recoverCallback.files;
     return run;

@@ -25,16 +25,20 @@ void CSaveFileController::SetPath(const std::string& path) {
 
 bool CSaveFileController::GoNext() {
     if (!source_) return false;
-    const int code = CheckDestination(path_);
-    if (code != kDestinationOk) {
+    const auto refused = [this](int code) {
+        if (code == kDestinationOk) return false;
         const DestinationMessage message = MessageForDestination(code);
         if (message.warning)
             host_.ShowWarning(message.text);
         else
             host_.ShowMessage(message.text);
-        return false;
-    }
+        return true;
+    };
+    if (refused(CheckDestinationName(path_))) return false;
+    // Asked before the write probe: a folder on the source that the user refuses gets nothing
+    // written, not even a probe file.
     if (source_->IsSameDrive(path_) && !host_.Ask(msg::kSameDrive)) return false;
+    if (refused(CheckDestinationWritable(path_))) return false;
     // Encrypted files are written in their raw form, which any file system keeps: no NTFS
     // destination is needed for them.
     const SelectionStatistics stats = source_->Statistics();

@@ -28,8 +28,9 @@ class CSaveFileController final : public CWizardPageControllerBase {
     // The space of the path's file system, recomputed by SetPath.
     const platform::DriveSpace& Space() const { return space_; }
 
-    // The checks, in order: the folder itself, the same drive as the source (asked), enough free
-    // space; then the copy and the result page. False keeps the page.
+    // The checks, in order: the folder's name, the same drive as the source (asked before anything
+    // is written there), a write probe, enough free space; then the copy and the result page.
+    // False keeps the page.
     bool GoNext() override;
     int GetStateKind() const override { return kStateKindSaveFile; }
 
@@ -41,6 +42,8 @@ class CSaveFileController final : public CWizardPageControllerBase {
     const std::string& GetName(size_t index) const { return run_.names.at(index); }
     uint32_t GetUnreadableCount() const { return run_.unreadable; }
     const std::string& GetFirstUnreadable() const { return run_.firstUnreadable; }
+    // Every file not written, as "path: reason".
+    const std::vector<std::string>& GetFailures() const { return run_.failures; }
 
   private:
     IWizardPageController& result_;

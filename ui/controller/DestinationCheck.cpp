@@ -31,7 +31,12 @@ bool CanWriteIn(const std::string& folder) {
 
 }  // namespace
 
-int CheckDestination(const std::string& typed) {
+int CheckDestination(const std::string& path) {
+    const int code = CheckDestinationName(path);
+    return code != kDestinationOk ? code : CheckDestinationWritable(path);
+}
+
+int CheckDestinationName(const std::string& typed) {
     if (CharacterCount(typed) > kMaxDestinationLength) return kDestinationTooLong;
     if (typed.empty()) return kDestinationEmpty;
     if (typed.size() < 2) return kDestinationInvalidName;
@@ -40,8 +45,14 @@ int CheckDestination(const std::string& typed) {
     if (path.find("/.") != std::string::npos) return kDestinationInvalidName;
     if (path.front() != '/') return kDestinationNotAbsolute;
     if (path.find_first_of("*?:\"<>|") != std::string::npos) return kDestinationInvalidSymbol;
+    if (platform::NearestExistingFolder(path).empty())
+        return kDestinationInvalidName;  // a component is a file
+    return kDestinationOk;
+}
+
+int CheckDestinationWritable(const std::string& path) {
     const std::string existing = platform::NearestExistingFolder(path);
-    if (existing.empty()) return kDestinationInvalidName;  // a component is a file
+    if (existing.empty()) return kDestinationInvalidName;
     if (platform::QueryDriveSpace(existing).readOnly) return kDestinationNotWritable;
     if (!CanWriteIn(existing)) return kDestinationNotWritable;
     return kDestinationOk;

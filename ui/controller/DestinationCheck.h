@@ -31,6 +31,10 @@ inline constexpr const char* kWriteProbeName = "!t_1_e_s_2_3_t.tst";
 // last, a probe file created and removed in the folder or, when it does not exist yet, in its
 // nearest existing ancestor.
 int CheckDestination(const std::string& path);
+// The same in two steps: every check that only looks, then the read-only file system and the probe,
+// which writes. A caller that may still refuse the folder (it lies on the source) asks in between.
+int CheckDestinationName(const std::string& path);
+int CheckDestinationWritable(const std::string& path);
 
 struct DestinationMessage {
     const char* text = nullptr;  // null for kDestinationOk

@@ -21,6 +21,8 @@ struct RecoveryRun {
     // Files written with zeros where the source could not be read, and the first of them.
     uint32_t unreadable = 0;
     std::string firstUnreadable;
+    // Every file not written: "path in the tree: reason".
+    std::vector<std::string> failures;
 };
 
 class IWizardHost {

@@ -135,6 +135,8 @@ void CRecoveringDlg::Run() {
         folders_.append(QString::fromStdString(result.folder));
         if (result.unreadableFiles > 0 && unreadable_ == 0) firstUnreadable_ = result.firstUnreadableFile;
         unreadable_ += static_cast<uint32_t>(result.unreadableFiles);
+        for (const output::FileFailure& failure : result.failures)
+            failures_.push_back(output::PathBelow(failure.node, root_) + ": " + output::FailureText(failure));
     }
     timer_->stop();
     Refresh(false);

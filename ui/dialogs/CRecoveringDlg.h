@@ -7,6 +7,7 @@
 #include <atomic>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include "engine/devices/StorageDevice.h"
 #include "engine/model/FileSystemNode.h"
@@ -51,6 +52,8 @@ class CRecoveringDlg final : public QDialog {
     // Files written with zeros where the source could not be read, and the first of them.
     uint32_t UnreadableFiles() const { return unreadable_; }
     const std::string& FirstUnreadableFile() const { return firstUnreadable_; }
+    // Every file not written, as "path below the root: reason".
+    const std::vector<std::string>& Failures() const { return failures_; }
     bool IsCancelled() const { return cancelled_.load(); }
     QPushButton* CancelButton() const { return cancel_; }
     int BarMaximum() const;
@@ -86,6 +89,7 @@ class CRecoveringDlg final : public QDialog {
     QStringList folders_;
     uint32_t unreadable_ = 0;
     std::string firstUnreadable_;
+    std::vector<std::string> failures_;
     bool started_ = false;
     QLabel* recoveredText_;
     QLabel* selectedText_;

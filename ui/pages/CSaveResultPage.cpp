@@ -36,6 +36,11 @@ CSaveResultPage::CSaveResultPage(CSaveResultController& controller, const CSaveF
     target_->setWordWrap(true);
     names_ = new QListWidget(this);
     names_->setObjectName("resultNames");
+    failuresLine_ = new QLabel(this);
+    failuresLine_->setObjectName("failuresLine");
+    failuresLine_->setStyleSheet("color: #b00000;");
+    failures_ = new QListWidget(this);
+    failures_->setObjectName("failedNames");
     return_ = new QPushButton(Tr("Return"), this);
     return_->setObjectName("return");
     return_->setFixedWidth(110);
@@ -44,6 +49,8 @@ CSaveResultPage::CSaveResultPage(CSaveResultController& controller, const CSaveF
     layout->addWidget(new QLabel(Tr("Files are saved in:"), this));
     layout->addWidget(target_);
     layout->addWidget(names_, 1);
+    layout->addWidget(failuresLine_);
+    layout->addWidget(failures_, 1);
     layout->addWidget(return_, 0, Qt::AlignLeft);
     connect(return_, &QPushButton::clicked, this, [&controller] { controller.Return(); });
 }
@@ -71,6 +78,13 @@ void CSaveResultPage::OnShow() {
     names_->clear();
     for (size_t i = 0; i < save_.GetNameCount(); ++i)
         names_->addItem(QString::fromStdString(save_.GetName(i)));
+    // Every file not written is named with its reason: none is lost without a word.
+    const std::vector<std::string>& failed = save_.GetFailures();
+    failuresLine_->setVisible(!failed.empty());
+    failures_->setVisible(!failed.empty());
+    failuresLine_->setText(Tr("Files not recovered: ") + QString::number(failed.size()));
+    failures_->clear();
+    for (const std::string& failure : failed) failures_->addItem(QString::fromStdString(failure));
 }
 
 }  // namespace keldrin::ui

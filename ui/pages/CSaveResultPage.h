@@ -23,6 +23,9 @@ class CSaveResultPage final : public CWizardPage {
     // Shown only when files hold zeros where the source could not be read.
     QLabel* UnreadableLine() const { return unreadable_; }
     QListWidget* Names() const { return names_; }
+    // The files not recovered, with their reasons; shown only when there are any.
+    QLabel* FailuresLine() const { return failuresLine_; }
+    QListWidget* Failures() const { return failures_; }
     QPushButton* ReturnButton() const { return return_; }
 
   private:
@@ -32,6 +35,8 @@ class CSaveResultPage final : public CWizardPage {
     QLabel* unreadable_;
     QLabel* target_;
     QListWidget* names_;
+    QLabel* failuresLine_;
+    QListWidget* failures_;
     QPushButton* return_;
 };
 

@@ -231,6 +231,7 @@ RecoveryRun CWizardSheet::RunRecovery(CFileSystemNode* root, IStorageDevice* dev
     for (const QString& folder : dialog.ResultFolders()) run.names.push_back(folder.toStdString());
     run.unreadable = dialog.UnreadableFiles();
     run.firstUnreadable = dialog.FirstUnreadableFile();
+    run.failures = dialog.Failures();
     return run;
 }
 
