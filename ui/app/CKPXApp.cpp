@@ -25,7 +25,7 @@ bool CKPXApp::InitInstance() {
     GetScanSettings().language = platform::CurrentLanguage();
     singleCopy_ = LockSingleCopy();
     if (!singleCopy_) {
-        QMessageBox::information(nullptr, "Keldrin", Tr("Keldrin has been running!"));
+        QMessageBox::information(nullptr, "Keldrin", Keldrin::tr("Keldrin has been running!"));
         return false;
     }
     const std::string log = platform::DataFile("Ostrevan.log");

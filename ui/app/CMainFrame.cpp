@@ -41,9 +41,9 @@ QString CMainFrame::ClosingQuestion() const {
     CWizardSheet* sheet = Sheet();
     const int mode = sheet->Controllers().FileSelect().GetRecoveryMode();
     if (sheet->CurrentIndex() == kPageFileSelect && (mode == kModeComplete || mode == kModePartition))
-        return Tr(
+        return Keldrin::tr(
             "The search results might be lost if you exit. Click \"Export\" to save it. Do you exit now?");
-    return Tr("Exit now?");
+    return Keldrin::tr("Exit now?");
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {

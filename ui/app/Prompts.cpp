@@ -1,6 +1,5 @@
 #include "ui/app/Prompts.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QFileDialog>
 #include <QMessageBox>
@@ -43,7 +42,7 @@ Prompts& GetPrompts() {
 }
 
 QString Tr(const char* text) {
-    return QCoreApplication::translate("Keldrin", text);
+    return Keldrin::tr(text);
 }
 
 }  // namespace keldrin::ui

@@ -2,6 +2,7 @@
 // answer the questions themselves instead of meeting a modal box.
 #pragma once
 
+#include <QCoreApplication>
 #include <QString>
 #include <functional>
 
@@ -24,7 +25,14 @@ struct Prompts {
 // Starts as message boxes.
 Prompts& GetPrompts();
 
-// The English original as the current language shows it.
+// Every text of the wizard is translated in the one context "Keldrin". A literal is written
+// Keldrin::tr("...") where it is shown, a text kept in a table or constant is marked with
+// QT_TRANSLATE_NOOP("Keldrin", "...") and shown through Tr: both forms are what lupdate collects.
+struct Keldrin {
+    Q_DECLARE_TR_FUNCTIONS(Keldrin)
+};
+
+// A text marked with QT_TRANSLATE_NOOP("Keldrin", ...) as the current language shows it.
 QString Tr(const char* text);
 
 }  // namespace keldrin::ui

@@ -6,6 +6,7 @@
 #include <cerrno>
 
 #include "platform/DriveSpace.h"
+#include "ui/controller/Messages.h"
 
 namespace keldrin::ui {
 namespace {
@@ -63,30 +64,31 @@ DestinationMessage MessageForDestination(int code) {
         case kDestinationOk:
             return {};
         case kDestinationNoDisk:
-            return {"No disk in the drive!", false};
+            return {QT_TRANSLATE_NOOP("Keldrin", "No disk in the drive!"), false};
         case kDestinationNoDrive:
-            return {"The specific drive does not exist!", false};
+            return {QT_TRANSLATE_NOOP("Keldrin", "The specific drive does not exist!"), false};
         case kDestinationNotFormatted:
-            return {"The drive is not formatted!", false};
+            return {QT_TRANSLATE_NOOP("Keldrin", "The drive is not formatted!"), false};
         case kDestinationInvalidName:
         case kDestinationNotAbsolute:
-            return {"Invalid path name!", true};
+            return {QT_TRANSLATE_NOOP("Keldrin", "Invalid path name!"), true};
         case kDestinationRamDisk:
-            return {"The drive is a RAM disk!", false};
+            return {QT_TRANSLATE_NOOP("Keldrin", "The drive is a RAM disk!"), false};
         case kDestinationNotReady:
-            return {"The drive is not ready!", false};
+            return {QT_TRANSLATE_NOOP("Keldrin", "The drive is not ready!"), false};
         case kDestinationNotWritable:
-            return {"The drive is not writable!", false};
+            return {QT_TRANSLATE_NOOP("Keldrin", "The drive is not writable!"), false};
         case kDestinationInvalidParameter:
-            return {"Invalid parameter!", true};
+            return {QT_TRANSLATE_NOOP("Keldrin", "Invalid parameter!"), true};
         case kDestinationInvalidSymbol:
-            return {"Invalid symbol!", true};
+            return {QT_TRANSLATE_NOOP("Keldrin", "Invalid symbol!"), true};
         case kDestinationTooLong:
-            return {"Path too long!", false};
+            return {QT_TRANSLATE_NOOP("Keldrin", "Path too long!"), false};
         case kDestinationEmpty:
-            return {"Please select a folder to save the recovered files!", false};
+            return {QT_TRANSLATE_NOOP("Keldrin", "Please select a folder to save the recovered files!"),
+                    false};
         default:
-            return {"Unknown error!", true};
+            return {QT_TRANSLATE_NOOP("Keldrin", "Unknown error!"), true};
     }
 }
 

@@ -2,6 +2,7 @@
 
 #include "engine/devices/FileSystemTypeName.h"
 #include "ui/controller/Format.h"
+#include "ui/controller/Messages.h"
 
 namespace keldrin::ui {
 namespace {
@@ -22,7 +23,7 @@ DeviceRow VolumeRow(const VolumeEntry& entry) {
     const std::string where = entry.mountPoint.empty() ? "*" : entry.mountPoint;
     row.device = where + " : " + entry.label + "  (" + FileSystemTypeName(entry.fileSystemType) + ")";
     row.capacity = FormatSectors(Sectors(entry));
-    row.information = entry.isFloppy ? "Floppy drive" : entry.diskText;
+    row.information = entry.isFloppy ? QT_TRANSLATE_NOOP("Keldrin", "Floppy drive") : entry.diskText;
     row.icon = entry.isFloppy ? kIconFloppy : entry.isUsb ? kIconUsb : kIconDisk;
     return row;
 }

@@ -8,12 +8,15 @@
 #include "engine/model/FileTime.h"
 #include "engine/ntfs/NTFSFileProperties.h"
 #include "ui/controller/Format.h"
+#include "ui/controller/Messages.h"
 
 namespace keldrin::ui {
 namespace {
 
 constexpr const char* kTitles[kFileListColumnCount] = {
-    "File Name", "File Size", "File Type", "Modification Time", "Creation Time", "Last Access Time"};
+    QT_TRANSLATE_NOOP("Keldrin", "File Name"),     QT_TRANSLATE_NOOP("Keldrin", "File Size"),
+    QT_TRANSLATE_NOOP("Keldrin", "File Type"),     QT_TRANSLATE_NOOP("Keldrin", "Modification Time"),
+    QT_TRANSLATE_NOOP("Keldrin", "Creation Time"), QT_TRANSLATE_NOOP("Keldrin", "Last Access Time")};
 constexpr int kWidths[kFileListColumnCount] = {180, 100, 90, 140, 140, 140};
 
 const char* Extension(const char* name) {
@@ -41,15 +44,15 @@ std::string Number(int64_t value) {
 }
 
 const char* YesNo(bool value) {
-    return value ? "Yes" : "No";
+    return value ? QT_TRANSLATE_NOOP("Keldrin", "Yes") : QT_TRANSLATE_NOOP("Keldrin", "No");
 }
 
 void AddStateRows(std::vector<PropertyRow>& rows, const IFileProperties* p) {
     const uint8_t state = p->GetState();
-    rows.emplace_back("Deleted", YesNo(state & kStateDeleted));
-    rows.emplace_back("Lost", YesNo(state & kStateLost));
-    rows.emplace_back("Cross Link", YesNo(state & kStateCrossLink));
-    rows.emplace_back("Temp", YesNo(state & kStateTemp));
+    rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Deleted"), YesNo(state & kStateDeleted));
+    rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Lost"), YesNo(state & kStateLost));
+    rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Cross Link"), YesNo(state & kStateCrossLink));
+    rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Temp"), YesNo(state & kStateTemp));
 }
 
 void AddLayout(std::vector<PropertyRow>& rows, const IDataRunList& runs, int64_t startShift) {
@@ -59,7 +62,7 @@ void AddLayout(std::vector<PropertyRow>& rows, const IDataRunList& runs, int64_t
         text += Number(static_cast<int64_t>(e.start) + startShift) + ": " +
                 Number(static_cast<int64_t>(e.length));
     }
-    rows.emplace_back("Lay out", text + ".");
+    rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Lay out"), text + ".");
 }
 
 }  // namespace
@@ -164,8 +167,9 @@ std::vector<PropertyRow> PropertyRows(const CFileNode* node) {
     const int fs = node->GetFileSystemType();
     const bool folder = IsFolder(p);
     if (node->IsFileSystemNode()) {
-        rows.emplace_back("Sector Per Cluster", Number(location.sectorsPerCluster));
-        rows.emplace_back("Start Sector", Number(location.firstSector));
+        rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Sector Per Cluster"),
+                          Number(location.sectorsPerCluster));
+        rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Start Sector"), Number(location.firstSector));
     }
     const std::unique_ptr<IDataRunList> runs = folder ? nullptr : p->GetDataRunList();
     const int64_t spc = location.sectorsPerCluster;
@@ -175,37 +179,43 @@ std::vector<PropertyRow> PropertyRows(const CFileNode* node) {
                               : nullptr;
         const int64_t first = fat ? fat->GetFirstCluster() : 0;
         const int64_t parent = fat ? fat->GetParentCluster() : 0;
-        rows.emplace_back("Name", p->GetName());
+        rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Name"), p->GetName());
         if (folder) {
-            rows.emplace_back("Sector", Number((first - 2) * spc + location.firstSector));
-            rows.emplace_back("Cluster", Number(first));
-            rows.emplace_back("Parent", Number(parent));
+            rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Sector"),
+                              Number((first - 2) * spc + location.firstSector));
+            rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Cluster"), Number(first));
+            rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Parent"), Number(parent));
             AddStateRows(rows, p);
         } else {
-            rows.emplace_back("Parent", Number(parent));
-            rows.emplace_back("Parent Sector", Number((parent - 2) * spc + location.firstSector));
+            rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Parent"), Number(parent));
+            rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Parent Sector"),
+                              Number((parent - 2) * spc + location.firstSector));
             AddStateRows(rows, p);
             if (runs) AddLayout(rows, *runs, 2);
         }
     } else if (fs == kFsNtfs) {
         const auto* ntfs =
             p->GetPropertiesKind() == kPropertiesNtfs ? static_cast<const CNTFSFileProperties*>(p) : nullptr;
-        rows.emplace_back("Name", p->GetName());
-        rows.emplace_back("Record sector", Number(ntfs ? ntfs->GetRecordSector() : 0));
-        rows.emplace_back("Compressed", YesNo(p->GetAttributes() & kAttrCompressed));
-        rows.emplace_back("Encrypted", YesNo(p->GetAttributes() & kAttrEncrypted));
+        rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Name"), p->GetName());
+        rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Record sector"),
+                          Number(ntfs ? ntfs->GetRecordSector() : 0));
+        rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Compressed"),
+                          YesNo(p->GetAttributes() & kAttrCompressed));
+        rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Encrypted"),
+                          YesNo(p->GetAttributes() & kAttrEncrypted));
         AddStateRows(rows, p);
         if (runs && runs->IsResident()) {
-            rows.emplace_back("Resident", "Yes");
-            rows.emplace_back("Size", Number(static_cast<int64_t>(p->GetFileSize())));
-            rows.emplace_back("Offset", Number(runs->GetResidentOffset()));
+            rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Resident"), "Yes");
+            rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Size"),
+                              Number(static_cast<int64_t>(p->GetFileSize())));
+            rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Offset"), Number(runs->GetResidentOffset()));
         } else if (runs) {
-            rows.emplace_back("Resident", "No");
+            rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Resident"), "No");
             AddLayout(rows, *runs, 0);
         }
     } else if (fs == kFsRaw && !folder) {
-        rows.emplace_back("Name", p->GetName());
-        rows.emplace_back("DataAreaSector", Number(location.firstSector));
+        rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Name"), p->GetName());
+        rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "DataAreaSector"), Number(location.firstSector));
         if (runs) AddLayout(rows, *runs, 0);
     }
     return rows;

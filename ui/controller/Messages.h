@@ -1,23 +1,46 @@
 // The English texts the controllers hand to the host; the host translates them.
 #pragma once
 
+// lupdate collects the texts marked QT_TRANSLATE_NOOP("Keldrin", ...), in the one context the host
+// translates with (Tr). The controllers do not include Qt, so the mark is defined here the way Qt
+// defines it, leaving the English text.
+#ifndef QT_TRANSLATE_NOOP
+#define QT_TRANSLATE_NOOP(scope, x) x
+#endif
+
 namespace keldrin::ui::msg {
 
-inline constexpr const char* kSelectPartition = "Select a partition to recover please.";
-inline constexpr const char* kNoFilesFound = "No files found, please go to Complete Recovery mode!";
-inline constexpr const char* kCompleteRecoveryTip =
-    "If the files are not found or corrupted in this mode, please go to \"Complete Recovery\"!";
-inline constexpr const char* kImageNotReadable = "The disk image cannot be read.";
-inline constexpr const char* kQuitSearching = "Are you sure to quit searching?";
-inline constexpr const char* kSelectFilesToSave = "Select files to save, please.";
-inline constexpr const char* kSameDrive =
+inline constexpr const char* kSelectPartition =
+    QT_TRANSLATE_NOOP("Keldrin", "Select a partition to recover please.");
+inline constexpr const char* kNoFilesFound =
+    QT_TRANSLATE_NOOP("Keldrin", "No files found, please go to Complete Recovery mode!");
+inline constexpr const char* kCompleteRecoveryTip = QT_TRANSLATE_NOOP(
+    "Keldrin", "If the files are not found or corrupted in this mode, please go to \"Complete Recovery\"!");
+inline constexpr const char* kImageNotReadable =
+    QT_TRANSLATE_NOOP("Keldrin", "The disk image cannot be read.");
+inline constexpr const char* kQuitSearching = QT_TRANSLATE_NOOP("Keldrin", "Are you sure to quit searching?");
+inline constexpr const char* kSelectFilesToSave =
+    QT_TRANSLATE_NOOP("Keldrin", "Select files to save, please.");
+inline constexpr const char* kSameDrive = QT_TRANSLATE_NOOP(
+    "Keldrin",
     "CAUTION! We do NOT recommend you to save the recovered files \nto the same drive because this can "
-    "reduce the chance of \nsuccessful recovery.\n\nAre you sure to recover files to the same drive?";
-inline constexpr const char* kFreeSpaceShort = "The free space is not enough, please select other drive.";
+    "reduce the chance of \nsuccessful recovery.\n\nAre you sure to recover files to the same drive?");
+inline constexpr const char* kFreeSpaceShort =
+    QT_TRANSLATE_NOOP("Keldrin", "The free space is not enough, please select other drive.");
 inline constexpr const char* kFreeSpaceShortOneFile =
-    "The free space is not enough, please select another drive.";
-inline constexpr const char* kSelectFileToRecover = "Please select a file to recover!";
-inline constexpr const char* kTooManyFiles =
-    "Please wait a minute for there are too many files in the directory you selected.";
+    QT_TRANSLATE_NOOP("Keldrin", "The free space is not enough, please select another drive.");
+inline constexpr const char* kSelectFileToRecover =
+    QT_TRANSLATE_NOOP("Keldrin", "Please select a file to recover!");
+inline constexpr const char* kTooManyFiles = QT_TRANSLATE_NOOP(
+    "Keldrin", "Please wait a minute for there are too many files in the directory you selected.");
+
+// The answers of the engine's searches (CFindFileByName::MessageFor, kNoFilesMatchMessage), shown
+// translated by the find and search dialogs. The engine does not include Qt, so they are marked here;
+// a test keeps both spellings the same.
+inline constexpr const char* kEngineTexts[] = {
+    QT_TRANSLATE_NOOP("Keldrin", "No files found"),
+    QT_TRANSLATE_NOOP("Keldrin", "No more files found."),
+    QT_TRANSLATE_NOOP("Keldrin", "No files match specific criteria."),
+};
 
 }  // namespace keldrin::ui::msg

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <iterator>
 
+#include "ui/controller/Messages.h"
+
 namespace keldrin::ui {
 
 namespace {
@@ -14,13 +16,16 @@ constexpr int kOleStoredTypes[] = {39, 21, 67, 48, 35, 62, 64, 57, 65, 49, 53, 4
 
 const std::vector<RawTypeGroup>& RawTypeGroups() {
     static const std::vector<RawTypeGroup> groups = {
-        {"Graphics", "file.bmp", {35, 4,  5,  9,  11, 13, 14, 15, 16, 18, 22, 23,
-                                  24, 25, 27, 28, 32, 33, 47, 50, 51, 53, 57, 60}},
-        {"Documents", "file.doc", {21, 30, 31, 39, 43, 45, 46, 48, 49, 56, 61, 62, 64, 65, 67}},
-        {"Archives", "file.cab", {1, 10, 12, 17, 29, 34, 54, 59, 68}},
-        {"Multimedia", "file.wav", {2, 6, 7, 8, 36, 40, 41, 42, 58, 63, 66}},
-        {"Email", "file.pst", {19, 52}},
-        {"Databases and Financials", "file.mdb", {3, 37, 38}},
+        {QT_TRANSLATE_NOOP("Keldrin", "Graphics"),
+         "file.bmp",
+         {35, 4, 5, 9, 11, 13, 14, 15, 16, 18, 22, 23, 24, 25, 27, 28, 32, 33, 47, 50, 51, 53, 57, 60}},
+        {QT_TRANSLATE_NOOP("Keldrin", "Documents"),
+         "file.doc",
+         {21, 30, 31, 39, 43, 45, 46, 48, 49, 56, 61, 62, 64, 65, 67}},
+        {QT_TRANSLATE_NOOP("Keldrin", "Archives"), "file.cab", {1, 10, 12, 17, 29, 34, 54, 59, 68}},
+        {QT_TRANSLATE_NOOP("Keldrin", "Multimedia"), "file.wav", {2, 6, 7, 8, 36, 40, 41, 42, 58, 63, 66}},
+        {QT_TRANSLATE_NOOP("Keldrin", "Email"), "file.pst", {19, 52}},
+        {QT_TRANSLATE_NOOP("Keldrin", "Databases and Financials"), "file.mdb", {3, 37, 38}},
     };
     return groups;
 }

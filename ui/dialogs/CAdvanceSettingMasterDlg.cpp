@@ -43,8 +43,8 @@ QIcon IconOf(const QString& fileName) {
     return provider.icon(QFileInfo(fileName));
 }
 
-QLabel* Note(QWidget* page, const char* text) {
-    auto* label = new QLabel(Tr(text), page);
+QLabel* Note(QWidget* page, const QString& text) {
+    auto* label = new QLabel(text, page);
     label->setWordWrap(true);
     label->setObjectName("note");
     page->layout()->addWidget(label);
@@ -56,10 +56,12 @@ QLabel* Note(QWidget* page, const char* text) {
 CAdvanceSettingMasterDlg::CAdvanceSettingMasterDlg(bool beforeScan, QWidget* parent)
     : QDialog(parent), working_(GetScanSettings()), beforeScan_(beforeScan) {
     setObjectName("option");
-    setWindowTitle(Tr("Option"));
+    setWindowTitle(Keldrin::tr("Option"));
     auto* layout = new QVBoxLayout(this);
     auto* switches = new QHBoxLayout;
-    static constexpr const char* kPageNames[kOptionPageCount] = {"Common", "FAT", "NTFS", "RAW"};
+    static constexpr const char* kPageNames[kOptionPageCount] = {
+        QT_TRANSLATE_NOOP("Keldrin", "Common"), QT_TRANSLATE_NOOP("Keldrin", "FAT"),
+        QT_TRANSLATE_NOOP("Keldrin", "NTFS"), QT_TRANSLATE_NOOP("Keldrin", "RAW")};
     for (int i = 0; i < kOptionPageCount; ++i) {
         pageButtons_[i] = new QPushButton(Tr(kPageNames[i]), this);
         pageButtons_[i]->setObjectName(QString("page%1").arg(i));
@@ -77,13 +79,13 @@ CAdvanceSettingMasterDlg::CAdvanceSettingMasterDlg(bool beforeScan, QWidget* par
     layout->addWidget(pages_, 1);
 
     auto* buttons = new QHBoxLayout;
-    default_ = new QPushButton(Tr("Default"), this);
+    default_ = new QPushButton(Keldrin::tr("Default"), this);
     default_->setObjectName("default");
     default_->setAutoDefault(false);
-    ok_ = new QPushButton(Tr("OK"), this);
+    ok_ = new QPushButton(Keldrin::tr("OK"), this);
     ok_->setObjectName("ok");
     ok_->setDefault(true);
-    cancel_ = new QPushButton(Tr("Cancel"), this);
+    cancel_ = new QPushButton(Keldrin::tr("Cancel"), this);
     cancel_->setObjectName("cancel");
     cancel_->setAutoDefault(false);
     buttons->addWidget(default_);
@@ -100,9 +102,9 @@ CAdvanceSettingMasterDlg::CAdvanceSettingMasterDlg(bool beforeScan, QWidget* par
     resize(480, 420);
 }
 
-QCheckBox* CAdvanceSettingMasterDlg::AddCheck(QWidget* page, const char* objectName, const char* text,
+QCheckBox* CAdvanceSettingMasterDlg::AddCheck(QWidget* page, const char* objectName, const QString& text,
                                               bool checked) {
-    auto* box = new QCheckBox(Tr(text), page);
+    auto* box = new QCheckBox(text, page);
     box->setObjectName(objectName);
     box->setChecked(checked);
     page->layout()->addWidget(box);
@@ -112,12 +114,13 @@ QCheckBox* CAdvanceSettingMasterDlg::AddCheck(QWidget* page, const char* objectN
 QWidget* CAdvanceSettingMasterDlg::BuildCommonPage() {
     auto* page = new QWidget(this);
     new QVBoxLayout(page);
-    useBootRecords_ = AddCheck(page, "useBootRecords", "Use Boot Records", false);
-    Note(page,
-         "Using Boot Records could calculate file system details with better accuracy if the Boot "
-         "Records is not corrupted. ");
-    usePartitionTables_ = AddCheck(page, "usePartitionTables", "Use Partition Tables", false);
-    extensiveSearch_ = AddCheck(page, "extensiveVolumesSearch", "Extensive Volumes Search", false);
+    useBootRecords_ = AddCheck(page, "useBootRecords", Keldrin::tr("Use Boot Records"), false);
+    Note(page, Keldrin::tr(
+                   "Using Boot Records could calculate file system details with better accuracy if the Boot "
+                   "Records is not corrupted. "));
+    usePartitionTables_ = AddCheck(page, "usePartitionTables", Keldrin::tr("Use Partition Tables"), false);
+    extensiveSearch_ =
+        AddCheck(page, "extensiveVolumesSearch", Keldrin::tr("Extensive Volumes Search"), false);
     usePartitionTables_->hide();
     extensiveSearch_->hide();
     static_cast<QVBoxLayout*>(page->layout())->addStretch();
@@ -127,18 +130,19 @@ QWidget* CAdvanceSettingMasterDlg::BuildCommonPage() {
 QWidget* CAdvanceSettingMasterDlg::BuildFatPage() {
     auto* page = new QWidget(this);
     new QVBoxLayout(page);
-    fatDate_ = AddCheck(page, "fatCheckDate", "Check DATE field of file descriptors", false);
-    fatTime_ = AddCheck(page, "fatCheckTime", "Check TIME field of file descriptors", false);
+    fatDate_ = AddCheck(page, "fatCheckDate", Keldrin::tr("Check DATE field of file descriptors"), false);
+    fatTime_ = AddCheck(page, "fatCheckTime", Keldrin::tr("Check TIME field of file descriptors"), false);
     fatThird_ = AddCheck(page, "fatThirdOption", "", false);
     fatThird_->hide();
     Note(page,
-         "Un-check these option could generate a larger number of files, but file content could become "
-         "less accurate.");
-    fatFirstCopy_ = AddCheck(page, "fatUseFirstCopy", "Use first FAT copy", false);
-    fatSecondCopy_ = AddCheck(page, "fatUseSecondCopy", "Use second FAT copy", false);
-    Note(page,
-         "Un-check these options would find more files, especially useful if you are searching for "
-         "deleted or lost files.");
+         Keldrin::tr(
+             "Un-check these option could generate a larger number of files, but file content could become "
+             "less accurate."));
+    fatFirstCopy_ = AddCheck(page, "fatUseFirstCopy", Keldrin::tr("Use first FAT copy"), false);
+    fatSecondCopy_ = AddCheck(page, "fatUseSecondCopy", Keldrin::tr("Use second FAT copy"), false);
+    Note(page, Keldrin::tr(
+                   "Un-check these options would find more files, especially useful if you are searching for "
+                   "deleted or lost files."));
     static_cast<QVBoxLayout*>(page->layout())->addStretch();
     return page;
 }
@@ -146,17 +150,21 @@ QWidget* CAdvanceSettingMasterDlg::BuildFatPage() {
 QWidget* CAdvanceSettingMasterDlg::BuildNtfsPage() {
     auto* page = new QWidget(this);
     new QVBoxLayout(page);
-    ntfsVolumeSize_ =
-        AddCheck(page, "ntfsVolumeSizeFromFiles", "Use NTFS files for volume size detection", false);
-    Note(page, "This option may affect the size of located NTFS volumes");
-    ntfsMft_ = AddCheck(page, "ntfsUseMftFile", "Use $MFT file", false);
+    ntfsVolumeSize_ = AddCheck(page, "ntfsVolumeSizeFromFiles",
+                               Keldrin::tr("Use NTFS files for volume size detection"), false);
+    Note(page, Keldrin::tr("This option may affect the size of located NTFS volumes"));
+    ntfsMft_ = AddCheck(page, "ntfsUseMftFile", Keldrin::tr("Use $MFT file"), false);
     Note(page,
-         "Check this option to enable $MFT data recovery. In most case, it gives better accuracy of data "
-         "recovery; while if $MFT is corrupted, it may lead to incorrect results.");
-    ntfsMftOnly_ = AddCheck(page, "ntfsShowMftOnlyFiles", "Show files that belong to $MFT only", false);
-    Note(page,
-         "Files not included in $MFT probably are garbage, but in some rare cases check this option would "
-         "locate good copy of files. ");
+         Keldrin::tr(
+             "Check this option to enable $MFT data recovery. In most case, it gives better accuracy of data "
+             "recovery; while if $MFT is corrupted, it may lead to incorrect results."));
+    ntfsMftOnly_ =
+        AddCheck(page, "ntfsShowMftOnlyFiles", Keldrin::tr("Show files that belong to $MFT only"), false);
+    Note(
+        page,
+        Keldrin::tr(
+            "Files not included in $MFT probably are garbage, but in some rare cases check this option would "
+            "locate good copy of files. "));
     static_cast<QVBoxLayout*>(page->layout())->addStretch();
     return page;
 }
@@ -164,16 +172,16 @@ QWidget* CAdvanceSettingMasterDlg::BuildNtfsPage() {
 QWidget* CAdvanceSettingMasterDlg::BuildRawPage() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
-    recoverRaw_ = AddCheck(page, "recoverRawFiles", "Recover RAW files:", false);
+    recoverRaw_ = AddCheck(page, "recoverRawFiles", Keldrin::tr("Recover RAW files:"), false);
     auto* sizeRow = new QHBoxLayout;
-    sizeRow->addWidget(new QLabel(Tr("Maximal file size:"), page));
+    sizeRow->addWidget(new QLabel(Keldrin::tr("Maximal file size:"), page));
     maxSize_ = new QLineEdit(page);
     maxSize_->setObjectName("maxFileSize");
     sizeRow->addWidget(maxSize_, 1);
-    sizeRow->addWidget(new QLabel(Tr("Bytes."), page));
+    sizeRow->addWidget(new QLabel(Keldrin::tr("Bytes."), page));
     layout->addLayout(sizeRow);
-    rawOnly_ = AddCheck(page, "recoverRawFilesOnly", "Recover RAW files only", false);
-    layout->addWidget(new QLabel(Tr("What file types would you like to recover?"), page));
+    rawOnly_ = AddCheck(page, "recoverRawFilesOnly", Keldrin::tr("Recover RAW files only"), false);
+    layout->addWidget(new QLabel(Keldrin::tr("What file types would you like to recover?"), page));
     tree_ = new QTreeWidget(page);
     tree_->setObjectName("rawTypes");
     tree_->setHeaderHidden(true);

@@ -47,7 +47,7 @@ class CAdvanceSettingMasterDlg final : public QDialog {
     QWidget* BuildFatPage();
     QWidget* BuildNtfsPage();
     QWidget* BuildRawPage();
-    QCheckBox* AddCheck(QWidget* page, const char* objectName, const char* text, bool checked);
+    QCheckBox* AddCheck(QWidget* page, const char* objectName, const QString& text, bool checked);
     void Load();
     void RestoreDefaults();
     void TickTypes(const std::vector<int>& types);

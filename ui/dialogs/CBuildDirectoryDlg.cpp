@@ -15,7 +15,7 @@ namespace keldrin::ui {
 
 CBuildDirectoryDlg::CBuildDirectoryDlg(QWidget* parent) : QDialog(parent) {
     setObjectName("buildDirectory");
-    setWindowTitle(Tr("Building directory"));
+    setWindowTitle(Keldrin::tr("Building directory"));
     setModal(false);
     auto* layout = new QVBoxLayout(this);
     status_ = new QLabel(this);
@@ -23,7 +23,7 @@ CBuildDirectoryDlg::CBuildDirectoryDlg(QWidget* parent) : QDialog(parent) {
     bar_ = new QProgressBar(this);
     bar_->setTextVisible(false);
     bar_->setRange(0, 1);
-    cancel_ = new QPushButton(Tr("Cancel"), this);
+    cancel_ = new QPushButton(Keldrin::tr("Cancel"), this);
     cancel_->setAutoDefault(false);
     layout->addWidget(status_);
     layout->addWidget(bar_);
@@ -55,12 +55,12 @@ void CBuildDirectoryDlg::Cancel() {
     // does nothing.
     if (asking_ || cancelled_.load() || cancel_->isHidden()) return;
     asking_ = true;
-    const bool abort = GetPrompts().ask(this, Tr("Abort Building?"));
+    const bool abort = GetPrompts().ask(this, Keldrin::tr("Abort Building?"));
     asking_ = false;
     if (!abort) return;
     cancelled_.store(true);
     cancel_->setEnabled(false);
-    setWindowTitle(Tr("Cancelling..."));
+    setWindowTitle(Keldrin::tr("Cancelling..."));
 }
 
 void CBuildDirectoryDlg::closeEvent(QCloseEvent* event) {

@@ -22,7 +22,7 @@ CHasCheckboxPromptDlg::CHasCheckboxPromptDlg(const QString& text, QWidget* paren
     message->setWordWrap(true);
     message->setMinimumWidth(320);
     layout->addWidget(message, 0, 1);
-    box_ = new QCheckBox(Tr("Do not show this again"), this);
+    box_ = new QCheckBox(Keldrin::tr("Do not show this again"), this);
     layout->addWidget(box_, 1, 1);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

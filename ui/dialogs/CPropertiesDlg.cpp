@@ -12,13 +12,13 @@ namespace keldrin::ui {
 
 CPropertiesDlg::CPropertiesDlg(const CFileNode* node, QWidget* parent) : QDialog(parent) {
     setObjectName("properties");
-    setWindowTitle(Tr("Properties"));
+    setWindowTitle(Keldrin::tr("Properties"));
     auto* layout = new QVBoxLayout(this);
     list_ = new QTreeWidget(this);
     list_->setObjectName("propertyList");
     list_->setRootIsDecorated(false);
     list_->setColumnCount(2);
-    list_->setHeaderLabels({Tr("Name"), Tr("Value")});
+    list_->setHeaderLabels({Keldrin::tr("Name"), Keldrin::tr("Value")});
     list_->setColumnWidth(0, 200);
     list_->setColumnWidth(1, 200);
     list_->setWordWrap(true);

@@ -73,7 +73,7 @@ CRecoveringDlg::CRecoveringDlg(CFileSystemNode* root, IStorageDevice* device, st
     setObjectName("recovering");
     // The writer's refreshes wait for this thread; without the pump they would wait forever.
     InstallQtMessagePump();
-    setWindowTitle(Tr("Recovering"));
+    setWindowTitle(Keldrin::tr("Recovering"));
     setModal(true);
     auto* layout = new QVBoxLayout(this);
     auto* form = new QFormLayout;
@@ -83,11 +83,11 @@ CRecoveringDlg::CRecoveringDlg(CFileSystemNode* root, IStorageDevice* device, st
     totalText_ = Value(this);
     nameText_ = Value(this);
     nameText_->setTextFormat(Qt::PlainText);
-    form->addRow(Tr("Recovered Files:"), recoveredText_);
-    form->addRow(Tr("Selected Files:"), selectedText_);
-    form->addRow(Tr("Recovered Data Size:"), doneText_);
-    form->addRow(Tr("Total Data Size:"), totalText_);
-    form->addRow(Tr("Recovering File Name:"), nameText_);
+    form->addRow(Keldrin::tr("Recovered Files:"), recoveredText_);
+    form->addRow(Keldrin::tr("Selected Files:"), selectedText_);
+    form->addRow(Keldrin::tr("Recovered Data Size:"), doneText_);
+    form->addRow(Keldrin::tr("Total Data Size:"), totalText_);
+    form->addRow(Keldrin::tr("Recovering File Name:"), nameText_);
     layout->addLayout(form);
     bar_ = new QProgressBar(this);
     bar_->setTextVisible(false);
@@ -95,7 +95,7 @@ CRecoveringDlg::CRecoveringDlg(CFileSystemNode* root, IStorageDevice* device, st
         "QProgressBar { background: rgb(242,247,250); border: 1px solid rgb(180,200,215); height: 14px; }"
         "QProgressBar::chunk { background: rgb(97,185,228); }");
     layout->addWidget(bar_);
-    cancel_ = new QPushButton(Tr("C&ancel"), this);
+    cancel_ = new QPushButton(Keldrin::tr("C&ancel"), this);
     cancel_->setAutoDefault(false);
     layout->addWidget(cancel_, 0, Qt::AlignRight);
     connect(cancel_, &QPushButton::clicked, this, &CRecoveringDlg::Cancel);
@@ -145,9 +145,9 @@ void CRecoveringDlg::Run() {
 
 void CRecoveringDlg::Cancel() {
     if (cancelled_.load()) return;
-    if (!GetPrompts().ask(this, Tr("Quit recovering?"))) return;
+    if (!GetPrompts().ask(this, Keldrin::tr("Quit recovering?"))) return;
     cancelled_.store(true);
-    setWindowTitle(Tr("Cancelling..."));
+    setWindowTitle(Keldrin::tr("Cancelling..."));
     cancel_->setEnabled(false);
 }
 

@@ -39,7 +39,7 @@ bool ReadNumber(QWidget* parent, const QLineEdit* edit, uint64_t low, uint64_t h
     bool ok = false;
     value = edit->text().toULongLong(&ok);
     if (ok && value >= low && value <= high) return true;
-    GetPrompts().inform(parent, Tr("Please enter an integer between %1 and %2.").arg(low).arg(high));
+    GetPrompts().inform(parent, Keldrin::tr("Please enter an integer between %1 and %2.").arg(low).arg(high));
     return false;
 }
 
@@ -63,19 +63,19 @@ QString LocationPath(const CFileNode* node) {
 CSearchFileDlg::CSearchFileDlg(CFileSystemNode* top, CFileNode* current, QWidget* parent)
     : QDialog(parent), top_(top) {
     setObjectName("searchFile");
-    setWindowTitle(Tr("Search files"));
+    setWindowTitle(Keldrin::tr("Search files"));
     auto* layout = new QVBoxLayout(this);
     pages_ = new QTabWidget(this);
-    pages_->addTab(NamePage(current), Tr("Name && Location"));
-    pages_->addTab(TypePage(), Tr("Type"));
-    pages_->addTab(DatePage(), Tr("Date"));
-    pages_->addTab(SizePage(), Tr("Size"));
-    pages_->addTab(OtherPage(), Tr("Others"));
+    pages_->addTab(NamePage(current), Keldrin::tr("Name && Location"));
+    pages_->addTab(TypePage(), Keldrin::tr("Type"));
+    pages_->addTab(DatePage(), Keldrin::tr("Date"));
+    pages_->addTab(SizePage(), Keldrin::tr("Size"));
+    pages_->addTab(OtherPage(), Keldrin::tr("Others"));
     layout->addWidget(pages_);
     auto* buttons = new QDialogButtonBox(this);
-    QPushButton* search = buttons->addButton(Tr("Search"), QDialogButtonBox::AcceptRole);
+    QPushButton* search = buttons->addButton(Keldrin::tr("Search"), QDialogButtonBox::AcceptRole);
     search->setObjectName("search");
-    buttons->addButton(Tr("Cancel"), QDialogButtonBox::RejectRole);
+    buttons->addButton(Keldrin::tr("Cancel"), QDialogButtonBox::RejectRole);
     connect(buttons, &QDialogButtonBox::accepted, this, &CSearchFileDlg::Search);
     connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
     layout->addWidget(buttons);
@@ -90,25 +90,25 @@ CSearchFileDlg::CSearchFileDlg(CFileSystemNode* top, CFileNode* current, QWidget
 QWidget* CSearchFileDlg::NamePage(CFileNode* current) {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
-    grid->addWidget(new QLabel(Tr("File name:"), page), 0, 0);
+    grid->addWidget(new QLabel(Keldrin::tr("File name:"), page), 0, 0);
     name_ = new QLineEdit(page);
     name_->setObjectName("searchName");
     name_->setMaxLength(static_cast<int>(kMaxSearchName));
     grid->addWidget(name_, 0, 1);
-    grid->addWidget(new QLabel(Tr("Search location:"), page), 1, 0);
+    grid->addWidget(new QLabel(Keldrin::tr("Search location:"), page), 1, 0);
     location_ = new QComboBox(page);
     location_->setObjectName("location");
     // Everywhere, then the top-level node holding the current folder, then the folder itself.
     CFileNode* topLevel = current;
     while (topLevel && topLevel->GetParent() && topLevel->GetParent() != top_)
         topLevel = topLevel->GetParent();
-    location_->addItem(Tr("(Everywhere)"), QVariant::fromValue(static_cast<void*>(top_)));
+    location_->addItem(Keldrin::tr("(Everywhere)"), QVariant::fromValue(static_cast<void*>(top_)));
     if (topLevel && topLevel != top_)
         location_->addItem(LocationPath(topLevel), QVariant::fromValue(static_cast<void*>(topLevel)));
     if (current && current != topLevel && current != top_)
         location_->addItem(LocationPath(current), QVariant::fromValue(static_cast<void*>(current)));
     grid->addWidget(location_, 1, 1);
-    autoSelect_ = new QCheckBox(Tr("Auto select files"), page);
+    autoSelect_ = new QCheckBox(Keldrin::tr("Auto select files"), page);
     autoSelect_->setChecked(true);
     grid->addWidget(autoSelect_, 2, 1);
     grid->setRowStretch(3, 1);
@@ -118,7 +118,7 @@ QWidget* CSearchFileDlg::NamePage(CFileNode* current) {
 QWidget* CSearchFileDlg::TypePage() {
     auto* page = new QWidget(this);
     auto* box = new QVBoxLayout(page);
-    byType_ = new QCheckBox(Tr("File type:"), page);
+    byType_ = new QCheckBox(Keldrin::tr("File type:"), page);
     box->addWidget(byType_);
     types_ = new QListWidget(page);
     types_->setObjectName("types");
@@ -135,23 +135,23 @@ QWidget* CSearchFileDlg::TypePage() {
 QWidget* CSearchFileDlg::DatePage() {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
-    byDate_ = new QCheckBox(Tr("Date:"), page);
+    byDate_ = new QCheckBox(Keldrin::tr("Date:"), page);
     grid->addWidget(byDate_, 0, 0);
     dateWhich_ = new QComboBox(page);
-    dateWhich_->addItems({Tr("Modified"), Tr("Created"), Tr("Accessed")});
+    dateWhich_->addItems({Keldrin::tr("Modified"), Keldrin::tr("Created"), Keldrin::tr("Accessed")});
     grid->addWidget(dateWhich_, 0, 1, 1, 3);
-    lastMonths_ = new QRadioButton(Tr("in last"), page);
+    lastMonths_ = new QRadioButton(Keldrin::tr("in last"), page);
     lastMonths_->setChecked(true);
     months_ = NumberEdit(3, "1", page);
     grid->addWidget(lastMonths_, 1, 0);
     grid->addWidget(months_, 1, 1);
-    grid->addWidget(new QLabel(Tr("month."), page), 1, 2);
-    lastDays_ = new QRadioButton(Tr("in last"), page);
+    grid->addWidget(new QLabel(Keldrin::tr("month."), page), 1, 2);
+    lastDays_ = new QRadioButton(Keldrin::tr("in last"), page);
     days_ = NumberEdit(2, "1", page);
     grid->addWidget(lastDays_, 2, 0);
     grid->addWidget(days_, 2, 1);
-    grid->addWidget(new QLabel(Tr("days."), page), 2, 2);
-    between_ = new QRadioButton(Tr("from"), page);
+    grid->addWidget(new QLabel(Keldrin::tr("days."), page), 2, 2);
+    between_ = new QRadioButton(Keldrin::tr("from"), page);
     const QDateTime now = QDateTime::currentDateTimeUtc();
     fromDate_ = new QDateEdit(now.date().addMonths(-1), page);
     fromTime_ = new QTimeEdit(QTime(0, 0), page);
@@ -165,7 +165,7 @@ QWidget* CSearchFileDlg::DatePage() {
     grid->addWidget(between_, 3, 0);
     grid->addWidget(fromDate_, 3, 1);
     grid->addWidget(fromTime_, 3, 2);
-    grid->addWidget(new QLabel(Tr("up to"), page), 4, 0, Qt::AlignRight);
+    grid->addWidget(new QLabel(Keldrin::tr("up to"), page), 4, 0, Qt::AlignRight);
     grid->addWidget(toDate_, 4, 1);
     grid->addWidget(toTime_, 4, 2);
     grid->setRowStretch(5, 1);
@@ -176,14 +176,14 @@ QWidget* CSearchFileDlg::DatePage() {
 QWidget* CSearchFileDlg::SizePage() {
     auto* page = new QWidget(this);
     auto* grid = new QGridLayout(page);
-    bySize_ = new QCheckBox(Tr("Size:"), page);
+    bySize_ = new QCheckBox(Keldrin::tr("Size:"), page);
     grid->addWidget(bySize_, 0, 0);
     sizeWhich_ = new QComboBox(page);
-    sizeWhich_->addItems({Tr("less than"), Tr("more than")});
+    sizeWhich_->addItems({Keldrin::tr("less than"), Keldrin::tr("more than")});
     grid->addWidget(sizeWhich_, 0, 1);
     sizeKb_ = NumberEdit(10, "0", page);
     grid->addWidget(sizeKb_, 0, 2);
-    grid->addWidget(new QLabel(Tr("KB"), page), 0, 3);
+    grid->addWidget(new QLabel(Keldrin::tr("KB"), page), 0, 3);
     grid->setRowStretch(1, 1);
     grid->setColumnStretch(4, 1);
     return page;
@@ -192,9 +192,9 @@ QWidget* CSearchFileDlg::SizePage() {
 QWidget* CSearchFileDlg::OtherPage() {
     auto* page = new QWidget(this);
     auto* box = new QVBoxLayout(page);
-    other_ = new QCheckBox(Tr("Other Parameters:"), page);
-    caseSensitive_ = new QCheckBox(Tr("Case sensitive"), page);
-    includeEncrypted_ = new QCheckBox(Tr("Include encrypted files"), page);
+    other_ = new QCheckBox(Keldrin::tr("Other Parameters:"), page);
+    caseSensitive_ = new QCheckBox(Keldrin::tr("Case sensitive"), page);
+    includeEncrypted_ = new QCheckBox(Keldrin::tr("Include encrypted files"), page);
     includeEncrypted_->setChecked(true);
     box->addWidget(other_);
     box->addWidget(caseSensitive_);

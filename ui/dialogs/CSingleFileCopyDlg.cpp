@@ -31,18 +31,18 @@ CSingleFileCopyDlg::CSingleFileCopyDlg(const Texts& texts, IStorageDevice* devic
     nameLine_ = new QLabel(Tr(texts.firstLine), this);
     nameLine_->setMinimumWidth(340);
     layout->addWidget(nameLine_, 0, 0, 1, 2);
-    layout->addWidget(new QLabel(Tr("Process:"), this), 1, 0);
+    layout->addWidget(new QLabel(Keldrin::tr("Process:"), this), 1, 0);
     percent_ = new QLabel(this);
     percent_->setObjectName("percent");
     layout->addWidget(percent_, 1, 1);
-    layout->addWidget(new QLabel(Tr("Remaining Time:"), this), 2, 0);
+    layout->addWidget(new QLabel(Keldrin::tr("Remaining Time:"), this), 2, 0);
     remaining_ = new QLabel(this);
     layout->addWidget(remaining_, 2, 1);
     bar_ = new QProgressBar(this);
     bar_->setRange(0, 100);
     bar_->setTextVisible(false);
     layout->addWidget(bar_, 3, 0, 1, 2);
-    abort_ = new QPushButton(Tr("Abort"), this);
+    abort_ = new QPushButton(Keldrin::tr("Abort"), this);
     layout->addWidget(abort_, 4, 1, Qt::AlignRight);
     layout->setColumnStretch(1, 1);
     connect(abort_, &QPushButton::clicked, this, &CSingleFileCopyDlg::Abort);
@@ -83,7 +83,7 @@ void CSingleFileCopyDlg::Run() {
 
 void CSingleFileCopyDlg::Abort() {
     cancelled_.store(true);
-    setWindowTitle(Tr("Cancelling..."));
+    setWindowTitle(Keldrin::tr("Cancelling..."));
     abort_->setEnabled(false);
 }
 
@@ -95,7 +95,7 @@ void CSingleFileCopyDlg::Update(bool textsOnly) {
     if (!textsOnly) bar_->setValue(percent);
     const int64_t elapsed = lastMs_.load() - startMs_.load();
     if (elapsed < kDueMs) {
-        remaining_->setText(Tr("Calculating..."));
+        remaining_->setText(Keldrin::tr("Calculating..."));
     } else {
         const uint64_t seconds =
             doneBytes == 0 ? 0
@@ -171,16 +171,21 @@ int CSingleFileCopyDlg::IsCancelled() {
 CRBClickRecoverFileDlg::CRBClickRecoverFileDlg(IStorageDevice* device, CFileNode* node, std::string path,
                                                QWidget* parent)
     : CSingleFileCopyDlg(
-          {"Recovering...", "Recover", "Failed to recover this file.", true, true,
-           "Parts of this file could not be read from the source: they are zeros in the copy."},
+          {QT_TRANSLATE_NOOP("Keldrin", "Recovering..."), QT_TRANSLATE_NOOP("Keldrin", "Recover"),
+           QT_TRANSLATE_NOOP("Keldrin", "Failed to recover this file."), true, true,
+           QT_TRANSLATE_NOOP(
+               "Keldrin",
+               "Parts of this file could not be read from the source: they are zeros in the copy.")},
           device, node, std::move(path), parent) {
     setObjectName("recoverFile");
 }
 
 CPreviewLoadingDlg::CPreviewLoadingDlg(IStorageDevice* device, CFileNode* node, std::string path,
                                        QWidget* parent)
-    : CSingleFileCopyDlg({"Loading...", "Loading file...", "Cannot preview this file.", false, false}, device,
-                         node, std::move(path), parent) {
+    : CSingleFileCopyDlg(
+          {QT_TRANSLATE_NOOP("Keldrin", "Loading..."), QT_TRANSLATE_NOOP("Keldrin", "Loading file..."),
+           QT_TRANSLATE_NOOP("Keldrin", "Cannot preview this file."), false, false},
+          device, node, std::move(path), parent) {
     setObjectName("previewLoading");
 }
 

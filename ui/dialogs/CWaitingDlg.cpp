@@ -13,7 +13,8 @@ CWaitingDlg::CWaitingDlg(QWidget* parent, const QString& message)
     setObjectName("waiting");
     setModal(false);
     auto* layout = new QVBoxLayout(this);
-    auto* text = new QLabel(message.isEmpty() ? Tr("Please wait, scanning system...") : message, this);
+    auto* text =
+        new QLabel(message.isEmpty() ? Keldrin::tr("Please wait, scanning system...") : message, this);
     text->setWordWrap(!message.isEmpty());
     text->setAlignment(Qt::AlignCenter);
     layout->addWidget(text);

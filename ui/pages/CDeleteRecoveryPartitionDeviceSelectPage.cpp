@@ -22,23 +22,23 @@ CDeleteRecoveryPartitionDeviceSelectPage::CDeleteRecoveryPartitionDeviceSelectPa
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 10, 20, 6);
     auto* heading =
-        new QLabel(Tr("Select the partition that held the deleted files, then click Next."), this);
+        new QLabel(Keldrin::tr("Select the partition that held the deleted files, then click Next."), this);
     heading->setObjectName("pageTitle");
     heading->setWordWrap(true);
     layout->addWidget(heading);
     list_ = new CDeviceSelectCtrl(this);
     layout->addWidget(list_, 1);
     auto* buttons = new QHBoxLayout;
-    auto* refresh = new QPushButton(Tr("Refresh"), this);
+    auto* refresh = new QPushButton(Keldrin::tr("Refresh"), this);
     refresh->setObjectName("refresh");
-    auto* tools = new QPushButton(Tr("Disk Image"), this);
+    auto* tools = new QPushButton(Keldrin::tr("Disk Image"), this);
     tools->setObjectName("tools");
     auto* menu = new QMenu(tools);
-    QAction* makeImage = menu->addAction(Tr("Disk Image"));
-    QAction* openImage = menu->addAction(Tr("Open Disk Image") + "\tCtrl+O");
-    deleteImage_ = menu->addAction(Tr("Delete Image"));
+    QAction* makeImage = menu->addAction(Keldrin::tr("Disk Image"));
+    QAction* openImage = menu->addAction(Keldrin::tr("Open Disk Image") + "\tCtrl+O");
+    deleteImage_ = menu->addAction(Keldrin::tr("Delete Image"));
     tools->setMenu(menu);
-    auto* options = new QPushButton(Tr("Option"), this);
+    auto* options = new QPushButton(Keldrin::tr("Option"), this);
     options->setObjectName("options");
     buttons->addWidget(refresh);
     buttons->addWidget(options);
@@ -68,7 +68,7 @@ CDeleteRecoveryPartitionDeviceSelectPage::CDeleteRecoveryPartitionDeviceSelectPa
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (!list_->itemAt(at)) return;
         QMenu menu(this);
-        QAction* recover = menu.addAction(Tr("Recover"));
+        QAction* recover = menu.addAction(Keldrin::tr("Recover"));
         if (menu.exec(list_->viewport()->mapToGlobal(at)) == recover && next_) next_();
     });
 }
@@ -87,8 +87,9 @@ void CDeleteRecoveryPartitionDeviceSelectPage::Reload() {
 }
 
 void CDeleteRecoveryPartitionDeviceSelectPage::OnOpenImage() {
-    const QString path = QFileDialog::getOpenFileName(
-        this, Tr("Open Disk Image"), QString(), Tr("Raw disk images (*.img *.dd *.raw);;All files (*)"));
+    const QString path =
+        QFileDialog::getOpenFileName(this, Keldrin::tr("Open Disk Image"), QString(),
+                                     Keldrin::tr("Raw disk images (*.img *.dd *.raw);;All files (*)"));
     if (!path.isEmpty()) OpenImagePath(path);
 }
 

@@ -25,7 +25,7 @@ QIcon RowIcon(int icon) {
 CDeviceSelectCtrl::CDeviceSelectCtrl(QWidget* parent) : QTreeWidget(parent) {
     setObjectName("deviceList");
     setColumnCount(3);
-    setHeaderLabels({Tr("Device"), Tr("Capacity"), Tr(" Information")});
+    setHeaderLabels({Keldrin::tr("Device"), Keldrin::tr("Capacity"), Keldrin::tr(" Information")});
     setColumnWidth(0, 250);
     setColumnWidth(1, 150);
     setColumnWidth(2, 290);
@@ -45,7 +45,8 @@ void CDeviceSelectCtrl::SetRows(const std::vector<DeviceRow>& rows) {
         auto* item = new QTreeWidgetItem(this);
         QString device = QString::fromStdString(row.device);
         // The one fixed word of an image row is ours; the rest are names.
-        if (row.isImage && device.startsWith("Image File, ")) device = Tr("Image File, ") + device.mid(12);
+        if (row.isImage && device.startsWith("Image File, "))
+            device = Keldrin::tr("Image File, ") + device.mid(12);
         item->setText(0, device);
         item->setText(1, QString::fromStdString(row.capacity));
         item->setText(2, QString::fromStdString(row.information));

@@ -118,20 +118,20 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
     splitter->setSizes({200, 520});
     splitter->setStretchFactor(1, 1);
     filesLayout->addWidget(splitter);
-    tabs->addTab(files, Tr("Files"));
+    tabs->addTab(files, Keldrin::tr("Files"));
 
     auto* corner = new QWidget(tabs);
     auto* cornerLayout = new QHBoxLayout(corner);
     cornerLayout->setContentsMargins(0, 0, 0, 2);
-    auto* findButton = new QPushButton(Tr("Find by name"), corner);
+    auto* findButton = new QPushButton(Keldrin::tr("Find by name"), corner);
     findButton->setObjectName("findByName");
-    auto* searchButton = new QPushButton(Tr("Search"), corner);
+    auto* searchButton = new QPushButton(Keldrin::tr("Search"), corner);
     searchButton->setObjectName("searchFiles");
     auto* view = new QToolButton(corner);
-    view->setText(Tr("View"));
+    view->setText(Keldrin::tr("View"));
     view->setPopupMode(QToolButton::InstantPopup);
     auto* viewMenu = new QMenu(view);
-    QAction* listView = viewMenu->addAction(Tr("List"));
+    QAction* listView = viewMenu->addAction(Keldrin::tr("List"));
     listView->setCheckable(true);
     listView->setChecked(true);
     view->setMenu(viewMenu);
@@ -199,14 +199,14 @@ void CFileSelectPage::ShowTree() {
 
 void CFileSelectPage::RefreshStatistics() {
     const SelectionStatistics stats = controller_.Statistics();
-    total_->setText(Tr("Total %1 in %2 files")
+    total_->setText(Keldrin::tr("Total %1 in %2 files")
                         .arg(QString::fromStdString(FormatSize(static_cast<int64_t>(stats.totalSize))))
                         .arg(stats.files));
     if (stats.checkedFiles == 0)
-        selected_->setText(Tr("Nothing selected"));
+        selected_->setText(Keldrin::tr("Nothing selected"));
     else
         selected_->setText(
-            Tr("Selected %1 in %2 files")
+            Keldrin::tr("Selected %1 in %2 files")
                 .arg(QString::fromStdString(FormatSize(static_cast<int64_t>(stats.checkedSize))))
                 .arg(stats.checkedFiles));
 }
@@ -272,7 +272,7 @@ void CFileSelectPage::RecoverSelectedFile() {
     const QString name = QString::fromUtf8(p->GetName());
     const qsizetype dot = name.lastIndexOf('.');
     const QString extension = dot > 0 ? name.mid(dot) : QString();
-    QString filter = Tr("All Files (*)");
+    QString filter = Keldrin::tr("All Files (*)");
     if (!extension.isEmpty()) {
         static const QMimeDatabase mimes;
         QString type = mimes.mimeTypeForFile(name, QMimeDatabase::MatchExtension).comment();
@@ -327,8 +327,8 @@ void CFileSelectPage::ListMenu(const QPoint& at) {
     if (!index.isValid()) return;
     SelectFile(listModel_->NodeAt(index.row()));
     QMenu menu(this);
-    menu.addAction(Tr("Recovery"), this, &CFileSelectPage::RecoverSelectedFile);
-    menu.addAction(Tr("Properties"), this, [this] { ShowProperties(SelectedFile()); });
+    menu.addAction(Keldrin::tr("Recovery"), this, &CFileSelectPage::RecoverSelectedFile);
+    menu.addAction(Keldrin::tr("Properties"), this, [this] { ShowProperties(SelectedFile()); });
     menu.exec(list_->viewport()->mapToGlobal(at));
 }
 
@@ -336,7 +336,7 @@ void CFileSelectPage::TreeMenu(const QPoint& at) {
     CFileNode* node = treeModel_->NodeAt(tree_->indexAt(at));
     if (!node) return;
     QMenu menu(this);
-    menu.addAction(Tr("Properties"), this, [this, node] { ShowProperties(node); });
+    menu.addAction(Keldrin::tr("Properties"), this, [this, node] { ShowProperties(node); });
     menu.exec(tree_->viewport()->mapToGlobal(at));
 }
 

@@ -10,12 +10,13 @@ namespace keldrin::ui {
 
 CRecoveryModeSelectPage::CRecoveryModeSelectPage(CRecoveryModeSelectController& controller, QWidget* parent)
     : CWizardPage(&controller, HelpContextId(kPageModeSelect), parent), controller_(controller) {
-    static constexpr const char* kCaptions[3] = {"  Deleted File Recovery  ", "  Complete Recovery  ",
-                                                 "  Partition Recovery  "};
+    static constexpr const char* kCaptions[3] = {QT_TRANSLATE_NOOP("Keldrin", "  Deleted File Recovery  "),
+                                                 QT_TRANSLATE_NOOP("Keldrin", "  Complete Recovery  "),
+                                                 QT_TRANSLATE_NOOP("Keldrin", "  Partition Recovery  ")};
     static constexpr const char* kNotes[3] = {
-        "Quickly recover files deleted from a volume that is still intact.",
-        "Scan a formatted, damaged or inaccessible volume sector by sector.",
-        "Search a whole disk for lost or deleted partitions."};
+        QT_TRANSLATE_NOOP("Keldrin", "Quickly recover files deleted from a volume that is still intact."),
+        QT_TRANSLATE_NOOP("Keldrin", "Scan a formatted, damaged or inaccessible volume sector by sector."),
+        QT_TRANSLATE_NOOP("Keldrin", "Search a whole disk for lost or deleted partitions.")};
     static constexpr const char* kIcons[3] = {":/pictures/mode_deleted.svg", ":/pictures/mode_complete.svg",
                                               ":/pictures/mode_partition.svg"};
     auto* layout = new QGridLayout(this);

@@ -41,8 +41,9 @@ void CSpacePie::SetSpace(bool known, uint64_t total, uint64_t free, uint64_t req
 
 QStringList CSpacePie::LegendLines() const {
     const uint64_t used = known_ ? total_ - free_ : 0;
-    return {Tr("Used Space : %1").arg(Size(used)), Tr("Free Space : %1").arg(Size(known_ ? free_ : 0)),
-            Tr("Required Space : %1").arg(Size(required_))};
+    return {Keldrin::tr("Used Space : %1").arg(Size(used)),
+            Keldrin::tr("Free Space : %1").arg(Size(known_ ? free_ : 0)),
+            Keldrin::tr("Required Space : %1").arg(Size(required_))};
 }
 
 void CSpacePie::paintEvent(QPaintEvent*) {
@@ -87,10 +88,10 @@ CSaveFilePage::CSaveFilePage(CSaveFileController& controller, QWidget* parent)
     : CWizardPage(&controller, HelpContextId(kPageSaveFile), parent), controller_(controller) {
     auto* layout = new QGridLayout(this);
     layout->setContentsMargins(16, 10, 16, 8);
-    auto* heading = new QLabel(Tr("Select a folder to save the recovered files:"), this);
+    auto* heading = new QLabel(Keldrin::tr("Select a folder to save the recovered files:"), this);
     heading->setObjectName("pageTitle");
     layout->addWidget(heading, 0, 0, 1, 3);
-    layout->addWidget(new QLabel(Tr("Path"), this), 1, 0);
+    layout->addWidget(new QLabel(Keldrin::tr("Path"), this), 1, 0);
     path_ = new QLineEdit(this);
     path_->setObjectName("savePath");
     layout->addWidget(path_, 1, 1);
@@ -130,7 +131,7 @@ void CSaveFilePage::OnShow() {
         QSignalBlocker block(path_);
         path_->setText(QString::fromStdString(controller_.GetPath()));
     }
-    required_->setText(Tr("%1 files selected, %2 required.")
+    required_->setText(Keldrin::tr("%1 files selected, %2 required.")
                            .arg(controller_.SelectedCount())
                            .arg(Size(controller_.RequiredSize())));
     PathChanged(path_->text());

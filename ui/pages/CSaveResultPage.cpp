@@ -15,9 +15,9 @@ CSaveResultPage::CSaveResultPage(CSaveResultController& controller, const CSaveF
     : CWizardPage(&controller, HelpContextId(kPageSaveResult), parent), save_(save) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(24, 12, 24, 8);
-    auto* title = new QLabel(Tr("Report"), this);
+    auto* title = new QLabel(Keldrin::tr("Report"), this);
     title->setObjectName("pageTitle");
-    auto* subtitle = new QLabel(Tr("Saving is completed"), this);
+    auto* subtitle = new QLabel(Keldrin::tr("Saving is completed"), this);
     result_ = new QLabel(this);
     result_->setObjectName("resultLine");
     QFont bold = result_->font();
@@ -41,12 +41,12 @@ CSaveResultPage::CSaveResultPage(CSaveResultController& controller, const CSaveF
     failuresLine_->setStyleSheet("color: #b00000;");
     failures_ = new QListWidget(this);
     failures_->setObjectName("failedNames");
-    return_ = new QPushButton(Tr("Return"), this);
+    return_ = new QPushButton(Keldrin::tr("Return"), this);
     return_->setObjectName("return");
     return_->setFixedWidth(110);
     for (QWidget* w : std::initializer_list<QWidget*>{title, subtitle, result_, count_, unreadable_})
         layout->addWidget(w);
-    layout->addWidget(new QLabel(Tr("Files are saved in:"), this));
+    layout->addWidget(new QLabel(Keldrin::tr("Files are saved in:"), this));
     layout->addWidget(target_);
     layout->addWidget(names_, 1);
     layout->addWidget(failuresLine_);
@@ -61,19 +61,20 @@ void CSaveResultPage::OnShow() {
     // Files written with zeros where the source failed are written, but not recovered whole.
     const uint32_t unreadable = save_.GetUnreadableCount();
     if (recovered == 0)
-        result_->setText(Tr("Files are recovered unsuccessfully."));
+        result_->setText(Keldrin::tr("Files are recovered unsuccessfully."));
     else if (recovered == selected && unreadable == 0)
-        result_->setText(Tr("All files are recovered successfully."));
+        result_->setText(Keldrin::tr("All files are recovered successfully."));
     else
-        result_->setText(Tr("Some files are recovered successfully."));
-    count_->setText(Tr("Files need to recover: ") + QString::number(selected) +
-                    Tr(", total recovered files: ") + QString::number(recovered) + ".");
+        result_->setText(Keldrin::tr("Some files are recovered successfully."));
+    count_->setText(Keldrin::tr("Files need to recover: ") + QString::number(selected) +
+                    Keldrin::tr(", total recovered files: ") + QString::number(recovered) + ".");
     unreadable_->setVisible(unreadable > 0);
-    unreadable_->setText(unreadable == 0 ? QString()
-                                         : Tr("Files holding zeros where the source could not be read: ") +
-                                               QString::number(unreadable) + " (" +
-                                               QString::fromStdString(save_.GetFirstUnreadable()) +
-                                               (unreadable > 1 ? ", ...)" : ")"));
+    unreadable_->setText(unreadable == 0
+                             ? QString()
+                             : Keldrin::tr("Files holding zeros where the source could not be read: ") +
+                                   QString::number(unreadable) + " (" +
+                                   QString::fromStdString(save_.GetFirstUnreadable()) +
+                                   (unreadable > 1 ? ", ...)" : ")"));
     target_->setText(QString::fromStdString(save_.GetTargetPath()));
     names_->clear();
     for (size_t i = 0; i < save_.GetNameCount(); ++i)
@@ -82,7 +83,7 @@ void CSaveResultPage::OnShow() {
     const std::vector<std::string>& failed = save_.GetFailures();
     failuresLine_->setVisible(!failed.empty());
     failures_->setVisible(!failed.empty());
-    failuresLine_->setText(Tr("Files not recovered: ") + QString::number(failed.size()));
+    failuresLine_->setText(Keldrin::tr("Files not recovered: ") + QString::number(failed.size()));
     failures_->clear();
     for (const std::string& failure : failed) failures_->addItem(QString::fromStdString(failure));
 }

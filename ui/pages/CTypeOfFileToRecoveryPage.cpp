@@ -15,11 +15,13 @@ namespace keldrin::ui {
 CTypeOfFileToRecoveryPage::CTypeOfFileToRecoveryPage(CTypeOfFileToRecoveryController& controller,
                                                      QWidget* parent)
     : CWizardPage(&controller, HelpContextId(kPageTypeOfFile), parent), controller_(controller) {
-    static constexpr const char* kChoices[kTypeChoiceCount] = {"All file types", "Documents", "E-mail",
-                                                               "Pictures",       "Audio",     "Video"};
+    static constexpr const char* kChoices[kTypeChoiceCount] = {
+        QT_TRANSLATE_NOOP("Keldrin", "All file types"), QT_TRANSLATE_NOOP("Keldrin", "Documents"),
+        QT_TRANSLATE_NOOP("Keldrin", "E-mail"),         QT_TRANSLATE_NOOP("Keldrin", "Pictures"),
+        QT_TRANSLATE_NOOP("Keldrin", "Audio"),          QT_TRANSLATE_NOOP("Keldrin", "Video")};
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(40, 16, 40, 16);
-    auto* heading = new QLabel(Tr("What type of files would you like to recover?"), this);
+    auto* heading = new QLabel(Keldrin::tr("What type of files would you like to recover?"), this);
     heading->setObjectName("pageTitle");
     layout->addWidget(heading);
     choices_ = new QButtonGroup(this);

@@ -13,7 +13,7 @@ CPlaceholderPage::CPlaceholderPage(IWizardPageController* controller, int helpCo
     auto* layout = new QVBoxLayout(this);
     auto* heading = new QLabel(title, this);
     heading->setObjectName("pageTitle");
-    auto* note = new QLabel(Tr("This step is not available yet."), this);
+    auto* note = new QLabel(Keldrin::tr("This step is not available yet."), this);
     note->setWordWrap(true);
     layout->addWidget(heading);
     layout->addWidget(note);

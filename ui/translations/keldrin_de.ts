@@ -136,14 +136,6 @@
         <translation>Datenträgerabbild öffnen</translation>
     </message>
     <message>
-        <source>Open Disk Image...</source>
-        <translation>Abbild öffnen...</translation>
-    </message>
-    <message>
-        <source>Open a raw disk image (.img, .dd, .raw) - Ctrl+O</source>
-        <translation>Ein rohes Datenträgerabbild öffnen (.img, .dd, .raw) - Strg+O</translation>
-    </message>
-    <message>
         <source>Partition Recovery</source>
         <translation>Partitionen wiederherstellen</translation>
     </message>

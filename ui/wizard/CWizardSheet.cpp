@@ -36,21 +36,21 @@ struct Header {
     const char* title;
 };
 constexpr Header kHeaders[kPageCount] = {
-    {":/pictures/header_mode.svg", "Welcome to Keldrin"},
-    {":/pictures/header_partition.svg", "Deleted File Recovery"},
-    {":/pictures/header_partition.svg", "Complete Recovery"},
-    {":/pictures/header_disk.svg", "Partition Recovery"},
-    {nullptr, "Partition Recovery"},
-    {":/pictures/header_result.svg", "Recovery Result"},
-    {":/pictures/header_saving.svg", "Save Files"},
-    {":/pictures/header_scan.svg", "Complete Recovery"},
-    {nullptr, "Partition Recovery"},
-    {":/pictures/header_file.svg", "Select Files"},
-    {":/pictures/header_filetype.svg", "Type of Files"},
+    {":/pictures/header_mode.svg", QT_TRANSLATE_NOOP("Keldrin", "Welcome to Keldrin")},
+    {":/pictures/header_partition.svg", QT_TRANSLATE_NOOP("Keldrin", "Deleted File Recovery")},
+    {":/pictures/header_partition.svg", QT_TRANSLATE_NOOP("Keldrin", "Complete Recovery")},
+    {":/pictures/header_disk.svg", QT_TRANSLATE_NOOP("Keldrin", "Partition Recovery")},
+    {nullptr, QT_TRANSLATE_NOOP("Keldrin", "Partition Recovery")},
+    {":/pictures/header_result.svg", QT_TRANSLATE_NOOP("Keldrin", "Recovery Result")},
+    {":/pictures/header_saving.svg", QT_TRANSLATE_NOOP("Keldrin", "Save Files")},
+    {":/pictures/header_scan.svg", QT_TRANSLATE_NOOP("Keldrin", "Complete Recovery")},
+    {nullptr, QT_TRANSLATE_NOOP("Keldrin", "Partition Recovery")},
+    {":/pictures/header_file.svg", QT_TRANSLATE_NOOP("Keldrin", "Select Files")},
+    {":/pictures/header_filetype.svg", QT_TRANSLATE_NOOP("Keldrin", "Type of Files")},
 };
 
-QPushButton* StripButton(const char* text, const char* name, QWidget* parent) {
-    auto* button = new QPushButton(Tr(text), parent);
+QPushButton* StripButton(const QString& text, const char* name, QWidget* parent) {
+    auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
     button->setFixedSize(92, 30);
     return button;
@@ -80,19 +80,20 @@ CWizardSheet::CWizardSheet(QWidget* parent) : QWidget(parent) {
                 new CPlaceholderPage(c.Controller(i), HelpContextId(i), Tr(kHeaders[i].title), stack_);
     for (CWizardPage* page : pages_) stack_->addWidget(page);
 
-    menu_ = StripButton("Menu", "menu", this);
-    home_ = StripButton("Home", "home", this);
-    back_ = StripButton("< Back", "back", this);
-    next_ = StripButton("Next >", "next", this);
+    menu_ = StripButton(Keldrin::tr("Menu"), "menu", this);
+    home_ = StripButton(Keldrin::tr("Home"), "home", this);
+    back_ = StripButton(Keldrin::tr("< Back"), "back", this);
+    next_ = StripButton(Keldrin::tr("Next >"), "next", this);
     next_->setDefault(true);
     auto* menu = new QMenu(this);
-    menu->addAction(Tr("Help"), this, &CWizardSheet::ShowHelp);
-    menu->addAction(Tr("Help on this page"), this,
+    menu->addAction(Keldrin::tr("Help"), this, &CWizardSheet::ShowHelp);
+    menu->addAction(Keldrin::tr("Help on this page"), this,
                     [this] { ShowPageHelp(platform::CurrentLanguage() == platform::kGerman ? 1 : 0); });
-    menu->addAction(Tr("About"), this, [this] {
-        QMessageBox::about(this, "Keldrin",
-                           Tr("Keldrin recovers deleted and lost files from NTFS, FAT and Ext2/3 volumes "
-                              "and disk images."));
+    menu->addAction(Keldrin::tr("About"), this, [this] {
+        QMessageBox::about(
+            this, "Keldrin",
+            Keldrin::tr("Keldrin recovers deleted and lost files from NTFS, FAT and Ext2/3 volumes "
+                        "and disk images."));
     });
     menu_->setMenu(menu);
     connect(home_, &QPushButton::clicked, this, &CWizardSheet::Home);
@@ -126,7 +127,8 @@ void CWizardSheet::OpenImageCommand() {
 }
 
 void CWizardSheet::Home() {
-    if (GetPrompts().ask(window(), Tr("Are you sure to return to home page?"))) controllers_->Home(current_);
+    if (GetPrompts().ask(window(), Keldrin::tr("Are you sure to return to home page?")))
+        controllers_->Home(current_);
 }
 
 void CWizardSheet::Back() {
