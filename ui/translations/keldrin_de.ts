@@ -516,6 +516,10 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <translation>Die Dateien wurden gespeichert in:</translation>
     </message>
     <message>
+        <source>Files not recovered: </source>
+        <translation>Nicht wiederhergestellte Dateien: </translation>
+    </message>
+    <message>
         <source>Files holding zeros where the source could not be read: </source>
         <translation>Dateien mit Nullen, wo die Quelle nicht lesbar war: </translation>
     </message>
