@@ -19,6 +19,7 @@ void CExt2FileProperties::operator delete(void* block, size_t size) noexcept {
 }
 
 std::unique_ptr<IDataRunList> CExt2FileProperties::GetDataRunList() const {
+    if (link_ == kLinkInInode) return nullptr;
     std::unique_ptr<IDataRunList> decoded = runs_.GetDataRunList();
     if (!decoded) return nullptr;
     auto list = std::make_unique<CExt2DataRunList>();

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "engine/model/FileProperties.h"
 #include "engine/model/StoredRunList.h"
@@ -28,7 +29,8 @@ class CExt2FileProperties final : public IFileProperties {
     uint8_t GetState() const override { return state_; }
     uint8_t GetCheckState() const override { return checkState_; }
     void SetCheckState(uint8_t state) override { checkState_ = state; }
-    // A CExt2DataRunList of the stored extents; null for folders and files without data.
+    // A CExt2DataRunList of the stored extents; null for folders, files without data and links
+    // kept in their inode.
     std::unique_ptr<IDataRunList> GetDataRunList() const override;
     uint32_t GetTypeCode() const override { return kTypeCodeFileSystem; }
     uint32_t GetMark() const override { return mark_; }
@@ -52,7 +54,26 @@ class CExt2FileProperties final : public IFileProperties {
     uint32_t GetInodeNumber() const { return inode_; }
     void SetInodeNumber(uint32_t inode) { inode_ = inode; }
 
+    // A symbolic link: its data is its target. A target of fewer than 60 bytes is kept in the
+    // inode, in place of block pointers; such a link has no runs, so its bytes are stored where
+    // the runs would be.
+    bool IsSymlink() const { return link_ != kNotLink; }
+    void SetSymlinkInBlocks() { link_ = kLinkInBlocks; }
+    void SetSymlinkInInode(std::string_view target) {
+        runs_ = StoredRunList::FromBytes(reinterpret_cast<const uint8_t*>(target.data()), target.size(), 0);
+        link_ = kLinkInInode;
+    }
+    // The target of a link kept in its inode; empty for any other file.
+    std::string_view InlineLinkTarget() const {
+        if (link_ != kLinkInInode || runs_.IsEmpty()) return {};
+        return {reinterpret_cast<const char*>(runs_.GetBytes()), runs_.GetSize()};
+    }
+
   private:
+    static constexpr uint8_t kNotLink = 0;
+    static constexpr uint8_t kLinkInBlocks = 1;
+    static constexpr uint8_t kLinkInInode = 2;
+
     // Widest first, the small fields together at the end: no padding between them.
     std::string name_;
     uint64_t size_ = 0;
@@ -65,6 +86,7 @@ class CExt2FileProperties final : public IFileProperties {
     uint8_t state_ = 0;
     uint8_t checkState_ = 0;
     uint8_t mark_ = 0;
+    uint8_t link_ = kNotLink;
 };
 
 // Seconds since 1970 (UTC) as FILETIME; 0 stays 0.

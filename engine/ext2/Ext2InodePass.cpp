@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <atomic>
 #include <charconv>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <new>
@@ -28,6 +29,23 @@ bool HasDataBlocks(const CExt2Inode& inode) {
     if (type == kModeRegular) return true;
     if (type == kModeSymlink) return inode.AllocatedSectors() != 0;
     return false;
+}
+
+// A symbolic link keeps its target in the inode, in place of the 15 block pointers, when no
+// block is counted for it besides an extended-attribute block.
+bool TargetInInode(const CExt2FileSystem& fs, const CExt2Inode& inode) {
+    const uint32_t attributeSectors = Le32(inode.bytes, 0x68) != 0 ? fs.BlockSize() / kSectorSize : 0;
+    return inode.Type() == kModeSymlink && inode.AllocatedSectors() == attributeSectors;
+}
+
+// That target: its size's bytes; a deleted link has lost its size but not its text, which ends
+// with a zero.
+std::string_view InodeTarget(const CExt2FileSystem& fs, const CExt2Inode& inode) {
+    constexpr size_t kTargetBytes = 4 * kBlockPointers;
+    const auto* text = reinterpret_cast<const char*>(inode.bytes.data()) + 0x28;
+    const uint64_t size = inode.Size(fs.HasLargeFiles());
+    return {text, size != 0 ? static_cast<size_t>(std::min<uint64_t>(size, kTargetBytes))
+                            : ::strnlen(text, kTargetBytes)};
 }
 
 // Every inode gets this name until an entry names it: composed in place, without temporaries.
@@ -332,10 +350,13 @@ void InodeReader::AddInode(const CExt2Inode& inode) {
     if (folder) {
         properties->SetAttributes(kAttrFolder);
         parent = FillNames(inode, inode.number);
+    } else if (TargetInInode(fs_, inode)) {
+        properties->SetSymlinkInInode(InodeTarget(fs_, inode));
     } else {
         bool sparse = false;
         properties->SetStoredRuns(BuildExtents(inode, sparse));
         if (sparse) properties->SetAttributes(kAttrSparse);
+        if (inode.Type() == kModeSymlink) properties->SetSymlinkInBlocks();
     }
     CFileNode* node = CreateFileNode();
     if (!node) throw std::bad_alloc();

@@ -10,6 +10,7 @@
 #include <memory>
 #include <optional>
 
+#include "engine/ext2/Ext2FileProperties.h"
 #include "engine/model/FileProperties.h"
 #include "engine/model/TreeWalk.h"
 #include "engine/ntfs/NTFSFileProperties.h"
@@ -36,6 +37,15 @@ constexpr uint64_t kKernelCopyBytes = 8 << 20;
 const CNTFSFileProperties* AsNtfs(const IFileProperties* properties) {
     return dynamic_cast<const CNTFSFileProperties*>(properties);
 }
+
+// An Ext2/3 symbolic link; null for any other file.
+const ext2::CExt2FileProperties* AsExt2Link(const IFileProperties* properties) {
+    const auto* ext2 = dynamic_cast<const ext2::CExt2FileProperties*>(properties);
+    return ext2 && ext2->IsSymlink() ? ext2 : nullptr;
+}
+
+// The longest target a link may have, with its terminating zero.
+constexpr uint64_t kMaxLinkTarget = 4096;
 
 }  // namespace
 
@@ -273,6 +283,8 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
     currentPath_ = path;
     lastWritten_ = path;
     currentUnreadable_ = false;
+    if (const ext2::CExt2FileProperties* link = AsExt2Link(properties))
+        return RecoverLinkAt(*link, folder, name);
 
     COutputFile out;
     if (!out.OpenAt(folder, name, OpenMode::kCreate)) {
@@ -365,6 +377,47 @@ void CFileRecoverWriter::AddFailuresBelow(CFileNode* top, FailureReason reason, 
             return false;
         },
         [](CFileNode*) {});
+}
+
+bool CFileRecoverWriter::ReadSmallData(IDataRunList& list, uint64_t size, std::string& data) {
+    data.clear();
+    const uint64_t spc = volume_.sectorsPerCluster;
+    for (const Extent* e = list.First(); e && data.size() < size; e = list.Next()) {
+        // A hole holds no part of a small value: the runs are damaged.
+        if (e->IsSparse() || e->start == 0) return false;
+        const int64_t sector = ClusterSector(e->start);
+        const uint64_t wanted = (size - data.size() + kSectorSize - 1) / kSectorSize;
+        const uint64_t sectors = std::min(e->length * spc, wanted);
+        if (sector < 0 || sectors > static_cast<uint64_t>(kPieceSectors) ||
+            !ReadWhole(buffer_.data(), sector, static_cast<int64_t>(sectors)))
+            return false;
+        data.append(reinterpret_cast<const char*>(buffer_.data()),
+                    static_cast<size_t>(std::min<uint64_t>(sectors * kSectorSize, size - data.size())));
+    }
+    return data.size() == size;
+}
+
+int CFileRecoverWriter::RecoverLinkAt(const ext2::CExt2FileProperties& link, int folder,
+                                      const std::string& name) {
+    // A short target is kept in the inode; a longer one is the link's data, read as a file's.
+    std::string target(link.InlineLinkTarget());
+    const uint64_t size = link.GetFileSize();
+    if (target.empty()) {
+        std::unique_ptr<IDataRunList> list = link.GetDataRunList();
+        if (!list || size >= kMaxLinkTarget || !ReadSmallData(*list, size, target)) return kOutcomeFailure;
+    }
+    if (target.empty() || target.find('\0') != std::string::npos) return kOutcomeFailure;
+    // The link replaces the empty file that settled its name; it is made as it is, never
+    // followed, wherever it points.
+    ::unlinkat(folder, name.c_str(), 0);
+    if (::symlinkat(target.c_str(), folder, name.c_str()) != 0) {
+        const int error = errno;
+        return Fail(ReasonForError(error, folder), error);
+    }
+    ApplyAttributesAndTimes(folder, name, link);
+    if (Report(size) == kOutcomeCancelled) return kOutcomeCancelled;
+    if (callback_ && callback_->AddFiles(1) == kCancelled) return kOutcomeCancelled;
+    return kOutcomeSuccess;
 }
 
 int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& folderPath, int folderError) {

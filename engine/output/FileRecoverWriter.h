@@ -13,6 +13,10 @@
 #include "engine/output/OutputFile.h"
 #include "engine/output/RecoverFailure.h"
 
+namespace keldrin::ext2 {
+class CExt2FileProperties;
+}
+
 namespace keldrin::output {
 
 // Outcome of every copy step.
@@ -75,6 +79,10 @@ class CFileRecoverWriter {
     // Every checked file at or below top, not tried.
     void AddFailuresBelow(CFileNode* top, FailureReason reason, int error);
     int CopyPlain(uint64_t start, uint64_t clusters, bool zeros, uint64_t& remaining, COutputFile& out);
+    // The first size bytes of a file's runs, when every sector of them reads (a link's target).
+    bool ReadSmallData(IDataRunList& list, uint64_t size, std::string& data);
+    // An Ext2/3 symbolic link made as a link with its stored target, in place of name.
+    int RecoverLinkAt(const ext2::CExt2FileProperties& link, int folder, const std::string& name);
 
     IFileRecoverCallback* callback_;
     IStorageDevice* device_;

@@ -1,9 +1,13 @@
 // The command line as a user meets it: the real binary, its exit statuses and messages.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/mount.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -86,6 +90,59 @@ TEST(CommandLine, EveryFileNotRecoveredIsNamedWithItsReason) {
                   0u)
             << run.out;
     }
+}
+
+// Ext2/3 symbolic links come back as links with their stored target: one short enough to live in
+// the inode, one long enough to need a block, and one pointing at an absolute path outside the
+// volume, which the writer must neither follow nor touch (its times included).
+TEST(CommandLine, Ext2SymbolicLinksAreRecreatedAsLinks) {
+    if (!HaveTool("mke2fs")) GTEST_SKIP() << "needs mke2fs";
+    namespace fs = std::filesystem;
+    ScopedTempDir dir;
+    const fs::path victim = dir.path() / "victim.txt";
+    std::ofstream(victim) << "not to be touched\n";
+    const timespec old[2] = {{1000000000, 0}, {1000000000, 0}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, victim.c_str(), old, 0), 0);
+    const fs::path tree = dir.path() / "tree";
+    fs::create_directories(tree / "sub");
+    std::ofstream(tree / "sub" / "target.txt") << "hello\n";
+    std::string longTarget;
+    for (int i = 0; i < 30; ++i) longTarget += "folder/";
+    longTarget += "end.txt";  // 217 bytes: kept in a data block
+    struct Link {
+        const char* name;
+        std::string target;
+    } links[] = {
+        {"short", "sub/target.txt"},
+        {"long", longTarget},
+        {"outside", victim.string()},
+        {"sub/dangling", "/nonexistent/keldrin/nothing"},
+    };
+    for (const Link& link : links) fs::create_symlink(link.target, tree / link.name);
+    const fs::path image = dir.path() / "links.img";
+    ASSERT_TRUE(Shell("mke2fs -q -F -t ext2 -b 1024 -d '" + tree.string() + "' '" + image.string() +
+                      "' 2M >/dev/null 2>&1"));
+    const fs::path out = dir.path() / "out";
+    const CliRun run = RunCli({"recover", image.string(), "--all", "--out", out.string()});
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("Recovered 5 of 5 files"), std::string::npos) << run.out;
+    for (const Link& link : links) {
+        const fs::path made = out / "Ext2" / link.name;
+        EXPECT_TRUE(fs::is_symlink(fs::symlink_status(made))) << link.name;
+        std::error_code error;
+        EXPECT_EQ(fs::read_symlink(made, error).string(), link.target) << link.name;
+        // The link's own time, as the volume keeps it.
+        struct stat source {
+        }, written{};
+        ASSERT_EQ(::lstat((tree / link.name).c_str(), &source), 0);
+        ASSERT_EQ(::lstat(made.c_str(), &written), 0);
+        EXPECT_EQ(written.st_mtim.tv_sec, source.st_mtim.tv_sec) << link.name;
+    }
+    std::ifstream in(victim);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "not to be touched\n");
+    struct stat st {};
+    ASSERT_EQ(::stat(victim.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
 }
 
 }  // namespace
