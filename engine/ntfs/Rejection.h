@@ -23,8 +23,9 @@ struct Rejection {
     const char* reason = "";
 };
 
-// One trace-level line: "NTFS <what> <number> rejected at byte <offset>: <reason>". number says
-// which structure (its record number, or the sector it was read from); a negative one is left out.
+// One trace-level line: "NTFS: <what> <number> rejected at byte <offset> of it: <reason>". number
+// says which structure (its record number, or the sector it was read from); a negative one is left
+// out.
 void TraceRejected(const char* what, int64_t number, const Rejection& rejection);
 
 }  // namespace keldrin::ntfs

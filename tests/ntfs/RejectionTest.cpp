@@ -50,14 +50,14 @@ TEST(Rejection, DamageIsTracedOnceAndOtherFormatsNot) {
              Bytes r = damagedRecord;
              FileRecord view(r, false);
          },
-         "NTFS FILE record 77 rejected at byte " + std::to_string(spoilt) +
-             ": an attribute runs past the record's end"},
+         "NTFS: FILE record 77 rejected at byte " + std::to_string(spoilt) +
+             " of it: an attribute runs past the record's end"},
         {"damaged boot sector",
          [&] {
              CNTFSDBR boot;
              ReadBootSector(device, 2, boot);
          },
-         "NTFS boot sector at sector 2 rejected at byte 11: bytes per sector not 512"},
+         "NTFS: boot sector at sector 2 rejected at byte 11 of it: bytes per sector not 512"},
         {"empty MFT slot",
          [] {
              Bytes zeros(1024);
