@@ -1,4 +1,5 @@
 #include <CLI/CLI.hpp>
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <memory>
@@ -30,16 +31,25 @@ void PrintPartitionTable(IStorageDevice* device) {
         std::cout << "partitions: none\n";
         return;
     }
-    char line[512];
-    std::snprintf(line, sizeof line, "%-4s %-12s %-12s %-48s %-8s %s\n", "#", "start", "sectors", "type",
-                  "fs", "label");
-    std::cout << "\n" << line;
+    // The type with its well-known name, else its system; the column widens for long names.
+    std::vector<std::string> types;
+    int typeWidth = 48;
     for (const PartitionRecord& r : records) {
         std::string type = r.typeText.empty() ? "-" : r.typeText;
-        if (!r.systemName.empty()) type += " (" + r.systemName + ")";
-        std::snprintf(line, sizeof line, "%-4d %-12lld %-12lld %-48s %-8s %s\n", r.number,
-                      static_cast<long long>(r.startSector), static_cast<long long>(r.sectorCount),
-                      type.c_str(), FileSystemTypeName(r.fileSystemType), r.label.c_str());
+        const std::string& name = r.typeName.empty() ? r.systemName : r.typeName;
+        if (!name.empty()) type += " (" + name + ")";
+        typeWidth = std::max(typeWidth, static_cast<int>(type.size()));
+        types.push_back(std::move(type));
+    }
+    char line[512];
+    std::snprintf(line, sizeof line, "%-4s %-12s %-12s %-*s %-8s %s\n", "#", "start", "sectors", typeWidth,
+                  "type", "fs", "label");
+    std::cout << "\n" << line;
+    for (size_t i = 0; i < records.size(); ++i) {
+        const PartitionRecord& r = records[i];
+        std::snprintf(line, sizeof line, "%-4d %-12lld %-12lld %-*s %-8s %s\n", r.number,
+                      static_cast<long long>(r.startSector), static_cast<long long>(r.sectorCount), typeWidth,
+                      types[i].c_str(), FileSystemTypeName(r.fileSystemType), r.label.c_str());
         std::cout << line;
     }
 }

@@ -1,4 +1,5 @@
-// The GPT partition types that are listed as partitions, each with the system that uses it.
+// The GPT partition types that are listed as partitions, each with the system that uses it, and the
+// names of the well-known types.
 #pragma once
 
 #include <cstdint>
@@ -23,5 +24,16 @@ std::string FormatGptGuid(std::span<const uint8_t, gpt::guid::kSize> bytes);
 
 // Null when the GUID text is not in the table.
 const KnownGptType* FindKnownGptType(std::string_view guid);
+
+struct GptTypeName {
+    const char* guid;  // upper-case registry form, 36 characters
+    const char* name;  // "EFI system partition", "Microsoft basic data", "Linux swap", ...
+};
+
+// The well-known types, every one of KnownGptTypes among them, one row per GUID.
+std::span<const GptTypeName> GptTypeNames();
+
+// The name of the type whose GUID text this is; null when it is not well known.
+const char* FindGptTypeName(std::string_view guid);
 
 }  // namespace keldrin

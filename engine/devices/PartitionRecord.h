@@ -31,6 +31,7 @@ struct PartitionRecord {
     int64_t tableSectorCount = 0;  // what the table says (0 for the whole-disk file system)
     std::string typeText;          // "0x07", or the GPT type GUID
     std::string systemName;        // the GPT type's system ("Windows", "Linux"); empty otherwise
+    std::string typeName;          // a well-known GPT type's name ("EFI system partition"); else empty
     int fileSystemType = kFsUnknown;
     std::string label;
     // Filled from the kernel's view of the disk: the partition's block device, its number and where

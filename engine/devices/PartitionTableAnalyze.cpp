@@ -31,21 +31,22 @@ std::string MbrTypeText(uint8_t type) {
 }
 
 // Makes the record of one table entry; requireFileSystem drops it unless a file system is found.
-void MakeRecord(Disk& disk, int number, int64_t start, int64_t count, std::string typeText,
-                std::string systemName, bool requireFileSystem = false) {
-    if (start < 0 || start >= disk.sectors) return;
+// Answers the record, or null when none was made.
+PartitionRecord* MakeRecord(Disk& disk, int number, int64_t start, int64_t count, std::string typeText,
+                            std::string systemName, bool requireFileSystem = false) {
+    if (start < 0 || start >= disk.sectors) return nullptr;
     const int64_t tableCount = count;
     if (count <= 0 || count > disk.sectors - start) count = disk.sectors - start;
 
     const ProbedVolume fs = ProbeVolume(disk.identify, disk.device, start);
-    if (requireFileSystem && !fs.IsRecognised()) return;
+    if (requireFileSystem && !fs.IsRecognised()) return nullptr;
     PartitionRecord record;
     if (fs.IsRecognised()) {
         if (fs.totalSectors > 0 && fs.totalSectors < disk.sectors - start) count = fs.totalSectors;
         record.fileSystemType = fs.fileSystemType;
         record.label = fs.label;
     }
-    if (count <= 0) return;
+    if (count <= 0) return nullptr;
     record.number = number;
     record.startSector = start;
     record.sectorCount = count;
@@ -55,6 +56,7 @@ void MakeRecord(Disk& disk, int number, int64_t start, int64_t count, std::strin
     record.device = std::make_unique<CBasicPartitionDevice>(disk.device, start, count);
     disk.records.push_back(std::move(record));
     ++disk.made;
+    return &disk.records.back();
 }
 
 bool StartsAnExistingRecord(const Disk& disk, int64_t start) {
@@ -136,8 +138,10 @@ void ReadGpt(Disk& disk) {
             span >= kMaxSector ? std::numeric_limits<int64_t>::max() : static_cast<int64_t>(span + 1);
         std::string guid = FormatGptGuid(e.type);
         const KnownGptType* known = FindKnownGptType(guid);
-        MakeRecord(disk, e.index + 1, static_cast<int64_t>(e.firstSector), count, std::move(guid),
-                   known ? known->system : "", known == nullptr);
+        const char* name = FindGptTypeName(guid);
+        PartitionRecord* record = MakeRecord(disk, e.index + 1, static_cast<int64_t>(e.firstSector), count,
+                                             std::move(guid), known ? known->system : "", known == nullptr);
+        if (record && name) record->typeName = name;
     }
 }
 

@@ -57,7 +57,9 @@ VolumeIdentifier FakeIdentifier();
 // The 16 on-disk bytes of a GUID text.
 std::vector<uint8_t> GuidBytes(const std::string& text);
 
+inline const char* kEspGuid = "C12A7328-F81F-11D2-BA4B-00A0C93EC93B";
 inline const char* kBasicDataGuid = "EBD0A0A2-B9E5-4433-87C0-68B6B72699C7";
+inline const char* kRecoveryGuid = "DE94BBA4-06D1-4D40-A16A-BFD50179D6AC";
 inline const char* kLinuxDataGuid = "0FC63DAF-8483-4772-8E79-3D69D8477DE4";
 inline const char* kOtherGuid = "11111111-2222-3333-4444-555555555555";
 

@@ -2,6 +2,9 @@
 // the whole disk, and tables that lie.
 #include <gtest/gtest.h>
 
+#include <set>
+#include <span>
+#include <string>
 #include <vector>
 
 #include "engine/devices/GptTypes.h"
@@ -286,6 +289,32 @@ TEST(PartitionTable, GptEntriesOfKnownTypesAndRecognisedFileSystems) {
     EXPECT_EQ(r.records[3].tableSectorCount, 99999 - 15000 + 1);
 }
 
+TEST(PartitionTable, GptRecordsNameTheirWellKnownTypes) {
+    DiskImage image(16384);
+    image.SetGptHeader(2, 128, 128);
+    image.SetGptEntry(2, 128, 0, test::kEspGuid, 2048, 4095);
+    image.SetGptEntry(2, 128, 1, test::kBasicDataGuid, 4096, 6143);
+    image.SetGptEntry(2, 128, 2, test::kRecoveryGuid, 6144,
+                      8191);  // named, but listed only with a file system
+    image.SetGptEntry(2, 128, 3, test::kRecoveryGuid, 8192, 10239);
+    image.WriteVolume(8192, kFsNtfs, 2048, "Recovery");
+    image.SetGptEntry(2, 128, 4, test::kOtherGuid, 10240, 12287);
+    image.WriteVolume(10240, kFsFat32, 2048, "DATA");
+    ImageBytesDevice disk(image.Bytes());
+
+    const Read r = ReadTable(disk);
+    EXPECT_EQ(Extents(r.records),
+              (std::vector<std::string>{"1:2048+2048", "2:4096+2048", "4:8192+2048", "5:10240+2048"}));
+    ASSERT_EQ(r.records.size(), 4u);
+    EXPECT_EQ(r.records[0].typeName, "EFI system partition");
+    EXPECT_EQ(r.records[0].systemName, "None");
+    EXPECT_EQ(r.records[1].typeName, "Microsoft basic data");
+    EXPECT_EQ(r.records[1].systemName, "Windows");
+    EXPECT_EQ(r.records[2].typeName, "Windows recovery environment");
+    EXPECT_EQ(r.records[2].systemName, "");
+    EXPECT_EQ(r.records[3].typeName, "");
+}
+
 TEST(PartitionTable, GptHeaderIsFollowedOnlyWhenSound) {
     struct Case {
         const char* what;
@@ -367,6 +396,52 @@ TEST(PartitionTable, GptTypeTable) {
     // The basic-data GUID is listed twice; the first row names it.
     EXPECT_STREQ(FindKnownGptType("EBD0A0A2-B9E5-4433-87C0-68B6B72699C7")->system, "Windows");
     EXPECT_EQ(FindKnownGptType("ebd0a0a2-b9e5-4433-87c0-68b6b72699c7"), nullptr);
+}
+
+TEST(PartitionTable, GptTypeNames) {
+    struct Case {
+        const char* guid;
+        const char* name;  // null: not well known
+    };
+    const Case cases[] = {
+        {"C12A7328-F81F-11D2-BA4B-00A0C93EC93B", "EFI system partition"},
+        {"EBD0A0A2-B9E5-4433-87C0-68B6B72699C7", "Microsoft basic data"},
+        {"E3C9E316-0B5C-4DB8-817D-F92DF00215AE", "Microsoft reserved"},
+        {"DE94BBA4-06D1-4D40-A16A-BFD50179D6AC", "Windows recovery environment"},
+        {"0FC63DAF-8483-4772-8E79-3D69D8477DE4", "Linux filesystem data"},
+        {"0657FD6D-A4AB-43C4-84E5-0933C84B4F4F", "Linux swap"},
+        {"E6D6D379-F507-44C2-A23C-238F2A3DF928", "Linux LVM"},
+        {"A19D880F-05FC-4D3B-A006-743F0F84911E", "Linux RAID"},
+        {"933AC7E1-2EB4-4F13-B844-0E14E2AEF915", "Linux /home"},
+        {"4F68BCE3-E8CD-4DB1-96E7-FBCAF984B709", "Linux root (x86-64)"},
+        {"21686148-6449-6E6F-744E-656564454649", "BIOS boot partition"},
+        {"48465300-0000-11AA-AA11-00306543ECAC", "Apple HFS+"},
+        {"7C3457EF-0000-11AA-AA11-00306543ECAC", "Apple APFS"},
+        {"516E7CB6-6ECF-11D6-8FF8-00022D09712B", "FreeBSD UFS"},
+        {"516E7CBA-6ECF-11D6-8FF8-00022D09712B", "FreeBSD ZFS"},
+        {"6A85CF4D-1DD2-11B2-99A6-080020736631", "Solaris root"},
+        {"c12a7328-f81f-11d2-ba4b-00a0c93ec93b", nullptr},  // look-ups take the upper-case form
+        {test::kOtherGuid, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.guid);
+        const char* name = FindGptTypeName(c.guid);
+        if (c.name == nullptr)
+            EXPECT_EQ(name, nullptr);
+        else
+            EXPECT_STREQ(name, c.name);
+    }
+    // Every listed type is named, so no listed partition shows only its system (or "None").
+    for (const KnownGptType& t : KnownGptTypes()) EXPECT_NE(FindGptTypeName(t.guid), nullptr) << t.guid;
+    // One row per GUID, each in the form FormatGptGuid gives, or a look-up could never find it.
+    std::set<std::string> seen;
+    for (const GptTypeName& t : GptTypeNames()) {
+        const std::vector<uint8_t> bytes = test::GuidBytes(t.guid);
+        ASSERT_EQ(bytes.size(), gpt::guid::kSize) << t.guid;
+        EXPECT_EQ(FormatGptGuid(std::span<const uint8_t, gpt::guid::kSize>(bytes.data(), gpt::guid::kSize)),
+                  t.guid);
+        EXPECT_TRUE(seen.insert(t.guid).second) << t.guid << " twice";
+    }
 }
 
 TEST(PartitionTable, PartitionByNumber) {
