@@ -32,25 +32,42 @@ bool ReadFileName(const Attribute& attribute, FileName& out) {
     return ReadFileNameValue(attribute.Value(), out);
 }
 
-bool ReadFileNameValue(std::span<const uint8_t> value, FileName& out) {
+bool ViewFileNameValue(std::span<const uint8_t> value, FileNameView& out) {
     const LeReader r(value);
     if (!r.Has(0, file_name::kHeaderSize)) return false;
-    const uint8_t length = r.U8(file_name::kNameLength);
-    const auto units = r.Sub(file_name::kName, 2 * size_t{length});
+    const size_t length = r.U8(file_name::kNameLength);
+    const auto units = r.Sub(file_name::kName, 2 * length);
     if (length != 0 && units.empty()) return false;
     out.parentReference = r.U64(file_name::kParentReference);
-    out.parentRecord = RecordNumberOf(out.parentReference);
+    out.parent = RecordNumberOf(out.parentReference);
     out.creationTime = r.U64(file_name::kCreationTime);
     out.modificationTime = r.U64(file_name::kModificationTime);
     out.accessTime = r.U64(file_name::kAccessTime);
     out.allocatedSize = r.I64(file_name::kAllocatedSize);
     out.dataSize = r.I64(file_name::kDataSize);
     out.flags = r.U32(file_name::kFlags);
-    out.nameLength = length;
-    const uint8_t space = r.U8(file_name::kNameSpace);
-    out.nameSpace = space > kNameWin32AndDos ? kNameOther : static_cast<FileNameSpace>(space);
+    out.nameSpace = r.U8(file_name::kNameSpace);
+    out.units = units;
+    return true;
+}
+
+bool ReadFileNameValue(std::span<const uint8_t> value, FileName& out) {
+    FileNameView view;
+    if (!ViewFileNameValue(value, view)) return false;
+    out.parentReference = view.parentReference;
+    out.parentRecord = view.parent;
+    out.creationTime = view.creationTime;
+    out.modificationTime = view.modificationTime;
+    out.accessTime = view.accessTime;
+    out.allocatedSize = view.allocatedSize;
+    out.dataSize = view.dataSize;
+    out.flags = view.flags;
+    out.nameLength = static_cast<uint8_t>(view.units.size() / 2);
+    out.nameSpace =
+        view.nameSpace > kNameWin32AndDos ? kNameOther : static_cast<FileNameSpace>(view.nameSpace);
     out.name.clear();
-    if (length != 0) platform::Utf16LeToUtf8UntilZero(units.data(), length, out.name);
+    if (!view.units.empty())
+        platform::Utf16LeToUtf8UntilZero(view.units.data(), view.units.size() / 2, out.name);
     return true;
 }
 

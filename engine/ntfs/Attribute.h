@@ -165,6 +165,21 @@ enum FileNameSpace : uint8_t {
 
 inline constexpr uint32_t kFileNameFlagFolder = 0x10000000;
 
+// The fields of a $FILE_NAME value with the name left undecoded: what a build reads of the
+// millions of names of a volume, where decoding only the one shown saves the work.
+struct FileNameView {
+    uint64_t parentReference = 0;
+    int64_t parent = -1;  // the 48-bit record number of parentReference
+    uint64_t creationTime = 0;
+    uint64_t modificationTime = 0;
+    uint64_t accessTime = 0;
+    int64_t allocatedSize = 0;
+    int64_t dataSize = 0;
+    uint32_t flags = 0;
+    uint8_t nameSpace = 0;           // as on disk
+    std::span<const uint8_t> units;  // the UTF-16LE name, name length units
+};
+
 struct FileName {
     uint64_t parentReference = 0;
     int64_t parentRecord = 0;  // the 48-bit record number of parentReference
@@ -182,7 +197,10 @@ struct FileName {
 // False unless the attribute is resident and its value holds the fields read.
 bool ReadStandardInformation(const Attribute& attribute, StandardInformation& out);
 bool ReadFileName(const Attribute& attribute, FileName& out);
-// A $FILE_NAME value, as found in an attribute or as the key of an index entry.
+// A $FILE_NAME value, as found in an attribute or as the key of an index entry. The view is the
+// one parse of the value; the FileName adds the decoded name. False when the value does not hold
+// its header and name.
+bool ViewFileNameValue(std::span<const uint8_t> value, FileNameView& out);
 bool ReadFileNameValue(std::span<const uint8_t> value, FileName& out);
 
 // The characters that no $FILE_NAME may hold: " * / : < > ? \ |. The test stops at a zero unit

@@ -4,10 +4,8 @@
 #include <string>
 #include <vector>
 
-#include "engine/bytes/LeReader.h"
 #include "engine/model/Extent.h"
 #include "engine/model/FileProperties.h"
-#include "engine/ntfs/NtfsLayout.h"
 #include "engine/ntfs/NtfsRuns.h"
 #include "engine/ntfs/SystemFiles.h"
 #include "platform/Utf16.h"
@@ -126,21 +124,7 @@ DataFacts ReadData(const FileRecordSet& record, const RecordAttributes& gathered
 }  // namespace
 
 bool ViewFileName(const std::optional<Attribute>& attribute, FileNameView& out) {
-    if (!attribute || attribute->Type() != kAttrFileName) return false;
-    const LeReader r(attribute->Value());
-    if (!r.Has(0, file_name::kHeaderSize)) return false;
-    const size_t length = r.U8(file_name::kNameLength);
-    const auto units = r.Sub(file_name::kName, 2 * length);
-    if (length != 0 && units.empty()) return false;
-    out.parent = RecordNumberOf(r.U64(file_name::kParentReference));
-    out.creationTime = r.U64(file_name::kCreationTime);
-    out.modificationTime = r.U64(file_name::kModificationTime);
-    out.accessTime = r.U64(file_name::kAccessTime);
-    out.dataSize = r.I64(file_name::kDataSize);
-    out.flags = r.U32(file_name::kFlags);
-    out.nameSpace = r.U8(file_name::kNameSpace);
-    out.units = units;
-    return true;
+    return attribute && attribute->Type() == kAttrFileName && ViewFileNameValue(attribute->Value(), out);
 }
 
 void GatherAttributes(const FileRecordSet& record, RecordAttributes& out) {

@@ -17,17 +17,6 @@ namespace keldrin::ntfs {
 // Parents below this are metadata files or zeroed references, never a real folder.
 inline constexpr int64_t kFirstUserParent = 5;
 
-// The fields of a $FILE_NAME the builders read, with the name left undecoded.
-struct FileNameView {
-    int64_t parent = kUnknownRecord;
-    uint64_t creationTime = 0;
-    uint64_t modificationTime = 0;
-    uint64_t accessTime = 0;
-    int64_t dataSize = 0;
-    uint32_t flags = 0;
-    uint8_t nameSpace = 0;
-    std::span<const uint8_t> units;  // the UTF-16LE name, name length units
-};
 // False unless the attribute is a resident $FILE_NAME whose value holds its header and name.
 bool ViewFileName(const std::optional<Attribute>& attribute, FileNameView& out);
 
