@@ -13,14 +13,19 @@ inline constexpr int kLastBuiltInRawType = 68;
 
 struct RawRecoverySettings {
     bool recoverRawFiles = true;
+    // Read by the Option dialog for the type list only; the sector scan is to leave the NTFS and FAT
+    // structure analysers out when it is set, and those are not built yet.
     bool recoverRawFilesOnly = false;
     int64_t maxFileSize = 50000000;  // bytes
     std::vector<int> chosenTypes;    // type indices; all built-in types in order by default
 };
 
-// Unlocked: changed only on the interface thread while no engine operation runs.
+// Unlocked: changed only on the interface thread while no engine operation runs. A field that
+// nothing in the engine reads yet says which feature will read it.
 struct ScanSettings {
+    // Read by the NTFS and FAT structure analysers of the sector scan, not built yet.
     bool useBootRecords = true;
+    // Kept for the Option dialog's hidden boxes; nothing reads them, the lost-partition search included.
     bool usePartitionTables = false;
     bool extensiveVolumesSearch = false;
     bool ignoreBadSectors = false;
@@ -29,11 +34,11 @@ struct ScanSettings {
     // FAT
     bool fatCheckDate = true;
     bool fatCheckTime = true;
-    bool fatThirdOption = true;  // no visible control
+    bool fatThirdOption = true;  // no visible control, and nothing reads it
     bool fatUseFirstCopy = true;
     bool fatUseSecondCopy = true;
 
-    // NTFS
+    // NTFS: read by the NTFS structure analyser of the sector scan and its complete build, not built yet
     bool ntfsVolumeSizeFromFiles = true;
     bool ntfsUseMftFile = true;
     bool ntfsShowMftOnlyFiles = false;
