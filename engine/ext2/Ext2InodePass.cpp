@@ -10,7 +10,9 @@
 #include <string>
 #include <thread>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/ext2/Ext2BlockMapper.h"
+#include "engine/ext2/Ext2Layout.h"
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/ext2/Ext2Gc.h"
 #include "engine/model/FileTree.h"
@@ -34,7 +36,7 @@ bool HasDataBlocks(const CExt2Inode& inode) {
 // A symbolic link keeps its target in the inode, in place of the 15 block pointers, when no
 // block is counted for it besides an extended-attribute block.
 bool TargetInInode(const CExt2FileSystem& fs, const CExt2Inode& inode) {
-    const uint32_t attributeSectors = Le32(inode.bytes, 0x68) != 0 ? fs.BlockSize() / kSectorSize : 0;
+    const uint32_t attributeSectors = LeReader(inode.bytes).U32(kIFileAcl) != 0 ? fs.BlockSize() / kSectorSize : 0;
     return inode.Type() == kModeSymlink && inode.AllocatedSectors() == attributeSectors;
 }
 
@@ -42,7 +44,7 @@ bool TargetInInode(const CExt2FileSystem& fs, const CExt2Inode& inode) {
 // with a zero.
 std::string_view InodeTarget(const CExt2FileSystem& fs, const CExt2Inode& inode) {
     constexpr size_t kTargetBytes = 4 * kBlockPointers;
-    const auto* text = reinterpret_cast<const char*>(inode.bytes.data()) + 0x28;
+    const auto* text = reinterpret_cast<const char*>(inode.bytes.data()) + kIBlock;
     const uint64_t size = inode.Size(fs.HasLargeFiles());
     return {text, size != 0 ? static_cast<size_t>(std::min<uint64_t>(size, kTargetBytes))
                             : ::strnlen(text, kTargetBytes)};
