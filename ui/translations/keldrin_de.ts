@@ -524,10 +524,6 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <translation>Dateien mit Nullen, wo die Quelle nicht lesbar war: </translation>
     </message>
     <message>
-        <source>Files not recovered: </source>
-        <translation>Nicht wiederhergestellte Dateien: </translation>
-    </message>
-    <message>
         <source>Files need to recover: </source>
         <translation>Wiederherzustellende Dateien: </translation>
     </message>
