@@ -12,6 +12,7 @@
 #include "engine/model/FileProperties.h"
 #include "tests/ext2/Ext2TestSupport.h"
 #include "tests/fat/FatTestImage.h"
+#include "engine/fat/FatLayout.h"
 #include "tests/ntfs/NtfsBuilders.h"
 #include "tests/support/TestFiles.h"
 
@@ -25,7 +26,7 @@ using Bytes = std::vector<uint8_t>;
 Bytes FatVolume(int type) {
     if (type == kFsFat32) return fat::test::FatImage::Fat32().bytes;
     fat::test::FatImage image = fat::test::FatImage::Fat16();
-    if (type == kFsFat12) std::memcpy(image.Boot() + 0x36, "FAT12   ", 8);
+    if (type == kFsFat12) std::memcpy(image.Boot().data() + fat::bpb16::kFileSystemType, "FAT12   ", 8);
     return image.bytes;
 }
 

@@ -10,8 +10,8 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/model/CollectMatchingFiles.h"
-#include "engine/model/FindByName.h"
+#include "engine/filters/CollectMatchingFiles.h"
+#include "engine/filters/FindByName.h"
 #include "ui/app/Prompts.h"
 #include "ui/controller/DestinationCheck.h"
 #include "ui/controller/FileCells.h"
