@@ -464,6 +464,10 @@ class ResidentPeak final : public IIntelligentSearchCallback {
 };
 
 TEST(SectorScanDriver, MappedImageOfGigabytesKeepsTheProcessSmall) {
+#if defined(__SANITIZE_ADDRESS__)
+    // The sanitiser's quarantine keeps freed memory resident, so the process's size says nothing.
+    GTEST_SKIP() << "resident size is not measured under AddressSanitizer";
+#endif
     // 2 GiB of holes cost no disk, but read through a mapping that keeps its pages they cost
     // 2 GiB of memory; the scan holds a few dozen blocks at a time.
     constexpr int64_t kImageBytes = int64_t{2} << 30;
