@@ -25,7 +25,7 @@ class MapperVolume {
         fs_ = std::make_unique<CExt2FileSystem>(&device_, 0, CExt2SuperBlock(sb), descriptors);
     }
     void Pointer(uint32_t block, uint64_t entry, uint32_t value) {
-        Put32(device_.bytes(), block * kBlock + entry * 4, value);
+        Put32(device_.bytes, block * kBlock + entry * 4, value);
     }
     const CExt2FileSystem& fs() const { return *fs_; }
 

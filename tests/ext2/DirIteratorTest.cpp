@@ -28,7 +28,7 @@ class DirVolume {
     }
     // Writes a record at byte offset of block; returns the offset after it.
     uint32_t Record(uint32_t block, uint32_t offset, uint32_t inode, uint16_t length, std::string_view name) {
-        Bytes& b = device_.bytes();
+        Bytes& b = device_.bytes;
         const size_t at = size_t{block} * kBlock + offset;
         Put32(b, at, inode);
         Put16(b, at + 4, length);
