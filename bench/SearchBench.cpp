@@ -8,8 +8,8 @@
 
 #include "engine/filters/CollectMatchingFiles.h"
 #include "engine/filters/FileNamePattern.h"
-#include "engine/model/FileTree.h"
 #include "engine/filters/FilteredTreeBuilder.h"
+#include "engine/model/FileTree.h"
 #include "engine/ntfs/NTFSFileProperties.h"
 
 using namespace keldrin;

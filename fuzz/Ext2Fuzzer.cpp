@@ -12,30 +12,16 @@
 #include "engine/ext2/Ext2TreeBuilder.h"
 #include "engine/ext2/Ext2VolumeEntry.h"
 #include "engine/model/FileTree.h"
+#include "tests/support/MemoryDevice.h"
 
 namespace {
 
 using keldrin::IStorageDevice;
 using namespace keldrin::ext2;
+using keldrin::test::MemoryDevice;
 
 constexpr size_t kBlock = 1024;
 constexpr size_t kBlocks = 64;
-
-class MemoryDevice final : public IStorageDevice {
-  public:
-    explicit MemoryDevice(std::vector<uint8_t> bytes) : bytes_(std::move(bytes)) {}
-    bool ReadSectors(void* buffer, int64_t first, int64_t count) override {
-        if (first < 0 || count < 0 || first + count > GetTotalSectors()) return false;
-        std::memcpy(buffer, bytes_.data() + first * 512, static_cast<size_t>(count) * 512);
-        return true;
-    }
-    int64_t GetTotalSectors() override { return static_cast<int64_t>(bytes_.size() / 512); }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-  private:
-    std::vector<uint8_t> bytes_;
-};
 
 void Put(std::vector<uint8_t>& b, size_t at, uint32_t v, int width = 4) {
     for (int i = 0; i < width; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));

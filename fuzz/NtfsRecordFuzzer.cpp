@@ -21,32 +21,14 @@
 #include "engine/ntfs/NtfsRuns.h"
 #include "engine/ntfs/SystemFiles.h"
 #include "engine/ntfs/VolumeName.h"
+#include "tests/support/MemoryDevice.h"
 
 namespace {
 
 using namespace keldrin;
 using namespace keldrin::ntfs;
 
-// The input as a device of 512-byte sectors (the last one zero-padded).
-class InputDevice : public IStorageDevice {
-  public:
-    explicit InputDevice(std::span<const uint8_t> data)
-        : bytes_((data.size() + kSectorSize - 1) / kSectorSize * kSectorSize) {
-        if (!data.empty()) std::memcpy(bytes_.data(), data.data(), data.size());
-    }
-    bool ReadSectors(void* buffer, int64_t first, int64_t count) override {
-        const int64_t total = GetTotalSectors();
-        if (first < 0 || count < 0 || first > total || count > total - first) return false;
-        std::memcpy(buffer, bytes_.data() + first * kSectorSize, static_cast<size_t>(count) * kSectorSize);
-        return true;
-    }
-    int64_t GetTotalSectors() override { return static_cast<int64_t>(bytes_.size() / kSectorSize); }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-  private:
-    std::vector<uint8_t> bytes_;
-};
+using keldrin::test::MemoryDevice;
 
 void Require(bool condition) {
     if (!condition) std::abort();
@@ -126,7 +108,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
     // The input as a tiny volume whose $MFT is the whole device: record 0 is the base record and
     // the others are what its attribute list may name.
-    InputDevice device(input);
+    MemoryDevice device = MemoryDevice::Padded(input);
     const MftMap mft({0, 1, 1024}, {{0, 0, device.GetTotalSectors()}});
     const FileRecordSet set(input, 0, &device, mft);
     Attributes(set);

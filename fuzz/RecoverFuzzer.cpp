@@ -9,28 +9,11 @@
 #include "engine/ntfs/NTFSFileProperties.h"
 #include "engine/output/Lznt1.h"
 #include "engine/output/RecordReload.h"
+#include "tests/support/MemoryDevice.h"
 
 namespace {
 
-class BytesDevice final : public keldrin::IStorageDevice {
-  public:
-    BytesDevice(const uint8_t* data, size_t size)
-        : bytes_(std::max<size_t>((size + 511) / 512 * 512, 16 * 512)) {
-        std::memcpy(bytes_.data(), data, size);
-    }
-    bool ReadSectors(void* buffer, int64_t first, int64_t count) override {
-        if (first < 0 || count < 0 || static_cast<uint64_t>(first + count) * 512 > bytes_.size())
-            return false;
-        std::memcpy(buffer, bytes_.data() + first * 512, static_cast<size_t>(count) * 512);
-        return true;
-    }
-    int64_t GetTotalSectors() override { return static_cast<int64_t>(bytes_.size() / 512); }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-  private:
-    std::vector<uint8_t> bytes_;
-};
+using keldrin::test::MemoryDevice;
 
 }  // namespace
 
@@ -45,7 +28,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (output::DecompressLznt1Unit({data, size}, out) > out.size()) std::abort();
         return 0;
     }
-    BytesDevice device(data, size);
+    MemoryDevice device = MemoryDevice::Padded({data, size}, 16);
     NTFSPropertiesRecord record;
     record.name = "f";
     record.size = 100;

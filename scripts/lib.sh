@@ -19,9 +19,15 @@ keldrin_install_deps() {
 }
 
 # keldrin_build PRESET [TARGET...]
+# Compiles through ccache when it is installed: a clean clone on the same machine (CI) then reuses
+# the objects of earlier builds, whatever folder it was cloned into.
 keldrin_build() {
     local preset="$1"
     shift
+    if command -v ccache >/dev/null; then
+        export CMAKE_C_COMPILER_LAUNCHER=ccache CMAKE_CXX_COMPILER_LAUNCHER=ccache
+        export CCACHE_BASEDIR="$KELDRIN_ROOT" CCACHE_NOHASHDIR=1
+    fi
     cmake --preset "$preset" -S "$KELDRIN_ROOT" >/dev/null
     if [ $# -gt 0 ]; then
         cmake --build --preset "$preset" --target "$@"

@@ -11,8 +11,8 @@ extern "C" {
 #define TRACEKEEP_API __attribute__((visibility("default")))
 
 typedef enum LOGLEVEL {
-    LOGLEVEL_TRACE = 1,   /* every call is written */
-    LOGLEVEL_RELEASE = 2  /* DebugTrace is left out */
+    LOGLEVEL_TRACE = 1,  /* every call is written */
+    LOGLEVEL_RELEASE = 2 /* DebugTrace is left out */
 } LOGLEVEL;
 
 typedef enum LOGTYPE {

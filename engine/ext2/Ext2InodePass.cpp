@@ -12,9 +12,9 @@
 
 #include "engine/bytes/LeReader.h"
 #include "engine/ext2/Ext2BlockMapper.h"
-#include "engine/ext2/Ext2Layout.h"
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/ext2/Ext2Gc.h"
+#include "engine/ext2/Ext2Layout.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/TwoEndedWork.h"
 #include "shared/Log.h"
@@ -36,7 +36,8 @@ bool HasDataBlocks(const CExt2Inode& inode) {
 // A symbolic link keeps its target in the inode, in place of the 15 block pointers, when no
 // block is counted for it besides an extended-attribute block.
 bool TargetInInode(const CExt2FileSystem& fs, const CExt2Inode& inode) {
-    const uint32_t attributeSectors = LeReader(inode.bytes).U32(kIFileAcl) != 0 ? fs.BlockSize() / kSectorSize : 0;
+    const uint32_t attributeSectors =
+        LeReader(inode.bytes).U32(kIFileAcl) != 0 ? fs.BlockSize() / kSectorSize : 0;
     return inode.Type() == kModeSymlink && inode.AllocatedSectors() == attributeSectors;
 }
 

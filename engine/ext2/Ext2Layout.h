@@ -162,7 +162,7 @@ inline constexpr size_t kICtime = offsetof(InodeLayout, i_ctime);
 inline constexpr size_t kIMtime = offsetof(InodeLayout, i_mtime);
 inline constexpr size_t kIDtime = offsetof(InodeLayout, i_dtime);
 inline constexpr size_t kIBlocks = offsetof(InodeLayout, i_blocks);
-inline constexpr size_t kIBlock = offsetof(InodeLayout, i_block);  // kBlockPointers pointers of 4 bytes
+inline constexpr size_t kIBlock = offsetof(InodeLayout, i_block);       // kBlockPointers pointers of 4 bytes
 inline constexpr size_t kIFileAcl = offsetof(InodeLayout, i_file_acl);  // extended-attribute block
 inline constexpr size_t kISizeHigh = offsetof(InodeLayout, i_size_high);
 static_assert(kIBlocks == 0x1C && kIBlock == 0x28 && kISizeHigh == 0x6C);

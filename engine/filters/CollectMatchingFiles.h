@@ -3,9 +3,9 @@
 
 #include <vector>
 
+#include "engine/filters/SearchCriteria.h"
 #include "engine/model/FileNode.h"
 #include "engine/model/FileSystemNode.h"
-#include "engine/filters/SearchCriteria.h"
 
 namespace keldrin {
 

@@ -9,8 +9,8 @@
 #include "engine/filters/FileExtensionPattern.h"
 #include "engine/filters/FileFilter.h"
 #include "engine/filters/FileNamePattern.h"
-#include "engine/model/FileNode.h"
 #include "engine/filters/SizeCriterion.h"
+#include "engine/model/FileNode.h"
 
 namespace keldrin {
 

@@ -12,7 +12,7 @@ constexpr int64_t kStart = 100;
 constexpr int64_t kCount = 50;
 
 TEST(BasicPartitionDevice, ReadThatRunsPastTheEndGetsZerosForTheRest) {
-    test::MemoryDevice disk(1000);
+    test::MemoryDevice disk = test::PatternDevice(1000);
     CBasicPartitionDevice window(&disk, kStart, kCount);
     std::vector<unsigned char> buffer(8 * kSectorSize, 0xAA);
     ASSERT_TRUE(window.ReadSectors(buffer.data(), kCount - 3, 8));
@@ -26,7 +26,7 @@ TEST(BasicPartitionDevice, RequestsTheWindowRefuses) {
     struct Case {
         int64_t first, count;
     } refused[] = {{-1, 1}, {kCount, 1}, {kCount + 10, 1}, {0, kCount + 1}, {0, -1}, {INT64_MIN, 1}};
-    test::MemoryDevice disk(1000);
+    test::MemoryDevice disk = test::PatternDevice(1000);
     CBasicPartitionDevice window(&disk, kStart, kCount);
     std::vector<unsigned char> buffer((kCount + 1) * kSectorSize);
     for (const Case& c : refused)
@@ -35,7 +35,7 @@ TEST(BasicPartitionDevice, RequestsTheWindowRefuses) {
 }
 
 TEST(BasicPartitionDevice, InsideReadsAreShiftedAndAnswerTheParentsResult) {
-    test::MemoryDevice disk(1000);
+    test::MemoryDevice disk = test::PatternDevice(1000);
     CBasicPartitionDevice window(&disk, kStart, kCount);
     EXPECT_EQ(window.GetTotalSectors(), kCount);
     EXPECT_TRUE(window.Open());
@@ -44,7 +44,7 @@ TEST(BasicPartitionDevice, InsideReadsAreShiftedAndAnswerTheParentsResult) {
     ASSERT_TRUE(window.ReadSectors(buffer.data(), 0, kCount));
     EXPECT_EQ(buffer, test::Pattern(kStart, kCount));
 
-    disk.failAll = true;
+    disk.failFrom = 0;  // every read fails
     EXPECT_FALSE(window.ReadSectors(buffer.data(), 10, 2));
     // The zero tail is still written when the parent fails.
     std::fill(buffer.begin(), buffer.end(), 0xAA);

@@ -29,11 +29,8 @@ bool IsZero(const void* buffer, int64_t bytes) {
     return std::all_of(p, p + bytes, [](unsigned char b) { return b == 0; });
 }
 
-bool MemoryDevice::ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) {
-    reads.push_back({firstSector, sectorCount});
-    if (failAll || firstSector < 0 || sectorCount < 0 || firstSector + sectorCount > total_) return false;
-    FillPattern(buffer, firstSector, sectorCount);
-    return true;
+MemoryDevice PatternDevice(int64_t totalSectors) {
+    return MemoryDevice(Pattern(0, totalSectors));
 }
 
 bool FakeRawReader::Open(const std::string& path) {

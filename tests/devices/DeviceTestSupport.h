@@ -11,6 +11,7 @@
 
 #include "engine/devices/RawReader.h"
 #include "engine/devices/StorageDevice.h"
+#include "tests/support/MemoryDevice.h"
 
 namespace keldrin::test {
 
@@ -22,27 +23,8 @@ void FillPattern(void* buffer, int64_t firstSector, int64_t sectorCount);
 std::vector<unsigned char> Pattern(int64_t firstSector, int64_t sectorCount);
 bool IsZero(const void* buffer, int64_t bytes);
 
-struct SectorRead {
-    int64_t first;
-    int64_t count;
-    bool operator==(const SectorRead&) const = default;
-};
-
-// A device of totalSectors pattern sectors that logs every read; reads running past its end fail.
-class MemoryDevice final : public IStorageDevice {
-  public:
-    explicit MemoryDevice(int64_t totalSectors) : total_(totalSectors) {}
-    bool ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) override;
-    int64_t GetTotalSectors() override { return total_; }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-    std::vector<SectorRead> reads;
-    bool failAll = false;
-
-  private:
-    int64_t total_;
-};
+// A memory device of totalSectors pattern sectors.
+MemoryDevice PatternDevice(int64_t totalSectors);
 
 struct ByteRead {
     int64_t offset;

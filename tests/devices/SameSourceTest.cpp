@@ -12,7 +12,7 @@ namespace {
 // sda: sda1 [2048, 4096) and sda2 [4096, 8192); sdb whole; dm-0 built on sda2; an image elsewhere.
 struct Machine {
     test::FakeSystem system;
-    test::MemoryDevice sda{8192}, sdb{1000};
+    test::MemoryDevice sda = test::PatternDevice(8192), sdb = test::PatternDevice(1000);
     Machine() {
         system.AddDisk("sda", {"8:0", 8192, "", "", ""});
         system.AddPartition("sda", "sda1", 2048, 2048, "8:1");

@@ -22,12 +22,12 @@ struct CacheFixture : testing::Test {
         parent.reads.clear();
     }
 
-    test::MemoryDevice parent{kTotal};
+    test::MemoryDevice parent = test::PatternDevice(kTotal);
     CStorageDeviceWithCache cache{&parent};
 };
 
 TEST_F(CacheFixture, DefaultBlockIsAThousandSectors) {
-    test::MemoryDevice big(2500);
+    test::MemoryDevice big = test::PatternDevice(2500);
     CStorageDeviceWithCache fresh(&big);
     EXPECT_EQ(fresh.GetBlockSize(), kDefaultCacheBlockSectors);
     EXPECT_EQ(fresh.GetLoadedBlock(), -1);
@@ -91,7 +91,7 @@ TEST_F(CacheFixture, ReadsPastAShortLastBlockGoToTheParent) {
 
 TEST_F(CacheFixture, ResultIsTheAndOfTheParentReads) {
     Load(1);
-    parent.failAll = true;
+    parent.failFrom = 0;  // every read fails
     std::vector<unsigned char> buffer(20 * kSectorSize);
     EXPECT_TRUE(cache.ReadSectors(buffer.data(), 10, 10));
     EXPECT_FALSE(cache.ReadSectors(buffer.data(), 5, 10));
@@ -101,10 +101,10 @@ TEST_F(CacheFixture, ResultIsTheAndOfTheParentReads) {
 
 TEST_F(CacheFixture, FailedLoadLeavesTheWindowEmpty) {
     Load(0);
-    parent.failAll = true;
+    parent.failFrom = 0;  // every read fails
     EXPECT_FALSE(cache.LoadBlock(1));
     EXPECT_EQ(cache.GetLoadedBlock(), -1);
-    parent.failAll = false;
+    parent.failFrom = -1;
     parent.reads.clear();
     std::vector<unsigned char> buffer(2 * kSectorSize);
     ASSERT_TRUE(cache.ReadSectors(buffer.data(), 0, 2));

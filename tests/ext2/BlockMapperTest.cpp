@@ -23,7 +23,7 @@ class MapperVolume {
           fs_(CExt2FileSystem::FromParts(&device_, 0, CExt2SuperBlock(test::MakeSuperBlock()),
                                          test::MakeDescriptors())) {}
     void Pointer(uint32_t block, uint64_t entry, uint32_t value) {
-        Put32(device_.bytes(), block * kBlock + entry * 4, value);
+        Put32(device_.bytes, block * kBlock + entry * 4, value);
     }
     const CExt2FileSystem& fs() const { return *fs_; }
 

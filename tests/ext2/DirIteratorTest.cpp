@@ -24,7 +24,7 @@ class DirVolume {
                                          test::MakeDescriptors())) {}
     // Writes a record at byte offset of block; returns the offset after it.
     uint32_t Record(uint32_t block, uint32_t offset, uint32_t inode, uint16_t length, std::string_view name) {
-        test::PutDirRecord(device_.bytes(), size_t{block} * kBlock + offset, inode, length, name, 1);
+        test::PutDirRecord(device_.bytes, size_t{block} * kBlock + offset, inode, length, name, 1);
         return offset + length;
     }
     const CExt2FileSystem& fs() const { return *fs_; }

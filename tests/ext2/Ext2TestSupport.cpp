@@ -23,14 +23,6 @@ uint32_t Get32(const Bytes& b, size_t offset) {
     return LeReader(b).U32(offset);
 }
 
-bool MemoryDevice::ReadSectors(void* buffer, int64_t first, int64_t count) {
-    ++reads;
-    if (first < 0 || count < 0 || first + count > GetTotalSectors()) return false;
-    if (failFrom >= 0 && first + count > failFrom) return false;
-    std::memcpy(buffer, bytes_.data() + first * 512, static_cast<size_t>(count) * 512);
-    return true;
-}
-
 Bytes MakeSuperBlock() {
     Bytes sb(kSuperBlockSize, 0);
     Put32(sb, kSbInodesCount, 256);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
+#include "tests/support/MemoryDevice.h"
 
 namespace keldrin::ext2::test {
 
@@ -18,21 +19,7 @@ void Put16(Bytes& b, size_t offset, uint16_t v);
 void Put32(Bytes& b, size_t offset, uint32_t v);
 uint32_t Get32(const Bytes& b, size_t offset);
 
-// Sectors from memory; counts the reads it is asked for.
-class MemoryDevice final : public IStorageDevice {
-  public:
-    explicit MemoryDevice(Bytes bytes) : bytes_(std::move(bytes)) {}
-    bool ReadSectors(void* buffer, int64_t first, int64_t count) override;
-    int64_t GetTotalSectors() override { return static_cast<int64_t>(bytes_.size() / 512); }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-    Bytes& bytes() { return bytes_; }
-    int reads = 0;
-    int64_t failFrom = -1;  // reads that touch this sector or later fail
-
-  private:
-    Bytes bytes_;
-};
+using keldrin::test::MemoryDevice;
 
 // A consistent superblock of a volume with 1 KiB blocks, one group, 8192 blocks and 256 inodes.
 Bytes MakeSuperBlock();

@@ -20,15 +20,6 @@ void Put32(uint8_t* p, uint32_t v) {
 
 }  // namespace
 
-bool MemoryDevice::ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) {
-    readSectors_.insert(firstSector);
-    const uint64_t begin = static_cast<uint64_t>(firstSector) * kSectorSize;
-    const uint64_t size = static_cast<uint64_t>(sectorCount) * kSectorSize;
-    if (firstSector < 0 || sectorCount < 0 || begin + size > bytes_->size()) return false;
-    std::memcpy(buffer, bytes_->data() + begin, size);
-    return true;
-}
-
 size_t WriteEntry(uint8_t* at, const EntrySpec& spec) {
     std::string name = spec.shortName;
     name.resize(dirent::kNameSize, ' ');

@@ -11,24 +11,11 @@
 #include "engine/devices/StorageDevice.h"
 #include "engine/devices/Volume.h"
 #include "engine/fat/FatLayout.h"
+#include "tests/support/MemoryDevice.h"
 
 namespace keldrin::fat::test {
 
-// Reads from a byte vector; a read past the end fails. Remembers which sectors were asked for.
-class MemoryDevice final : public IStorageDevice {
-  public:
-    explicit MemoryDevice(std::vector<uint8_t>* bytes) : bytes_(bytes) {}
-    bool ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) override;
-    int64_t GetTotalSectors() override { return static_cast<int64_t>(bytes_->size() / kSectorSize); }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-    bool WasRead(int64_t sector) const { return readSectors_.count(sector) != 0; }
-
-  private:
-    std::vector<uint8_t>* bytes_;
-    std::set<int64_t> readSectors_;  // first sector of every read
-};
+using keldrin::test::MemoryDevice;
 
 // One directory entry: an 11-byte 8.3 name as stored ("README  TXT").
 struct EntrySpec {

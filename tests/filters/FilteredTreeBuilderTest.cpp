@@ -4,9 +4,9 @@
 #include <vector>
 
 #include "SearchTestSupport.h"
-#include "tests/model/TestTree.h"
-#include "engine/model/FileTree.h"
 #include "engine/filters/FilteredTreeBuilder.h"
+#include "engine/model/FileTree.h"
+#include "tests/model/TestTree.h"
 
 namespace keldrin {
 namespace {

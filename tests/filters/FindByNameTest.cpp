@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "SearchTestSupport.h"
-#include "engine/model/FileTree.h"
 #include "engine/filters/FindByName.h"
+#include "engine/model/FileTree.h"
 
 namespace keldrin {
 namespace {

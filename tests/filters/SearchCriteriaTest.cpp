@@ -3,9 +3,9 @@
 #include <string>
 
 #include "SearchTestSupport.h"
+#include "engine/filters/SearchCriteria.h"
 #include "engine/model/FileTime.h"
 #include "engine/model/MyFileProperties.h"
-#include "engine/filters/SearchCriteria.h"
 
 namespace keldrin {
 namespace {

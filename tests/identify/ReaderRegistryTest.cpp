@@ -7,12 +7,12 @@
 #include <vector>
 
 #include "engine/devices/ImageFileDevice.h"
+#include "engine/fat/FatLayout.h"
 #include "engine/identify/IdentifyVolume.h"
 #include "engine/identify/ReaderRegistry.h"
 #include "engine/model/FileProperties.h"
 #include "tests/ext2/Ext2TestSupport.h"
 #include "tests/fat/FatTestImage.h"
-#include "engine/fat/FatLayout.h"
 #include "tests/ntfs/NtfsBuilders.h"
 #include "tests/support/TestFiles.h"
 

@@ -75,12 +75,12 @@ TEST(FileRecordSet, ResidentListReadsExtensionsLazilyInListOrder) {
     ASSERT_TRUE(set.IsValid());
     const std::vector<ExtensionRecord> expected = {{25, SectorOfRecord(25)}, {20, SectorOfRecord(20)}};
     EXPECT_EQ(set.Extensions(), expected) << "each record once, without the base and the unplaced record 40";
-    EXPECT_EQ(f.device.reads(), 0);
+    EXPECT_EQ(f.device.reads.size(), 0u);
 
     int64_t sector = 0;
     ASSERT_TRUE(set.FindAttribute(0x10, 0, &sector));
     EXPECT_EQ(sector, SectorOfRecord(16));
-    EXPECT_EQ(f.device.reads(), 0) << "the base record answers without a read";
+    EXPECT_EQ(f.device.reads.size(), 0u) << "the base record answers without a read";
 
     const auto win32 = set.FindAttribute(0x30, 1, &sector);
     ASSERT_TRUE(win32);
@@ -89,14 +89,14 @@ TEST(FileRecordSet, ResidentListReadsExtensionsLazilyInListOrder) {
     ASSERT_TRUE(ReadFileName(*win32, name));
     EXPECT_EQ(name.name, "big file.dat");
     EXPECT_EQ(win32->Offset(), RecordBuilder().FirstAttributeOffset());
-    EXPECT_EQ(f.device.reads(), 1);
+    EXPECT_EQ(f.device.reads.size(), 1u);
 
     DataRuns data;
     ASSERT_TRUE(ReadDataRuns(set, data));
     const std::vector<NtfsRun> runs = {{1000, 0, 2}, {1200, 2, 3}};
     EXPECT_EQ(data.runs, runs);
     EXPECT_EQ(data.size, 5 * 1024);
-    EXPECT_EQ(f.device.reads(), 2) << "each extension record is read once";
+    EXPECT_EQ(f.device.reads.size(), 2u) << "each extension record is read once";
     EXPECT_FALSE(set.FindAttribute(0x80, 2));
 }
 

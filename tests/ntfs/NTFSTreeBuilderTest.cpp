@@ -381,7 +381,7 @@ TEST(NTFSTreeBuilder, DamagedAttributeListsCannotMultiplyTheReading) {
     TreeOwner<CFileSystemNode> root = Build(v);
     ASSERT_TRUE(root);
     EXPECT_EQ(Names(root.get()).size(), 2000u) << "every file is still shown, from its base record";
-    EXPECT_LT(v.device().reads(), 100000);
+    EXPECT_LT(v.device().reads.size(), 100000u);
 }
 
 }  // namespace

@@ -197,20 +197,6 @@ Bytes BootSector(const BootSpec& spec) {
     return b;
 }
 
-void MemoryDevice::Write(int64_t sector, std::span<const uint8_t> data) {
-    std::copy(data.begin(), data.end(), bytes_.begin() + sector * kSectorSize);
-}
-
-bool MemoryDevice::ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) {
-    ++reads_;
-    const int64_t total = GetTotalSectors();
-    if (firstSector < 0 || sectorCount < 0 || firstSector > total || sectorCount > total - firstSector)
-        return false;
-    std::memcpy(buffer, bytes_.data() + firstSector * kSectorSize,
-                static_cast<size_t>(sectorCount) * kSectorSize);
-    return true;
-}
-
 Bytes AttributeListValue(std::initializer_list<std::pair<uint32_t, uint64_t>> entries) {
     Bytes list;
     for (const auto& [type, reference] : entries) {

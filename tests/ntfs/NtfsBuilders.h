@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
+#include "tests/support/MemoryDevice.h"
 
 namespace keldrin::ntfs::test {
 
@@ -100,23 +101,7 @@ struct BootSpec {
 };
 Bytes BootSector(const BootSpec& spec);
 
-// Sectors in memory; reads past the end fail.
-class MemoryDevice : public IStorageDevice {
-  public:
-    explicit MemoryDevice(int64_t sectors) : bytes_(static_cast<size_t>(sectors) * kSectorSize) {}
-
-    void Write(int64_t sector, std::span<const uint8_t> data);
-    int reads() const { return reads_; }
-
-    bool ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) override;
-    int64_t GetTotalSectors() override { return static_cast<int64_t>(bytes_.size() / kSectorSize); }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-  private:
-    Bytes bytes_;
-    int reads_ = 0;
-};
+using keldrin::test::MemoryDevice;
 
 // A $FILE_NAME value with the folder flag set.
 inline constexpr uint32_t kFileNameFolder = 0x10000000;

@@ -153,7 +153,7 @@ TEST_F(ScanTest, NoAnalyserForTheChosenTypesReadsNothing) {
     CRAWSearchController scanner;
     ScanRaw(scanner, device, store);
     EXPECT_EQ(store.GetCount(), 0u);
-    EXPECT_EQ(device.reads, 0);
+    EXPECT_TRUE(device.reads.empty());
 }
 
 // A size is decided from the ring once the candidate's chunk is the oldest of 20; the candidates

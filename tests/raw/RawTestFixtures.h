@@ -1,7 +1,6 @@
 // Small devices and signature analysers for the RAW tests.
 #pragma once
 
-#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -11,31 +10,9 @@
 #include "engine/raw/RawAnalyserList.h"
 #include "engine/raw/RawByteReader.h"
 #include "engine/raw/RawFileAnalyser.h"
+#include "tests/support/MemoryDevice.h"
 
 namespace keldrin::test {
-
-// Sectors in memory; reads past the end fail. Counts the reads.
-class MemoryDevice final : public IStorageDevice {
-  public:
-    explicit MemoryDevice(int64_t sectors) : bytes(static_cast<size_t>(sectors) * kSectorSize, 0) {}
-    bool ReadSectors(void* buffer, int64_t first, int64_t count) override {
-        ++reads;
-        if (first < 0 || count < 0 || first + count > GetTotalSectors()) return false;
-        std::memcpy(buffer, bytes.data() + first * kSectorSize, static_cast<size_t>(count) * kSectorSize);
-        return true;
-    }
-    int64_t GetTotalSectors() override { return static_cast<int64_t>(bytes.size() / kSectorSize); }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-    void Put(int64_t byteOffset, const void* data, size_t size) {
-        std::memcpy(bytes.data() + byteOffset, data, size);
-    }
-    void Put(int64_t byteOffset, const std::string& text) { Put(byteOffset, text.data(), text.size()); }
-
-    std::vector<uint8_t> bytes;
-    std::atomic<int64_t> reads{0};
-};
 
 // "KLDA" then a 64-bit size: the header states the length. Type as given.
 class HeaderSizeAnalyser final : public IRawFileAnalyser {

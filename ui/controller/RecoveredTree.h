@@ -4,8 +4,8 @@
 // the copy, then the built tree.
 #pragma once
 
-#include "engine/model/FileTree.h"
 #include "engine/filters/FilteredTreeBuilder.h"
+#include "engine/model/FileTree.h"
 
 namespace keldrin::ui {
 

@@ -18,8 +18,8 @@
 #include <QVBoxLayout>
 
 #include "engine/filters/CollectMatchingFiles.h"
-#include "engine/model/FileTime.h"
 #include "engine/filters/FileTypeCatalogue.h"
+#include "engine/model/FileTime.h"
 #include "ui/app/Help.h"
 #include "ui/app/Prompts.h"
 

@@ -6,8 +6,8 @@
 #include <QDialog>
 #include <vector>
 
-#include "engine/model/FileSystemNode.h"
 #include "engine/filters/SearchCriteria.h"
+#include "engine/model/FileSystemNode.h"
 
 class QCheckBox;
 class QComboBox;
