@@ -6,6 +6,7 @@
 
 #include "engine/bytes/LeReader.h"
 #include "engine/devices/PartitionLayout.h"
+#include "shared/Log.h"
 
 namespace keldrin {
 namespace {
@@ -29,25 +30,36 @@ bool IsZero(std::span<const uint8_t> bytes) {
     return std::ranges::all_of(bytes, [](uint8_t b) { return b == 0; });
 }
 
+// One trace line for a header that carries the signature and breaks a rule.
+bool RejectHeader(size_t byte, const char* reason) {
+    DebugTrace("GPT: header of sector %lld rejected at byte %zu: %s", static_cast<long long>(gpt::kHeaderLba),
+               byte, reason);
+    return false;
+}
+
 bool ReadHeaderLayout(IStorageDevice* disk, GptArrayLayout& layout) {
     namespace h = gpt::header;
     uint8_t sector[kSectorSize];
     if (!disk->ReadSectors(sector, gpt::kHeaderLba, 1)) return false;
     const LeReader header(sector);
+    // No signature: not a GPT disk, nothing to report.
     if (!SameText(header.Sub(h::kSignature, h::kSignatureSize), h::kSignatureText)) return false;
     const uint32_t headerSize = header.U32(h::kHeaderSize);
-    if (headerSize < h::kSize || headerSize > kSectorSize) return false;
+    if (headerSize < h::kSize || headerSize > kSectorSize)
+        return RejectHeader(h::kHeaderSize, "header size out of range");
     const uint32_t storedCrc = header.U32(h::kHeaderCrc);
     std::fill_n(sector + h::kHeaderCrc, 4, 0);
-    if (Crc32(header.Sub(0, headerSize)) != storedCrc) return false;
+    if (Crc32(header.Sub(0, headerSize)) != storedCrc)
+        return RejectHeader(h::kHeaderCrc, "checksum mismatch");
 
     const uint64_t arraySector = header.U64(h::kEntryArrayLba);
     const uint32_t count = header.U32(h::kEntryCount);
     const uint32_t size = header.U32(h::kEntrySize);
     if (arraySector <= static_cast<uint64_t>(gpt::kHeaderLba) ||
-        arraySector >= static_cast<uint64_t>(disk->GetTotalSectors()) || size < gpt::entry::kSize ||
-        size > kMaxEntrySize || size % 8 != 0)
-        return false;
+        arraySector >= static_cast<uint64_t>(disk->GetTotalSectors()))
+        return RejectHeader(h::kEntryArrayLba, "entry array outside the disk");
+    if (size < gpt::entry::kSize || size > kMaxEntrySize || size % 8 != 0)
+        return RejectHeader(h::kEntrySize, "entry size out of range");
     layout.firstSector = static_cast<int64_t>(arraySector);
     layout.entrySize = size;
     layout.entryCount = static_cast<uint32_t>(std::min<int64_t>(count, kMaxGptArrayBytes / size));

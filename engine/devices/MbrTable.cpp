@@ -4,6 +4,7 @@
 
 #include "engine/bytes/LeReader.h"
 #include "engine/devices/PartitionLayout.h"
+#include "shared/Log.h"
 
 namespace keldrin {
 
@@ -13,7 +14,7 @@ bool HasBootSignature(std::span<const uint8_t> sector) {
            r.U8(mbr::kBootSignature + 1) == mbr::kBootSignature1;
 }
 
-bool ReadMbrEntries(std::span<const uint8_t> sector, MbrEntries& entries) {
+bool ReadMbrEntries(std::span<const uint8_t> sector, MbrEntries& entries, int64_t sectorNumber) {
     entries = MbrEntries{};
     if (!HasBootSignature(sector)) return false;
     const LeReader table(sector);
@@ -21,7 +22,16 @@ bool ReadMbrEntries(std::span<const uint8_t> sector, MbrEntries& entries) {
     for (size_t i = 0; i < mbr::kEntryCount; ++i) {
         const LeReader e(table.Sub(mbr::EntryOffset(i), mbr::entry::kSize));
         const uint8_t status = e.U8(mbr::entry::kStatus);
-        if (status != 0x00 && status != 0x80) return false;
+        if (status != 0x00 && status != 0x80) {
+            // A signed sector that is not a table (a volume's boot sector) ends here as well: one
+            // line, at the trace level.
+            DebugTrace(
+                "MBR: partition table of sector %lld rejected at byte %zu: status 0x%02x is neither 0x00 nor "
+                "0x80",
+                static_cast<long long>(sectorNumber), mbr::EntryOffset(i) + mbr::entry::kStatus,
+                unsigned{status});
+            return false;
+        }
         read[i].status = status;
         read[i].type = e.U8(mbr::entry::kType);
         read[i].relativeStart = e.U32(mbr::entry::kStartLba);

@@ -30,8 +30,9 @@ using MbrEntries = std::array<MbrEntry, mbr::kEntryCount>;
 bool HasBootSignature(std::span<const uint8_t> sector);
 
 // The entries of a 512-byte sector. False (and no entries) when the sector lacks the boot signature
-// or an entry's status byte is neither 0x00 nor 0x80.
-bool ReadMbrEntries(std::span<const uint8_t> sector, MbrEntries& entries);
+// or an entry's status byte is neither 0x00 nor 0x80; the second leaves one trace line naming
+// sectorNumber (when not negative) and the byte of the status.
+bool ReadMbrEntries(std::span<const uint8_t> sector, MbrEntries& entries, int64_t sectorNumber = -1);
 
 // The type byte of the first entry, whatever its status: 0xEE there marks a GPT disk.
 uint8_t FirstMbrEntryType(std::span<const uint8_t> sector);

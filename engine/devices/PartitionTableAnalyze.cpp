@@ -89,7 +89,7 @@ void ReadExtendedChain(Disk& disk, int64_t base, std::set<int64_t>& visited, int
         if (at <= 0 || at >= disk.sectors || !visited.insert(at).second) continue;
         uint8_t sector[kSectorSize];
         MbrEntries entries;
-        if (!disk.device->ReadSectors(sector, at, 1) || !ReadMbrEntries(sector, entries)) continue;
+        if (!disk.device->ReadSectors(sector, at, 1) || !ReadMbrEntries(sector, entries, at)) continue;
         std::vector<int64_t> links;
         for (const MbrEntry& e : entries) {
             if (e.empty) continue;
@@ -109,11 +109,10 @@ void ReadExtendedChain(Disk& disk, int64_t base, std::set<int64_t>& visited, int
     }
 }
 
-PartitionTableKind ReadMbr(Disk& disk, std::span<const uint8_t> sector0) {
+// entries: those of sector 0, read once by the caller (valid: they passed the checks).
+PartitionTableKind ReadMbr(Disk& disk, bool valid, const MbrEntries& entries) {
     ReadWholeDiskVolume(disk);
-    MbrEntries entries;
-    if (!ReadMbrEntries(sector0, entries) ||
-        std::all_of(entries.begin(), entries.end(), [](const MbrEntry& e) { return e.empty; }))
+    if (!valid || std::all_of(entries.begin(), entries.end(), [](const MbrEntry& e) { return e.empty; }))
         return PartitionTableKind::kNone;
     std::set<int64_t> visited;
     int nextLogical = kFirstLogicalNumber;
@@ -172,7 +171,7 @@ int CPartitionTableAnalyze::ReadBasicPartitions(IStorageDevice* disk, const Volu
         // Only a table that passes the MBR checks can mark a dynamic disk: boot code of a file system
         // on the whole disk may hold 0x42 at an entry's type byte.
         MbrEntries entries;
-        const bool validMbr = ReadMbrEntries(sector0, entries);
+        const bool validMbr = ReadMbrEntries(sector0, entries, 0);
         const bool dynamic = validMbr && std::any_of(entries.begin(), entries.end(), [](const MbrEntry& e) {
                                  return e.type == kMbrTypeDynamic;
                              });
@@ -182,7 +181,7 @@ int CPartitionTableAnalyze::ReadBasicPartitions(IStorageDevice* disk, const Volu
             found = PartitionTableKind::kGpt;
             ReadGpt(d);
         } else {
-            found = ReadMbr(d, sector0);
+            found = ReadMbr(d, validMbr, entries);
         }
         made = d.made;
     }

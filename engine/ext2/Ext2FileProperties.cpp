@@ -8,6 +8,9 @@
 
 namespace keldrin::ext2 {
 
+// Trees hold one of these per file: a new field must not grow the block unnoticed.
+static_assert(sizeof(CExt2FileProperties) <= 112);
+
 void* CExt2FileProperties::operator new(size_t size) {
     void* block = TreePool().Allocate(size);
     if (!block) throw std::bad_alloc();

@@ -11,8 +11,11 @@
 
 namespace keldrin::fat {
 
+// Trees hold one of these per file: a new field must not grow the block unnoticed.
+static_assert(sizeof(CFATFileProperties) <= 88);
+
 CFATFileProperties::CFATFileProperties(std::string_view name, uint64_t size, uint16_t attributes)
-    : size_(size), attributes_(attributes) {
+    : FileSystemProperties(size, attributes) {
     const size_t length = Utf8PrefixLength(name, std::numeric_limits<uint16_t>::max());
     name_ = std::make_unique_for_overwrite<char[]>(length + 1);
     std::copy_n(name.data(), length, name_.get());
@@ -31,12 +34,6 @@ std::unique_ptr<IDataRunList> CFATFileProperties::GetDataRunList() const {
 uint32_t CFATFileProperties::SetMark(uint32_t value) {
     mark_ = static_cast<uint8_t>(value);
     return 1;
-}
-
-void CFATFileProperties::SetTimes(uint64_t creation, uint64_t modification, uint64_t access) {
-    creationTime_ = creation;
-    modificationTime_ = modification;
-    accessTime_ = access;
 }
 
 uint64_t DosTimeToFileTime(uint16_t date, uint16_t time) {

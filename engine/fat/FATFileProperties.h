@@ -5,7 +5,7 @@
 #include <memory>
 #include <string_view>
 
-#include "engine/model/FileProperties.h"
+#include "engine/model/FileSystemProperties.h"
 #include "engine/model/StoredRunList.h"
 
 namespace keldrin::fat {
@@ -13,33 +13,18 @@ namespace keldrin::fat {
 // The first and parent cluster of folders a build makes itself, and of the root's parent.
 inline constexpr uint32_t kNoCluster = 0xFFFFFFFF;
 
-class CFATFileProperties final : public IFileProperties {
+class CFATFileProperties final : public FileSystemProperties<kPropertiesFat> {
   public:
     // name is UTF-8; longer than 65535 bytes it is cut on a character boundary.
     CFATFileProperties(std::string_view name, uint64_t size, uint16_t attributes);
 
     uint32_t GetNameLength() const override { return nameLength_; }
     const char* GetName() const override { return name_ ? name_.get() : ""; }
-    uint64_t GetFileSize() const override { return size_; }
-    uint16_t GetAttributes() const override { return attributes_; }
-    uint64_t GetCreationTime() const override { return creationTime_; }
-    uint64_t GetModificationTime() const override { return modificationTime_; }
-    uint64_t GetAccessTime() const override { return accessTime_; }
-    uint8_t GetState() const override { return state_; }
-    uint8_t GetCheckState() const override { return checkState_; }
-    void SetCheckState(uint8_t state) override { checkState_ = state; }
     // A CFATDataRunList in clusters (start = cluster - 2); null without stored extents.
     std::unique_ptr<IDataRunList> GetDataRunList() const override;
-    uint32_t GetTypeCode() const override { return kTypeCodeFileSystem; }
-    uint32_t GetMark() const override { return mark_; }
     // Keeps the low 8 bits; answers 1.
     uint32_t SetMark(uint32_t value) override;
-    int GetPropertiesKind() const override { return kPropertiesFat; }
 
-    void SetTimes(uint64_t creation, uint64_t modification, uint64_t access);
-    void SetState(uint8_t state) { state_ = state; }
-    void AddState(uint8_t bits) { state_ |= bits; }
-    void SetAttributes(uint16_t attributes) { attributes_ = attributes; }
     uint32_t GetFirstCluster() const { return firstCluster_; }
     void SetFirstCluster(uint32_t cluster) { firstCluster_ = cluster; }
     uint32_t GetParentCluster() const { return parentCluster_; }
@@ -48,19 +33,11 @@ class CFATFileProperties final : public IFileProperties {
     const StoredRunList& GetStoredRuns() const { return runs_; }
 
   private:
+    uint16_t nameLength_ = 0;  // fills the tail of the shared fields
     std::unique_ptr<char[]> name_;
-    uint64_t size_;
-    uint64_t creationTime_ = 0;
-    uint64_t modificationTime_ = 0;
-    uint64_t accessTime_ = 0;
     StoredRunList runs_;
     uint32_t firstCluster_ = 0;
     uint32_t parentCluster_ = kNoCluster;
-    uint16_t nameLength_ = 0;
-    uint16_t attributes_;
-    uint8_t state_ = 0;
-    uint8_t checkState_ = 0;
-    uint8_t mark_ = 0;
 };
 
 // A DOS date and time (no time-zone shift) as FILETIME; 0 when they name no real moment.

@@ -33,19 +33,17 @@ std::unique_ptr<CNTFSFileProperties> CNTFSFileProperties::InitFromRecord(const N
 }
 
 CNTFSFileProperties::CNTFSFileProperties(const NTFSPropertiesRecord& record)
-    : size_(record.size),
-      creationTime_(record.creationTime),
-      modificationTime_(record.modificationTime),
-      accessTime_(record.accessTime),
+    : FileSystemProperties(record.size, record.attributes),
+      nameLength_(static_cast<uint16_t>(record.name.size())),
       recordSector_(record.recordSector),
       runBytes_(record.storedRuns.GetSize()),
-      nameLength_(static_cast<uint16_t>(record.name.size())),
-      attributes_(record.attributes),
       residentOffset_(record.storedRuns.IsEmpty() ? 0 : record.storedRuns.GetResidentOffset()),
-      extensionCount_(static_cast<uint16_t>(record.extensionRecords.size())),
-      state_(record.state),
-      checkState_(record.checkState),
-      mark_(record.mark) {}
+      extensionCount_(static_cast<uint16_t>(record.extensionRecords.size())) {
+    SetTimes(record.creationTime, record.modificationTime, record.accessTime);
+    state_ = record.state;
+    checkState_ = record.checkState;
+    mark_ = record.mark;
+}
 
 void CNTFSFileProperties::operator delete(CNTFSFileProperties* properties, std::destroying_delete_t) {
     const size_t bytes =

@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "engine/model/FileProperties.h"
+#include "engine/model/FileSystemProperties.h"
 #include "engine/model/StoredRunList.h"
 
 namespace keldrin {
@@ -39,7 +39,7 @@ struct NTFSPropertiesRecord {
 // Trees hold millions of these, so each is one block of the tree pool: the fixed fields, then the
 // extension records, the name with its zero and the stored extents, each exactly as long as it
 // needs. That is why they are made only by InitFromRecord and cannot be copied.
-class CNTFSFileProperties final : public IFileProperties {
+class CNTFSFileProperties final : public FileSystemProperties<kPropertiesNtfs> {
   public:
     // Null when memory runs out or a field does not fit: a name over 65535 bytes or over 65535
     // extension records (an attribute list names far fewer).
@@ -54,23 +54,11 @@ class CNTFSFileProperties final : public IFileProperties {
 
     uint32_t GetNameLength() const override { return nameLength_; }
     const char* GetName() const override;
-    uint64_t GetFileSize() const override { return size_; }
-    uint16_t GetAttributes() const override { return attributes_; }
-    uint64_t GetCreationTime() const override { return creationTime_; }
-    uint64_t GetModificationTime() const override { return modificationTime_; }
-    uint64_t GetAccessTime() const override { return accessTime_; }
-    uint8_t GetState() const override { return state_; }
-    uint8_t GetCheckState() const override { return checkState_; }
-    void SetCheckState(uint8_t state) override { checkState_ = state; }
     std::unique_ptr<IDataRunList> GetDataRunList() const override;
-    uint32_t GetTypeCode() const override { return kTypeCodeFileSystem; }
-    uint32_t GetMark() const override { return mark_; }
     // Keeps the low 8 bits; returns the previous mark.
     uint32_t SetMark(uint32_t value) override;
-    int GetPropertiesKind() const override { return kPropertiesNtfs; }
 
-    // The reader corrects sizes that the name records got wrong.
-    void SetFileSize(uint64_t size) { size_ = size; }
+    // (SetFileSize: the reader corrects sizes that the name records got wrong.)
     int64_t GetRecordSector() const { return recordSector_; }
     std::span<const NTFSExtensionRecord> GetExtensionRecords() const;
 
@@ -85,20 +73,13 @@ class CNTFSFileProperties final : public IFileProperties {
     const uint8_t* Tail() const { return reinterpret_cast<const uint8_t*>(this) + sizeof(*this); }
     uint8_t* Tail() { return reinterpret_cast<uint8_t*>(this) + sizeof(*this); }
 
-    // Widest first, so the fixed part has no padding before the tail.
-    uint64_t size_;
-    uint64_t creationTime_;
-    uint64_t modificationTime_;
-    uint64_t accessTime_;
+    // The name's length fills the tail of the shared fields; then widest first, so the fixed part
+    // has no padding before the tail.
+    uint16_t nameLength_;
     int64_t recordSector_;
     uint32_t runBytes_;
-    uint16_t nameLength_;
-    uint16_t attributes_;
     uint16_t residentOffset_;
     uint16_t extensionCount_;
-    uint8_t state_;
-    uint8_t checkState_;
-    uint8_t mark_;
 };
 
 }  // namespace keldrin

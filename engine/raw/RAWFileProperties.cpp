@@ -9,6 +9,9 @@
 #include "engine/raw/RAWDataRunList.h"
 
 namespace keldrin {
+
+// Trees hold one of these per file: a new field must not grow the block unnoticed.
+static_assert(sizeof(CRAWFileProperties) <= 64);
 namespace {
 
 constexpr size_t kMaxNameBytes = 254;

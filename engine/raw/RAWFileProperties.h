@@ -40,14 +40,15 @@ class CRAWFileProperties final : public IFileProperties {
     int GetPropertiesKind() const override { return kPropertiesRaw; }
 
   private:
-    uint8_t nameLength_ = 0;  // with the terminating zero
+    // Widest first: carving lists millions of these, and the small fields share one word.
     std::unique_ptr<char[]> name_;
     uint64_t size_ = 0;
-    uint16_t attributes_ = 0;
-    uint8_t checkState_ = 0;
-    uint32_t mark_ = 0;
-    uint8_t state_ = 0;
     StoredRunList runs_;
+    uint32_t mark_ = 0;
+    uint16_t attributes_ = 0;
+    uint8_t nameLength_ = 0;  // with the terminating zero
+    uint8_t checkState_ = 0;
+    uint8_t state_ = 0;
 };
 
 }  // namespace keldrin
