@@ -53,6 +53,11 @@ constexpr int kCodeAttrDef = 4;
 constexpr int kCodeBitmap = 6;
 constexpr int kCodeUpCase = 10;
 
+struct ContentProbe {
+    size_t offset = 0;
+    uint64_t value = 0;
+};
+
 struct IndexSeen {
     int64_t sector = 0;
     int64_t vcn = 0;
@@ -89,7 +94,8 @@ bool MakeMftInfo(const FileRecord& record, int64_t sector, CMFTInfo& out) {
     if (!ReadDataRuns(record, data) || VcnToLcn(data.runs, 0) < 0) return false;
     out.recordSector = sector;
     out.runs = std::move(data.runs);
-    out.sectorsPerRecord = static_cast<uint8_t>(std::clamp<uint32_t>(record.GetBytesAllocated() / 512, 1, 128));
+    out.sectorsPerRecord =
+        static_cast<uint8_t>(std::clamp<uint32_t>(record.GetBytesAllocated() / 512, 1, 128));
     out.sectorsPerCluster = static_cast<uint8_t>(ClusterSizeFromRecord(record));
     return true;
 }
@@ -134,7 +140,15 @@ struct CNTFSSearchController::State {
     std::vector<int64_t> logPages;  // first sectors of valid log record pages
     std::vector<int64_t> attrDefSectors, upCaseSectors;
     std::vector<TypedFile> typed;
-    uint64_t attrDefHeads[kAttrDefSectors] = {};
+    // Where each $AttrDef sector is first not zero: a zero sector is then never compared.
+    ContentProbe attrDefProbes[kAttrDefSectors] = {};
+    // $UpCase sectors whose first unit changes case, by the high byte they begin with.
+    struct OddSector {
+        uint8_t high;
+        size_t sector;
+    };
+    OddSector upCaseOdd[8] = {};
+    size_t upCaseOddCount = 0;
 };
 
 CNTFSSearchController::CNTFSSearchController() = default;
@@ -149,8 +163,19 @@ bool CNTFSSearchController::BeginSearch() {
     state_ = std::make_unique<State>();
     state_->scratch.resize(static_cast<size_t>(kLookSectors) * kSector);
     const auto attrDef = StandardAttrDef();
-    for (size_t i = 0; i < kAttrDefSectors; ++i)
-        state_->attrDefHeads[i] = LeReader(attrDef.subspan(i * kSector, kSector)).U64(0);
+    for (size_t i = 0; i < kAttrDefSectors; ++i) {
+        const LeReader r(attrDef.subspan(i * kSector, kSector));
+        ContentProbe& probe = state_->attrDefProbes[i];
+        for (probe.offset = 0; probe.offset < kSector - 8 && r.U64(probe.offset) == 0; probe.offset += 8) {
+        }
+        probe.value = r.U64(probe.offset);
+    }
+    const auto upCase = StandardUpCase();
+    for (size_t i = 0; i < kUpCaseSectors; ++i) {
+        const uint8_t high = upCase[i * kSector + 1];
+        if (high != i && state_->upCaseOddCount < std::size(state_->upCaseOdd))
+            state_->upCaseOdd[state_->upCaseOddCount++] = {high, i};
+    }
     return true;
 }
 
@@ -162,7 +187,8 @@ bool CNTFSSearchController::AnalyzeSectors(int64_t first, int64_t count, SearchC
     if (auto* view = dynamic_cast<IScanBlockView*>(device_)) data = view->GetBlockData(first, count);
     if (!data) {
         st.block.assign(static_cast<size_t>(count) * kSector, 0);
-        if (!device_ || !device_->ReadSectors(st.block.data(), first, count)) std::fill(st.block.begin(), st.block.end(), 0);
+        if (!device_ || !device_->ReadSectors(st.block.data(), first, count))
+            std::fill(st.block.begin(), st.block.end(), 0);
         data = st.block.data();
     }
     st.blockFileRecords = 0;
@@ -203,7 +229,8 @@ void CNTFSSearchController::AnalyzeWindow(const uint8_t* window, int64_t windowF
                                           int64_t from, int64_t to, SearchCounters& counters) {
     for (int64_t i = from; i < to; ++i) {
         const int64_t avail = std::min(kLookSectors, windowSectors - i);
-        AnalyzeSector({window + i * kSector, static_cast<size_t>(avail * kSector)}, windowFirst + i, counters);
+        AnalyzeSector({window + i * kSector, static_cast<size_t>(avail * kSector)}, windowFirst + i,
+                      counters);
     }
 }
 
@@ -217,7 +244,8 @@ void CNTFSSearchController::FlushPending(SearchCounters& counters) {
     AnalyzeWindow(pending.data(), st.pendingFirst, n, 0, n, counters);
 }
 
-void CNTFSSearchController::AnalyzeSector(std::span<const uint8_t> data, int64_t s, SearchCounters& counters) {
+void CNTFSSearchController::AnalyzeSector(std::span<const uint8_t> data, int64_t s,
+                                          SearchCounters& counters) {
     if (!state_) BeginSearch();
     if (data.size() < static_cast<size_t>(kSector)) return;
     const std::span<const uint8_t> sector = data.first(kSector);
@@ -233,7 +261,8 @@ void CNTFSSearchController::AnalyzeSector(std::span<const uint8_t> data, int64_t
     }
     if (!boot) {
         if (sig == restart_page::kRstrSignature) {
-            if (data.size() >= kLogPageSize && IsValidRestartPage(data.first(kLogPageSize))) AnalyzeRSTRRecord(s);
+            if (data.size() >= kLogPageSize && IsValidRestartPage(data.first(kLogPageSize)))
+                AnalyzeRSTRRecord(s);
         } else if (sig == index_record::kIndxSignature) {
             AnalyzeIndexRecord(data, s);
         }
@@ -266,9 +295,8 @@ CNTFSSearchController::CandidatePtr CNTFSSearchController::MakeCandidate(int64_t
     return c;
 }
 
-CNTFSSearchController::CandidatePtr CNTFSSearchController::MakeCandidateFromDBR(std::span<const uint8_t> sector,
-                                                                                int64_t start,
-                                                                                uint32_t flag) const {
+CNTFSSearchController::CandidatePtr CNTFSSearchController::MakeCandidateFromDBR(
+    std::span<const uint8_t> sector, int64_t start, uint32_t flag) const {
     const CNTFSDBR boot(sector);
     const int64_t spc = GetSectorsPerCluster(boot);
     const int64_t total = GetTotalSectors(boot);
@@ -288,7 +316,8 @@ CNTFSSearchController::CandidatePtr CNTFSSearchController::MakeCandidateFromDBR(
     return c;
 }
 
-bool CNTFSSearchController::MergeCandidate(const CSearchedNTFSPartitionInfo& c, uint32_t add, uint32_t remove) {
+bool CNTFSSearchController::MergeCandidate(const CSearchedNTFSPartitionInfo& c, uint32_t add,
+                                           uint32_t remove) {
     auto [it, end] = candidates_.equal_range(c.dataAreaStartSector);
     if (it == end) return false;
     ChangeFlagsAt(c.dataAreaStartSector, add, remove);
@@ -321,7 +350,8 @@ void CNTFSSearchController::AnalyzeNTFSDBRSector(std::span<const uint8_t> sector
             for (auto i = it; i != end; ++i) {
                 const CSearchedNTFSPartitionInfo& c = *i->second;
                 if ((c.sourceFlags & kFromFirstBootRecord) != 0 ||
-                    (c.partitionSectorsCount == b->partitionSectorsCount && c.volumeSerial == b->volumeSerial))
+                    (c.partitionSectorsCount == b->partitionSectorsCount &&
+                     c.volumeSerial == b->volumeSerial))
                     backup = true;
             }
             if (backup) {
@@ -336,7 +366,8 @@ void CNTFSSearchController::AnalyzeNTFSDBRSector(std::span<const uint8_t> sector
                 for (auto i = it; i != end; ++i) {
                     CSearchedNTFSPartitionInfo& c = *i->second;
                     c.sourceFlags |= kFromLastBootRecord;
-                    if ((c.sourceFlags & kFromFirstBootRecord) == 0 && c.sectorsPerCluster == b->sectorsPerCluster) {
+                    if ((c.sourceFlags & kFromFirstBootRecord) == 0 &&
+                        c.sectorsPerCluster == b->sectorsPerCluster) {
                         c.totalClusters = b->totalClusters;
                         c.partitionSectorsCount = b->partitionSectorsCount;
                         c.volumeSerial = b->volumeSerial;
@@ -438,7 +469,8 @@ void CNTFSSearchController::TrackMft(const FileRecord* record, int code, int64_t
         PushCapped(st.mirrRecords, std::move(info));
     } else if (code == kCodeBitmap && st.haveMft && GetScanSettings().ntfsVolumeSizeFromFiles) {
         DataRuns data;
-        if (ReadDataRuns(*record, data) && data.size > 0 && data.size <= std::numeric_limits<int64_t>::max() / 8)
+        if (ReadDataRuns(*record, data) && data.size > 0 &&
+            data.size <= std::numeric_limits<int64_t>::max() / 8)
             st.bitmapClusters = data.size * 8;
     }
 }
@@ -460,7 +492,8 @@ void CNTFSSearchController::ApplyMftInfo(CSearchedNTFSPartitionInfo& c) const {
     }
     if (st.bitmapClusters < 0 || c.sectorsPerCluster == 0) return;
     if ((c.sourceFlags & kFromFirstBootRecord) == 0) {
-        c.totalClusters = c.totalClusters < 0 ? st.bitmapClusters : std::min(c.totalClusters, st.bitmapClusters);
+        c.totalClusters =
+            c.totalClusters < 0 ? st.bitmapClusters : std::min(c.totalClusters, st.bitmapClusters);
         c.partitionSectorsCount = c.totalClusters * c.sectorsPerCluster;
     }
     c.sectorsFromSystemFiles = st.bitmapClusters * c.sectorsPerCluster;
@@ -526,7 +559,8 @@ void CNTFSSearchController::EvaluateMftAlone() {
 void CNTFSSearchController::AddRecordToRuns(int64_t s, uint8_t sectorsPerRecord, bool startNew) {
     if (!startNew && !recordRuns_.empty()) {
         RecordRun& last = recordRuns_.back();
-        if (last.sectorsPerRecord == sectorsPerRecord && s == last.firstSector + last.count * sectorsPerRecord) {
+        if (last.sectorsPerRecord == sectorsPerRecord &&
+            s == last.firstSector + last.count * sectorsPerRecord) {
             ++last.count;
             return;
         }
@@ -578,7 +612,8 @@ void CNTFSSearchController::AnalyzeFolder(const FileRecord& record, int64_t s) {
 void CNTFSSearchController::AnalyzeIndexRecord(std::span<const uint8_t> data, int64_t s) {
     State& st = *state_;
     const LeReader r(data);
-    const size_t size = size_t{r.U32(index_record::kNodeHeader + index_node::kAllocatedSize)} + index_record::kNodeHeader;
+    const size_t size =
+        size_t{r.U32(index_record::kNodeHeader + index_node::kAllocatedSize)} + index_record::kNodeHeader;
     if (size < static_cast<size_t>(kSector) || size > data.size() || size > st.scratch.size()) return;
     std::memcpy(st.scratch.data(), data.data(), size);
     const int64_t folder = IndexRecordParent(std::span<uint8_t>(st.scratch.data(), size));
@@ -587,7 +622,8 @@ void CNTFSSearchController::AnalyzeIndexRecord(std::span<const uint8_t> data, in
     if (st.indexes.size() >= kMaxScanListEntries) return;
     const int64_t vcn = r.I64(index_record::kVcn);
     st.indexes.emplace(folder, IndexSeen{s, vcn});
-    for (auto [it, end] = st.folders.equal_range(folder); it != end; ++it) PairIndexWithFolder(s, vcn, it->second);
+    for (auto [it, end] = st.folders.equal_range(folder); it != end; ++it)
+        PairIndexWithFolder(s, vcn, it->second);
 }
 
 void CNTFSSearchController::PairIndexWithFolder(int64_t indexSector, int64_t vcn, const FolderInfo& folder) {
@@ -634,7 +670,8 @@ void CNTFSSearchController::AnalyzeRSTRRecord(int64_t r) {
         } else {
             ProposeFromLogFile(r, log.firstLcn, log.sectorsPerCluster, kFromFirstRestartPage);
             if (r > kLogPageSectors)
-                ProposeFromLogFile(r - kLogPageSectors, log.firstLcn, log.sectorsPerCluster, kFromSecondRestartPage);
+                ProposeFromLogFile(r - kLogPageSectors, log.firstLcn, log.sectorsPerCluster,
+                                   kFromSecondRestartPage);
         }
     }
     st.restartPages.push_back(r);
@@ -653,12 +690,14 @@ void CNTFSSearchController::AddLogFile(const FileRecord& record, int64_t s) {
     for (size_t i = 0; i < pages.size(); ++i) {
         const int64_t p = pages[i];
         if (i + 1 < pages.size() && pages[i + 1] == p + kLogPageSectors) {
-            ProposeFromLogFile(p, log.firstLcn, log.sectorsPerCluster, kFromFirstRestartPage | kFromSecondRestartPage);
+            ProposeFromLogFile(p, log.firstLcn, log.sectorsPerCluster,
+                               kFromFirstRestartPage | kFromSecondRestartPage);
             ++i;
         } else {
             ProposeFromLogFile(p, log.firstLcn, log.sectorsPerCluster, kFromFirstRestartPage);
             if (p > kLogPageSectors)
-                ProposeFromLogFile(p - kLogPageSectors, log.firstLcn, log.sectorsPerCluster, kFromSecondRestartPage);
+                ProposeFromLogFile(p - kLogPageSectors, log.firstLcn, log.sectorsPerCluster,
+                                   kFromSecondRestartPage);
         }
     }
 }
@@ -675,22 +714,29 @@ void CNTFSSearchController::AnalyzeLogPage(std::span<const uint8_t> data, int64_
 
 void CNTFSSearchController::AnalyzeContent(std::span<const uint8_t> sector, int64_t s) {
     State& st = *state_;
-    const uint64_t head = LeReader(sector).U64(0);
-    if (head == 0) return;
+    const LeReader r(sector);
     const auto attrDef = StandardAttrDef();
     for (size_t i = 0; i < kAttrDefSectors; ++i) {
-        if (head == st.attrDefHeads[i] && std::memcmp(sector.data(), attrDef.data() + i * kSector, kSector) == 0) {
+        const ContentProbe& probe = st.attrDefProbes[i];
+        if (r.U64(probe.offset) == probe.value &&
+            std::memcmp(sector.data(), attrDef.data() + i * kSector, kSector) == 0) {
             PushCapped(st.attrDefSectors, s);
             return;
         }
     }
     // Sector i of $UpCase begins with the uppercase form of unit i * 256, whose high byte is i in
-    // every sector but the few where that unit changes case.
-    const size_t i = sector[1];
-    const uint8_t* expected = StandardUpCase().data() + i * kSector;
-    if (head == LeReader(std::span<const uint8_t>(expected, 8)).U64(0) &&
-        std::memcmp(sector.data(), expected, kSector) == 0)
-        PushCapped(st.upCaseSectors, s);
+    // every sector but the few where that unit changes case; those are tried by their byte too.
+    const uint64_t head = r.U64(0);
+    auto matches = [&](size_t i) {
+        const uint8_t* expected = StandardUpCase().data() + i * kSector;
+        return head == LeReader(std::span<const uint8_t>(expected, 8)).U64(0) &&
+               std::memcmp(sector.data(), expected, kSector) == 0;
+    };
+    const uint8_t high = sector[1];
+    bool found = matches(high);
+    for (size_t k = 0; !found && k < st.upCaseOddCount; ++k)
+        if (st.upCaseOdd[k].high == high) found = matches(st.upCaseOdd[k].sector);
+    if (found) PushCapped(st.upCaseSectors, s);
 }
 
 // ---- The end of the scan ----
@@ -771,7 +817,8 @@ bool CNTFSSearchController::EndSearch() {
     ResetMftTracker();
     std::sort(st.typed.begin(), st.typed.end(),
               [](const TypedFile& a, const TypedFile& b) { return a.recordSector < b.recordSector; });
-    for (auto* set : {&st.logPages, &st.attrDefSectors, &st.upCaseSectors}) std::sort(set->begin(), set->end());
+    for (auto* set : {&st.logPages, &st.attrDefSectors, &st.upCaseSectors})
+        std::sort(set->begin(), set->end());
 
     const ScanSettings& settings = GetScanSettings();
     const size_t total = candidates_.size();

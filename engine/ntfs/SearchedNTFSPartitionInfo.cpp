@@ -9,16 +9,26 @@ namespace keldrin::ntfs {
 
 const char* NtfsSourceLabel(uint32_t flag) {
     switch (flag) {
-        case kFromFirstBootRecord: return "From first boot record";
-        case kFromLastBootRecord: return "From last boot record";
-        case kFromMftFilesPair: return "From mft files pair";
-        case kFromSingleMft: return "From single $mft";
-        case kFromMftMirr: return "From $mftMirr";
-        case kFromIndexFolderPair: return "From index/folder comparision";
-        case kFromFirstRestartPage: return "From First RSTR";
-        case kFromSecondRestartPage: return "From Second RSTR";
-        case kFromFilesAnalysis: return "From files analysis";
-        default: return "";
+        case kFromFirstBootRecord:
+            return "From first boot record";
+        case kFromLastBootRecord:
+            return "From last boot record";
+        case kFromMftFilesPair:
+            return "From mft files pair";
+        case kFromSingleMft:
+            return "From single $mft";
+        case kFromMftMirr:
+            return "From $mftMirr";
+        case kFromIndexFolderPair:
+            return "From index/folder comparision";
+        case kFromFirstRestartPage:
+            return "From First RSTR";
+        case kFromSecondRestartPage:
+            return "From Second RSTR";
+        case kFromFilesAnalysis:
+            return "From files analysis";
+        default:
+            return "";
     }
 }
 

@@ -5,8 +5,8 @@
 #include <functional>
 #include <map>
 
-#include "engine/ntfs/NTFSSearchController.h"
 #include "engine/ntfs/IndexRecord.h"
+#include "engine/ntfs/NTFSSearchController.h"
 #include "engine/ntfs/NtfsLayout.h"
 #include "engine/ntfs/NtfsStandardContent.h"
 #include "engine/raw/RawFileStore.h"
@@ -82,7 +82,8 @@ TEST(SearchedNTFSPartitionInfo, SaveAndLoadKeepEveryFieldWith64BitSizes) {
     EXPECT_EQ(again, bytes);
     EXPECT_EQ(back.partitionSectorsCount, int64_t{6} << 32);
     EXPECT_EQ(back.logFileMatch, kUnknownNtfsValue);
-    EXPECT_EQ(back.SourceLabels(), (std::vector<std::string>{"From first boot record", "From mft files pair"}));
+    EXPECT_EQ(back.SourceLabels(),
+              (std::vector<std::string>{"From first boot record", "From mft files pair"}));
 
     bytes.pop_back();
     CSearchedNTFSPartitionInfo untouched;
@@ -103,7 +104,7 @@ TEST(NtfsStandardContent, TablesHoldWhatFormattingWrites) {
     const auto def = StandardAttrDef();
     EXPECT_EQ(def[0], '$');
     EXPECT_EQ(def[2], 'S');
-    EXPECT_EQ(def[128], 0x10);        // $STANDARD_INFORMATION's type
+    EXPECT_EQ(def[128], 0x10);            // $STANDARD_INFORMATION's type
     EXPECT_EQ(def[160 * 7 + 128], 0x80);  // $DATA, the eighth entry
 }
 
@@ -174,8 +175,8 @@ TEST(NTFSSearchController, MftAndItsCopyInMftMirr) {
 
 // Records of 4 KiB: record k of $MFT lies 8k sectors after record 0, and the pair still forms.
 TEST(NTFSSearchController, FourKilobyteRecordsFollowTheirSize) {
-    FakeVolume volume(FakeLayout{.clustersPerRecord = 1, .mirrCluster = 300, .mftRecords = 16,
-                                 .deviceSectors = 8192});
+    FakeVolume volume(
+        FakeLayout{.clustersPerRecord = 1, .mirrCluster = 300, .mftRecords = 16, .deviceSectors = 8192});
     PutMftMirr(volume);
     volume.device().Write(0, Bytes(512));
     Scan scan(volume.device());
