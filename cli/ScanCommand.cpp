@@ -6,11 +6,15 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "cli/Format.h"
 #include "cli/ScanCommands.h"
 #include "cli/Source.h"
+#include "cli/TreeListing.h"
 #include "engine/devices/Volume.h"
+#include "engine/identify/ReaderRegistry.h"
+#include "engine/ntfs/SearchedNTFSPartitionInfo.h"
 #include "engine/raw/RAWSearchController.h"
 #include "engine/raw/RawFileStore.h"
 #include "engine/raw/RawFileType.h"
@@ -30,18 +34,57 @@ std::string Clock(int64_t seconds) {
 struct ScanOptions {
     std::string source;
     bool raw = false;
+    std::string format = "text";
 };
 
-// The candidate line of the partition views, on one line.
-std::string CandidateLine(const CSearchedPartitionInfo& c) {
-    const std::string size = FormatSize(static_cast<uint64_t>(c.partitionSectorsCount) * kSectorSize);
-    char text[160];
-    std::snprintf(text, sizeof text, "%s, %s,\r\nRank: %.2f%%", size.c_str(),
-                  FileSystemTypeText(c.fileSystemType), c.rank * 100.0);
-    std::string line = text;
-    const size_t breakAt = line.find("\r\n");
-    if (breakAt != std::string::npos) line.replace(breakAt, 2, " ");
-    return line;
+// Where the candidate's evidence came from, in words; empty for a kind that keeps no flags.
+std::vector<std::string> SourceWords(const CSearchedPartitionInfo& c) {
+    if (const auto* ntfs = dynamic_cast<const ntfs::CSearchedNTFSPartitionInfo*>(&c))
+        return ntfs->SourceLabels();
+    return {};
+}
+
+int64_t ClusterBytes(const CSearchedPartitionInfo& c) {
+    return int64_t{c.sectorsPerCluster} * kSectorSize;
+}
+
+void PrintCandidates(const CandidateList& results) {
+    std::cout << "File systems found: " << results.size() << "\n";
+    int number = 0;
+    for (const auto& c : results) {
+        std::string words;
+        for (const std::string& w : SourceWords(*c)) words += (words.empty() ? "" : ", ") + w;
+        char rank[32];
+        std::snprintf(rank, sizeof rank, "%.2f%%", c->rank * 100.0);
+        std::cout << (c->selected ? "* " : "  ") << ++number << ". " << FileSystemTypeText(c->fileSystemType)
+                  << ", start sector " << c->partitionStartSector << ", "
+                  << FormatSize(static_cast<uint64_t>(c->partitionSectorsCount) * kSectorSize) << " ("
+                  << c->partitionSectorsCount << " sectors), cluster " << ClusterBytes(*c)
+                  << " bytes, base score " << c->baseScore << ", rank " << rank;
+        if (!words.empty()) std::cout << ", " << words;
+        std::cout << "\n";
+    }
+}
+
+void PrintCandidatesJson(const CandidateList& results) {
+    int number = 0;
+    for (const auto& c : results) {
+        std::cout << "{\"number\":" << ++number
+                  << ",\"type\":" << JsonString(FileSystemTypeText(c->fileSystemType))
+                  << ",\"start_sector\":" << c->partitionStartSector
+                  << ",\"sectors\":" << c->partitionSectorsCount << ",\"cluster_bytes\":" << ClusterBytes(*c)
+                  << ",\"flags\":[";
+        bool first = true;
+        for (const std::string& w : SourceWords(*c)) {
+            std::cout << (first ? "" : ",") << JsonString(w);
+            first = false;
+        }
+        char rank[32];
+        std::snprintf(rank, sizeof rank, "%.6f", c->rank);
+        std::cout << "],\"base_score\":" << c->baseScore << ",\"folders_match\":" << c->foldersMatch
+                  << ",\"files_match\":" << c->filesMatch << ",\"rank\":" << rank
+                  << ",\"selected\":" << (c->selected ? "true" : "false") << "}\n";
+    }
 }
 
 int RunScan(const ScanOptions& options) {
@@ -54,9 +97,15 @@ int RunScan(const ScanOptions& options) {
     IStorageDevice* device = source.device.get();
     GetScanSettings().raw.recoverRawFilesOnly = false;
 
-    // The file-system analysers join this list as they come; the RAW scanner on request.
-    CRAWSearchController raw;
+    // Every registered file system's analyser, then the RAW scanner on request.
+    std::vector<std::unique_ptr<IFileSystemSearchController>> owned;
     AnalyserList analysers;
+    for (const FileSystemReader* reader : RegisteredReaders()) {
+        if (!reader->makeScanAnalyser) continue;
+        owned.push_back(reader->makeScanAnalyser());
+        analysers.push_back(owned.back().get());
+    }
+    CRAWSearchController raw;
     if (options.raw) analysers.push_back(&raw);
     CRawFileStore store;
     ShareRawFileStore(analysers, &store);
@@ -72,11 +121,11 @@ int RunScan(const ScanOptions& options) {
     }
     if (cancelled) std::cerr << "keldrin-cli: cancelled; what was found so far follows\n";
 
-    std::cout << "File systems found: " << results.size() << "\n";
-    for (const auto& c : results) {
-        std::cout << (c->selected ? "* " : "  ") << CandidateLine(*c) << " (start sector "
-                  << c->partitionStartSector << ")\n";
+    if (options.format == "json") {
+        PrintCandidatesJson(results);
+        return cancelled ? kExitPartly : kExitOk;
     }
+    PrintCandidates(results);
     if (options.raw) {
         std::map<int, int64_t> byType;
         for (ListIterator it = store.GetIterator(); !it.IsDone(); it.Next()) ++byType[it.CurrentItem()->type];
@@ -138,6 +187,8 @@ Command AddScanCommand(CLI::App& app) {
     sub->add_option("SOURCE", options->source, "Disk image file or block device (opened read-only)")
         ->required();
     sub->add_flag("--raw", options->raw, "Also look for files by their signatures and count them");
+    sub->add_option("--format", options->format, "text (default) or json lines, one per candidate")
+        ->check(CLI::IsMember({"text", "json"}));
     return {sub, [options] { return RunScan(*options); }};
 }
 

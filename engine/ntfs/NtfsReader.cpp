@@ -1,5 +1,6 @@
 #include "engine/ntfs/NtfsReader.h"
 
+#include "engine/ntfs/NTFSSearchController.h"
 #include "engine/ntfs/NTFSTreeBuilder.h"
 #include "engine/ntfs/NtfsVolumeAnalyze.h"
 #include "shared/ScanSettings.h"
@@ -19,6 +20,10 @@ TreeOwner<CFileSystemNode> BuildQuickTree(IStorageDevice* device, int64_t firstS
     return builder.BuildTree(firstSector, device, callback);
 }
 
+std::unique_ptr<IFileSystemSearchController> MakeScanAnalyser() {
+    return std::make_unique<CNTFSSearchController>();
+}
+
 constexpr int kTypes[] = {kFsNtfs};
 
 constexpr FileSystemReader kReader{
@@ -27,6 +32,7 @@ constexpr FileSystemReader kReader{
     .identify = Identify,
     .buildQuickTree = BuildQuickTree,
     .noTreeText = "the NTFS volume yields no tree (damaged $MFT, or cancelled)",
+    .makeScanAnalyser = MakeScanAnalyser,
 };
 
 }  // namespace

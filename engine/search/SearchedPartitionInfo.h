@@ -26,8 +26,8 @@ class CSearchedPartitionInfo {
     int64_t partitionStartSector = 0;
     int64_t filesMatch = 0;
     int64_t foldersMatch = 0;
-    uint32_t reserved = 0;  // carried by the scan state, read by nobody
-    uint32_t partitionSectorsCount = 0;
+    uint32_t reserved = 0;              // carried by the scan state, read by nobody
+    int64_t partitionSectorsCount = 0;  // 64-bit: volumes of 2 TiB and more
     int64_t baseScore = 1;
     double rank = 0.0;
     int32_t selected = 0;

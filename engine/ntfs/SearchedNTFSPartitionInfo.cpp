@@ -1,0 +1,93 @@
+#include "engine/ntfs/SearchedNTFSPartitionInfo.h"
+
+#include <bit>
+#include <cstring>
+
+#include "engine/ntfs/ScanStateBytes.h"
+
+namespace keldrin::ntfs {
+
+const char* NtfsSourceLabel(uint32_t flag) {
+    switch (flag) {
+        case kFromFirstBootRecord:
+            return "From first boot record";
+        case kFromLastBootRecord:
+            return "From last boot record";
+        case kFromMftFilesPair:
+            return "From mft files pair";
+        case kFromSingleMft:
+            return "From single $mft";
+        case kFromMftMirr:
+            return "From $mftMirr";
+        case kFromIndexFolderPair:
+            return "From index/folder comparision";
+        case kFromFirstRestartPage:
+            return "From First RSTR";
+        case kFromSecondRestartPage:
+            return "From Second RSTR";
+        case kFromFilesAnalysis:
+            return "From files analysis";
+        default:
+            return "";
+    }
+}
+
+std::vector<std::string> CSearchedNTFSPartitionInfo::SourceLabels() const {
+    std::vector<std::string> labels;
+    for (uint32_t flag = 1; flag <= kFromFilesAnalysis; flag <<= 1)
+        if ((sourceFlags & flag) != 0) labels.emplace_back(NtfsSourceLabel(flag));
+    return labels;
+}
+
+void CSearchedNTFSPartitionInfo::Save(std::vector<uint8_t>& out) const {
+    ScanStateWriter w(out);
+    w.U32(static_cast<uint32_t>(fileSystemType));
+    w.U8(sectorsPerCluster);
+    w.I64(dataAreaStartSector);
+    w.I64(partitionStartSector);
+    w.I64(filesMatch);
+    w.I64(foldersMatch);
+    w.U32(reserved);
+    w.I64(partitionSectorsCount);
+    w.I64(baseScore);
+    w.Put(std::bit_cast<uint64_t>(rank), 8);
+    w.U32(static_cast<uint32_t>(selected));
+    w.Put(volumeSerial, 8);
+    w.U32(sectorsPerMftRecord);
+    w.U32(sourceFlags);
+    w.U32(useMft);
+    w.U32(filesOfMftOnly);
+    for (int64_t v : {totalClusters, logFileMatch, attrDefMatch, upCaseMatch, mftSector, logFileSector,
+                      attrDefSector, upCaseSector, sectorsFromSystemFiles})
+        w.I64(v);
+}
+
+bool CSearchedNTFSPartitionInfo::Load(std::span<const uint8_t> bytes, size_t* used) {
+    ScanStateReader r(bytes);
+    CSearchedNTFSPartitionInfo c;
+    c.fileSystemType = static_cast<int32_t>(r.U32());
+    c.sectorsPerCluster = r.U8();
+    c.dataAreaStartSector = r.I64();
+    c.partitionStartSector = r.I64();
+    c.filesMatch = r.I64();
+    c.foldersMatch = r.I64();
+    c.reserved = r.U32();
+    c.partitionSectorsCount = r.I64();
+    c.baseScore = r.I64();
+    c.rank = std::bit_cast<double>(r.Get(8));
+    c.selected = static_cast<int32_t>(r.U32());
+    c.volumeSerial = r.Get(8);
+    c.sectorsPerMftRecord = r.U32();
+    c.sourceFlags = r.U32();
+    c.useMft = r.U32();
+    c.filesOfMftOnly = r.U32();
+    for (int64_t* v : {&c.totalClusters, &c.logFileMatch, &c.attrDefMatch, &c.upCaseMatch, &c.mftSector,
+                       &c.logFileSector, &c.attrDefSector, &c.upCaseSector, &c.sectorsFromSystemFiles})
+        *v = r.I64();
+    if (!r.Ok()) return false;
+    *this = c;
+    if (used) *used = r.Position();
+    return true;
+}
+
+}  // namespace keldrin::ntfs
