@@ -44,7 +44,7 @@ bool TargetInInode(const CExt2FileSystem& fs, const CExt2Inode& inode) {
 // That target: its size's bytes; a deleted link has lost its size but not its text, which ends
 // with a zero.
 std::string_view InodeTarget(const CExt2FileSystem& fs, const CExt2Inode& inode) {
-    constexpr size_t kTargetBytes = 4 * kBlockPointers;
+    constexpr size_t kTargetBytes = size_t{4} * kBlockPointers;
     const auto* text = reinterpret_cast<const char*>(inode.bytes.data()) + kIBlock;
     const uint64_t size = inode.Size(fs.HasLargeFiles());
     return {text, size != 0 ? static_cast<size_t>(std::min<uint64_t>(size, kTargetBytes))

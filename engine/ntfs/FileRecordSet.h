@@ -16,7 +16,7 @@ namespace keldrin::ntfs {
 
 // A non-resident attribute list is read into at most this many bytes; real lists are far smaller,
 // and an allocated size read from a damaged record must not choose the allocation.
-inline constexpr size_t kMaxAttributeListBytes = 256 * 1024;
+inline constexpr size_t kMaxAttributeListBytes = size_t{256} * 1024;
 
 struct ExtensionRecord {
     int64_t recordNumber = 0;

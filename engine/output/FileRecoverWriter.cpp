@@ -26,6 +26,12 @@
 namespace keldrin::output {
 namespace {
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    return path.append(folder).append("/").append(name);
+}
+
 // Reads of 1 MiB: a 64 KiB piece costs a system call per 64 KiB on both sides and halves the
 // throughput of a disk read sequentially.
 constexpr int64_t kPieceSectors = 2048;
@@ -321,9 +327,7 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
         } else if (list->IsResident()) {
             std::vector<uint8_t> value(kMaxResidentBytes);
             const int64_t length = reloaded ? ReadResidentData(records, value.data(), value.size()) : -1;
-            if (length < 0) {
-                outcome = kOutcomeFailure;
-            } else if (!Write(out, value.data(), static_cast<size_t>(length))) {
+            if (length < 0 || !Write(out, value.data(), static_cast<size_t>(length))) {
                 outcome = kOutcomeFailure;
             } else {
                 outcome = Report(static_cast<uint64_t>(length));
@@ -493,32 +497,33 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
                 }
                 if (!inner.open) inner.reason = ReasonForError(inner.error, current.Get());
                 if (full(inner.reason)) {
-                    outOfSpaceFile_ = path + "/" + name;
+                    outOfSpaceFile_ = JoinPath(path, name);
                     return stopFull(child, inner.reason, inner.error);
                 }
             }
-            path += "/" + name;
+            path.append("/").append(name);
             inner.pathLength = path.size();
             stack.push_back(inner);  // frame is not used after this
             continue;
         }
         if (!frame.open) {
-            AddFailure(child, path + "/" + name, frame.reason, frame.error);
+            AddFailure(child, JoinPath(path, name), frame.reason, frame.error);
             continue;
         }
         std::string made;
         if (const int error = CreateUniqueFileAt(current.Get(), name, made); error != 0) {
             const FailureReason reason = ReasonForError(error, current.Get());
-            AddFailure(child, path + "/" + name, reason, error);
+            AddFailure(child, JoinPath(path, name), reason, error);
             if (full(reason)) {
-                outOfSpaceFile_ = path + "/" + name;
+                outOfSpaceFile_ = JoinPath(path, name);
                 return stopFull(nullptr, reason, error);
             }
             continue;
         }
-        const int outcome = RecoverFileAt(child, current.Get(), made, path + "/" + made);
+        const int outcome = RecoverFileAt(child, current.Get(), made, JoinPath(path, made));
         if (outcome == kOutcomeCancelled) return kOutcomeCancelled;
-        if (outcome == kOutcomeFailure) AddFailure(child, path + "/" + made, failureReason_, failureError_);
+        if (outcome == kOutcomeFailure)
+            AddFailure(child, JoinPath(path, made), failureReason_, failureError_);
         if (!outOfSpaceFile_.empty()) return stopFull(nullptr, failureReason_, failureError_);
     }
     return kOutcomeSuccess;

@@ -15,7 +15,7 @@ namespace keldrin::output {
 
 inline constexpr uint32_t kAttrLoggedUtilityStream = 0x100;  // where $EFS is kept
 inline constexpr size_t kMaxResidentBytes = 4096;
-inline constexpr size_t kMaxEfsStreamBytes = 64 * 1024;
+inline constexpr size_t kMaxEfsStreamBytes = size_t{64} * 1024;
 
 // The base record, then the extension records in the order the file lists them.
 struct ReloadedRecords {
