@@ -29,6 +29,7 @@ struct DataFacts {
     uint16_t attributes = 0;
     bool haveSize = false;
     int64_t size = 0;
+    int64_t allocated = -1;  // of the piece at VCN 0; -1 for resident data or none
     StoredRunList stored;
 };
 
@@ -74,6 +75,7 @@ class DataReader {
         if (first == 0 && !out_.haveSize) {
             out_.haveSize = true;
             out_.size = a.DataSize();
+            out_.allocated = a.AllocatedSize();
         }
         return true;
     }
@@ -241,7 +243,9 @@ std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, 
     if (data.haveSize) size = data.size;
     // A file is never both: the encrypted one is what the writer must know about.
     if ((p.attributes & kAttrCompressed) && (p.attributes & kAttrEncrypted)) p.attributes &= ~kAttrCompressed;
-    p.size = static_cast<uint64_t>(size);
+    // A data size past the allocated clusters is damage: cut to them, and marked.
+    p.size = CapFileSize(static_cast<uint64_t>(size),
+                         data.allocated >= 0 ? static_cast<uint64_t>(data.allocated) : UINT64_MAX, p.state);
     p.storedRuns = std::move(data.stored);
     if (!record.Extensions().empty()) {
         p.extensionRecords.reserve(record.Extensions().size());
