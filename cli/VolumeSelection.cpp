@@ -6,7 +6,9 @@
 #include "cli/BuildProgress.h"
 #include "cli/Commands.h"
 #include "engine/devices/PartitionSelect.h"
+#include "engine/fat/OemCodePage.h"
 #include "engine/identify/IdentifyVolume.h"
+#include "shared/ScanSettings.h"
 
 namespace keldrin::cli {
 
@@ -22,7 +24,21 @@ const CLI::Validator kNotNegative(
     },
     "", "not negative");
 
+const CLI::Validator kCodePage(
+    [](std::string& text) {
+        if (fat::IsKnownCodePage(text)) return std::string();
+        return "unknown code page " + text + " (iconv -l lists the names)";
+    },
+    "NAME", "code page");
+
 }  // namespace
+
+void AddCodePageOption(CLI::App* sub) {
+    sub->add_option("--codepage",
+                    "Code page of FAT short names and labels (default CP850; CP437, CP866, ...)")
+        ->check(kCodePage)
+        ->each([](const std::string& name) { GetScanSettings().fatCodePage = name; });
+}
 
 void AddVolumeArguments(CLI::App* sub, VolumeArguments& out) {
     sub->add_option("SOURCE", out.source, "Disk image file or block device")->required();
@@ -32,6 +48,7 @@ void AddVolumeArguments(CLI::App* sub, VolumeArguments& out) {
     sub->add_option("--partition", out.partition, "The volume is partition N of the source (see info)")
         ->check(kNotNegative)
         ->excludes(offset);
+    AddCodePageOption(sub);
 }
 
 int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, SelectedVolume& out) {

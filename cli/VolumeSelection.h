@@ -29,8 +29,12 @@ struct SelectedVolume {
     VolumeTree tree;
 };
 
-// Adds SOURCE, --offset and --partition.
+// Adds SOURCE, --offset, --partition and --codepage.
 void AddVolumeArguments(CLI::App* sub, VolumeArguments& out);
+
+// Adds --codepage, which sets the scan settings' code page of FAT short names as it is parsed; a
+// name iconv does not know is a usage error.
+void AddCodePageOption(CLI::App* sub);
 
 // Opens the source and builds the tree of the chosen volume. On failure the message is printed
 // and the exit status returned; kExitOk otherwise.

@@ -29,6 +29,7 @@ struct DataFacts {
     uint16_t attributes = 0;
     bool haveSize = false;
     int64_t size = 0;
+    int64_t clusterBytes = 0;  // allocated size / clusters of the piece at VCN 0; 0 when unknown
     StoredRunList stored;
 };
 
@@ -74,6 +75,8 @@ class DataReader {
         if (first == 0 && !out_.haveSize) {
             out_.haveSize = true;
             out_.size = a.DataSize();
+            if (a.LastVcn() >= 0 && a.LastVcn() < INT64_MAX && a.AllocatedSize() > 0)
+                out_.clusterBytes = a.AllocatedSize() / (a.LastVcn() + 1);
         }
         return true;
     }
@@ -241,7 +244,13 @@ std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, 
     if (data.haveSize) size = data.size;
     // A file is never both: the encrypted one is what the writer must know about.
     if ((p.attributes & kAttrCompressed) && (p.attributes & kAttrEncrypted)) p.attributes &= ~kAttrCompressed;
-    p.size = static_cast<uint64_t>(size);
+    // A data size past the clusters of the runs is damage: cut to them, and marked.
+    const auto clusters = static_cast<uint64_t>(std::max<int64_t>(facts.dataClusters, 0));
+    const auto clusterBytes = static_cast<uint64_t>(data.clusterBytes);
+    const uint64_t limit = clusters == 0 || clusterBytes == 0 || clusters > UINT64_MAX / clusterBytes
+                               ? UINT64_MAX
+                               : clusters * clusterBytes;
+    p.size = CapFileSize(static_cast<uint64_t>(size), limit, p.state);
     p.storedRuns = std::move(data.stored);
     if (!record.Extensions().empty()) {
         p.extensionRecords.reserve(record.Extensions().size());
