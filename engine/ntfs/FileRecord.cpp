@@ -90,8 +90,10 @@ Verdict CheckHeader(std::span<const uint8_t> record, Rejection& why) {
     return Verdict::kValid;
 }
 
-// Every attribute of the record as it stands is sound, and so are its data runs and names. index,
-// when given, receives where the attributes start; why, where the first unsound one lies.
+// Every attribute of the record as it stands is sound, and so are its data runs. Names are not
+// judged: Linux writes characters Windows forbids (and even "/") into POSIX names, and such a
+// file is as much worth listing as any. index, when given, receives where the attributes start;
+// why, where the first unsound one lies.
 bool HasSoundAttributes(std::span<const uint8_t> record, FileRecord::AttributeIndex* index, Rejection& why) {
     FileRecord::AttributeIndex found;
     bool sound = true;
@@ -101,10 +103,6 @@ bool HasSoundAttributes(std::span<const uint8_t> record, FileRecord::AttributeIn
         [&](const Attribute& a) {
             if (a.Type() == kAttrData && !a.IsResident() && !IsValidMappingPairs(a.MappingPairs())) {
                 why = {a.Offset(), "the runs of a $DATA are not valid"};
-                sound = false;
-            }
-            if (a.Type() == kAttrFileName && !HasValidFileNameCharacters(a.Value())) {
-                why = {a.Offset(), "a $FILE_NAME holds a character no name may hold"};
                 sound = false;
             }
             if (found.count < found.offsets.size()) {

@@ -131,6 +131,36 @@ TEST(NTFSTreeBuilder, DeletedFilesStayInTheirFolders) {
     EXPECT_EQ(Child(old, "older.txt")->GetProperties()->GetState(), kStateDeleted);
 }
 
+TEST(NTFSTreeBuilder, ListsNamesWindowsForbids) {
+    // ntfs-3g stores what Linux allows in POSIX names; "/" comes only from other writers. Every
+    // one is a file to list, live or deleted, under the name as stored.
+    const std::u16string_view names[] = {u"a:b.txt", u"q?.txt",        u"star*.txt",   u"lt<gt>.txt",
+                                         u"quo\"te", u"pi|pe",         u"back\\slash", u"a/b",
+                                         u"x:y:z",   u"plain name.txt"};
+    const std::string expected[] = {"a:b.txt", "q?.txt",      "star*.txt", "lt<gt>.txt", "quo\"te",
+                                    "pi|pe",   "back\\slash", "a/b",       "x:y:z",      "plain name.txt"};
+    for (const bool inUse : {true, false}) {
+        FakeVolume v;
+        uint32_t number = 64;
+        for (std::u16string_view name : names) {
+            v.Put(number,
+                  UserRecord(number, {.name = name, .inUse = inUse, .residentBytes = 4, .nameSpace = 0}));
+            ++number;
+        }
+        TreeOwner<CFileSystemNode> root = Build(v);
+        ASSERT_TRUE(root);
+        std::vector<std::string> sorted(std::begin(expected), std::end(expected));
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(Names(root.get()), sorted) << (inUse ? "live" : "deleted");
+        for (const std::string& name : expected) {
+            const CFileNode* file = Child(root.get(), name);
+            ASSERT_TRUE(file) << name;
+            EXPECT_EQ(file->GetProperties()->GetFileSize(), 4u) << name;
+            EXPECT_EQ(file->GetProperties()->GetState(), inUse ? 0 : kStateDeleted) << name;
+        }
+    }
+}
+
 TEST(NTFSTreeBuilder, UnreachableFilesGoToLostFiles1) {
     FakeVolume v;
     v.Put(64, UserRecord(64, {.name = u"zeroed.txt", .parent = 0}));

@@ -233,6 +233,7 @@ RecordBuilder UserRecord(uint32_t number, const FileSpec& spec, size_t recordSiz
         .AddStandardInformation(spec.fileAttributes)
         .AddFileName({.parent = spec.parent,
                       .name = spec.name,
+                      .nameSpace = spec.nameSpace,
                       .flags = spec.folder ? kFileNameFolder : 0,
                       .dataSize = spec.residentBytes > 0 ? spec.residentBytes : 0});
     if (spec.residentBytes >= 0)

@@ -130,6 +130,7 @@ struct FileSpec {
     bool folder = false;
     uint32_t fileAttributes = 0x20;  // of $STANDARD_INFORMATION
     int64_t residentBytes = -1;      // a resident unnamed $DATA of this many bytes; -1 none
+    uint8_t nameSpace = 1;           // of the $FILE_NAME: 0 POSIX, 1 Win32
 };
 RecordBuilder UserRecord(uint32_t number, const FileSpec& spec, size_t recordSize = 1024);
 
