@@ -1,5 +1,6 @@
 #include "engine/ntfs/FileRecord.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/bytes/LeReader.h"
@@ -158,6 +159,39 @@ Verdict CheckFileRecord(std::span<uint8_t> record) {
 
 bool IsValidFileRecord(std::span<uint8_t> record) {
     return CheckFileRecord(record) == Verdict::kValid;
+}
+
+std::span<const uint8_t> FindRemovedFileName(std::span<const uint8_t> record) {
+    constexpr size_t kAlign = 8;        // attributes start on 8-byte boundaries
+    constexpr int64_t kRootFolder = 5;  // no user file names a lower parent
+    constexpr size_t kMaxNameUnits = 255;
+    const LeReader r(record);
+    if (!r.Has(0, file_record::kHeaderSize)) return {};
+    const size_t first = r.U16(file_record::kFirstAttribute);
+    const size_t inUse = r.U32(file_record::kBytesInUse);
+    if (first < file_record::kHeaderSize || inUse > record.size()) return {};
+    // The end marker stands where the removed attribute began, or before it.
+    size_t from =
+        inUse >= first + attribute_header::kEndMarkerRoom ? inUse - attribute_header::kEndMarkerRoom : first;
+    from -= from % kAlign;
+    for (size_t at = std::max(from, first); r.Has(at, resident_header::kHeaderSize); at += kAlign) {
+        const size_t valueLength = r.U32(at + resident_header::kValueLength);
+        if (r.U16(at + resident_header::kValueOffset) != resident_header::kHeaderSize ||
+            valueLength <= file_name::kHeaderSize || valueLength > file_name::kHeaderSize + 2 * kMaxNameUnits)
+            continue;
+        const auto value = r.Sub(at + resident_header::kHeaderSize, valueLength);
+        if (value.empty()) continue;
+        const LeReader v(value);
+        const size_t units = v.U8(file_name::kNameLength);
+        if (units == 0 || valueLength != file_name::kHeaderSize + 2 * units ||
+            v.U8(file_name::kNameSpace) > kNameWin32AndDos ||
+            RecordNumberOf(v.U64(file_name::kParentReference)) < kRootFolder)
+            continue;
+        bool whole = true;
+        for (size_t i = 0; i < units && whole; ++i) whole = v.U16(file_name::kName + 2 * i) != 0;
+        if (whole) return value;
+    }
+    return {};
 }
 
 FileRecord::FileRecord(std::span<uint8_t> buffer, bool copy) {

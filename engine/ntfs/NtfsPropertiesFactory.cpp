@@ -134,6 +134,7 @@ void GatherAttributes(const FileRecordSet& record, RecordAttributes& out) {
         out.standardInformation = record.Base().FindAttribute(kAttrStandardInformation, 0);
         out.names[0] = record.FindAttribute(kAttrFileName, 0);
         out.names[1] = record.FindAttribute(kAttrFileName, 1);
+        if (!out.names[0]) out.removedName = record.FindRemovedFileName();
         out.searchData = true;
         return;
     }
@@ -192,7 +193,8 @@ std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, 
     if (!record.IsValid()) return nullptr;
     FileNameView first;
     FileNameView second;
-    const bool hasFirst = ViewFileName(gathered.names[0], first);
+    const bool hasFirst = ViewFileName(gathered.names[0], first) ||
+                          (!gathered.removedName.empty() && ViewFileNameValue(gathered.removedName, first));
     const bool hasSecond = ViewFileName(gathered.names[1], second);
     const FileNameView* chosen = nullptr;
     if (hasSecond && second.nameSpace == kNameWin32) {

@@ -161,6 +161,66 @@ TEST(NTFSTreeBuilder, ListsNamesWindowsForbids) {
     }
 }
 
+TEST(NTFSTreeBuilder, DeletedFileWithItsNameAndRunsInExtensionRecords) {
+    // A sparse file of many runs: record 64 lists its name in record 65 and the rest of its
+    // runs in record 66. Deleting it clears the in-use flags and counts the sequence numbers up;
+    // ntfs-3g also takes the name out of record 65, leaving its bytes past the end marker.
+    enum class Name { kKept, kTakenOut, kReusedByAnother, kOfAnEarlierLife };
+    struct Case {
+        const char* what;
+        Name name;
+        bool listed;
+    } cases[] = {
+        {"names left in place", Name::kKept, true},
+        {"name taken out of the extension record", Name::kTakenOut, true},
+        {"extension record reused by another file", Name::kReusedByAnother, false},
+        {"extension record of the base record's earlier life", Name::kOfAnEarlierLife, false},
+    };
+    for (const Case& c : cases) {
+        FakeVolume v;
+        RecordBuilder base;
+        base.Number(64).Sequence(2).Flags(0).AddStandardInformation(0x20).Add(test::ResidentAttribute(
+            0x20,
+            test::AttributeListValue({{0x10, Ref(64)}, {0x30, Ref(65)}, {0x80, Ref(64)}, {0x80, Ref(66)}})));
+        base.Add(test::DataAttribute({{200, 2}, {-1, 2}}, 8 * 4096));
+        v.Put(64, base);
+        uint64_t owner = Ref(64, 1);
+        uint16_t flags = 0;
+        if (c.name == Name::kReusedByAnother) {
+            owner = Ref(70, 1);
+            flags = 1;
+        } else if (c.name == Name::kOfAnEarlierLife) {
+            owner = Ref(64, 7);
+        }
+        RecordBuilder names;
+        names.Number(65).Sequence(2).Base(owner).Flags(flags).AddFileName(
+            {.name = u"sparse.bin", .nameSpace = 0, .dataSize = 100});
+        Bytes namesBytes = names.Build();
+        if (c.name == Name::kTakenOut) test::RemoveAttributesKeepingSlack(namesBytes);
+        v.Put(65, namesBytes);
+        RecordBuilder runs;
+        runs.Number(66)
+            .Sequence(2)
+            .Base(Ref(64, 1))
+            .Flags(0)
+            .Add(test::DataAttribute({{300, 1}, {-1, 2}, {310, 1}}, 0, 4));
+        v.Put(66, runs);
+
+        TreeOwner<CFileSystemNode> root = Build(v);
+        const CFileNode* file = root ? Child(root.get(), "sparse.bin") : nullptr;
+        ASSERT_EQ(file != nullptr, c.listed) << c.what;
+        if (!file) continue;
+        const IFileProperties* p = file->GetProperties();
+        EXPECT_EQ(p->GetState(), kStateDeleted) << c.what;
+        EXPECT_EQ(p->GetFileSize(), 8u * 4096) << c.what << ": the size of the piece at VCN 0";
+        const auto list = p->GetDataRunList();
+        ASSERT_TRUE(list) << c.what;
+        const std::vector<Extent> expected = {
+            {200, 2}, {kSparseStart, 2}, {300, 1}, {kSparseStart, 2}, {310, 1}};
+        EXPECT_EQ(list->GetExtents(), expected) << c.what;
+    }
+}
+
 TEST(NTFSTreeBuilder, UnreachableFilesGoToLostFiles1) {
     FakeVolume v;
     v.Put(64, UserRecord(64, {.name = u"zeroed.txt", .parent = 0}));
