@@ -34,6 +34,10 @@ struct NTFSPropertiesRecord {
     int64_t recordSector = 0;  // the sector of the MFT record the file came from
     StoredRunList storedRuns;  // empty for folders and files without data
     std::vector<NTFSExtensionRecord> extensionRecords;
+    // For a named data stream: the characters (code points) of the stream's name, which ends the
+    // name after the file's own name and a ":"; 0 for a file or folder. A stream name is at most
+    // 255 UTF-16 units, so it never has more characters than that.
+    uint8_t streamCharacters = 0;
 };
 
 // Trees hold millions of these, so each is one block of the tree pool: the fixed fields, then the
@@ -74,6 +78,11 @@ class CNTFSFileProperties final : public IFileProperties {
     int64_t GetRecordSector() const { return recordSector_; }
     std::span<const NTFSExtensionRecord> GetExtensionRecords() const;
 
+    // A named data stream of a file, listed beside it as "FILE:STREAM".
+    bool IsStream() const { return streamCharacters_ != 0; }
+    // Where the stream's name starts in GetName() (after the ":"); 0 when not a stream.
+    size_t StreamNameOffset() const;
+
     // The stored extents as kept (no bytes: no stored form).
     const uint8_t* GetStoredRunBytes() const;
     uint32_t GetStoredRunSize() const { return runBytes_; }
@@ -99,6 +108,7 @@ class CNTFSFileProperties final : public IFileProperties {
     uint8_t state_;
     uint8_t checkState_;
     uint8_t mark_;
+    uint8_t streamCharacters_;
 };
 
 }  // namespace keldrin

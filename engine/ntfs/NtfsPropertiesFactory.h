@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "engine/ntfs/Attribute.h"
 #include "engine/ntfs/FileRecordSet.h"
@@ -43,6 +44,7 @@ struct RecordAttributes {
     std::optional<Attribute> data[kMaxData];
     size_t dataCount = 0;
     bool searchData = false;
+    bool namedData = false;  // the base record holds a named $DATA (a stream)
 };
 void GatherAttributes(const FileRecordSet& record, RecordAttributes& out);
 
@@ -60,5 +62,15 @@ std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, 
 std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, const FileRecordSet& record,
                                                           const RecordAttributes& attributes,
                                                           NtfsRecordFacts* facts = nullptr);
+
+// The named data streams of file (made from record), each as properties of its own: the file's
+// name, ":" and the stream's name; the stream's size, runs and compression or encryption; the
+// file's other attributes, times, state, record and extension records. A stream of a folder is a
+// file, and the type filter judges it by its whole name; a file's streams go with it. A stream
+// whose size field is damaged (negative) takes the size of its clusters (clusterBytes each).
+// Appended to out in the order the streams are first found.
+void CreateStreamProperties(const CNTFSFileProperties& file, const FileRecordSet& record,
+                            const RecordAttributes& attributes, int64_t clusterBytes,
+                            std::vector<std::unique_ptr<CNTFSFileProperties>>& out);
 
 }  // namespace keldrin::ntfs

@@ -221,6 +221,67 @@ TEST(NTFSTreeBuilder, DeletedFileWithItsNameAndRunsInExtensionRecords) {
     }
 }
 
+TEST(NTFSTreeBuilder, NamedStreamsAreEntriesBesideTheirFiles) {
+    FakeVolume v;
+    const auto named = [](std::u16string_view name, size_t bytes) {
+        return test::ResidentAttribute(0x80, Bytes(bytes, 0x33), name);
+    };
+    v.Put(64, UserRecord(64, {.name = u"ads.txt", .residentBytes = 5})
+                  .Add(named(u"secret", 19))
+                  .Add(test::NonResidentAttribute(0x80, {.pairs = {0x11, 0x03, 0x64, 0x00},
+                                                         .lastVcn = 2,
+                                                         .allocatedSize = 3 * 4096,
+                                                         .dataSize = 10000,
+                                                         .initializedSize = 10000,
+                                                         .name = u"big"})));
+    v.Put(65,
+          UserRecord(65, {.name = u"gone.txt", .inUse = false, .residentBytes = 4}).Add(named(u"zone", 15)));
+    v.Put(66, UserRecord(66, {.name = u"dir", .folder = true}).Add(named(u"fs", 14)));
+    v.Put(67,
+          UserRecord(67, {.name = u"a:b", .residentBytes = 1, .nameSpace = 0}).Add(named(u"str\u00F6m", 2)));
+    v.Put(68, UserRecord(68, {.name = u"plain.txt", .residentBytes = 3}));
+    TreeOwner<CFileSystemNode> root = Build(v);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Names(root.get()),
+              (std::vector<std::string>{"a:b", "a:b:str\xC3\xB6m", "ads.txt", "ads.txt:big", "ads.txt:secret",
+                                        "dir", "dir:fs", "gone.txt", "gone.txt:zone", "plain.txt"}));
+
+    struct Case {
+        std::string name;
+        uint64_t size;
+        uint8_t state;
+        size_t streamAt;  // StreamNameOffset
+    } cases[] = {
+        {"ads.txt", 5, 0, 0},         {"ads.txt:secret", 19, 0, 8},
+        {"ads.txt:big", 10000, 0, 8}, {"gone.txt:zone", 15, kStateDeleted, 9},
+        {"dir:fs", 14, 0, 4},         {"a:b:str\xC3\xB6m", 2, 0, 4},
+    };
+    for (const Case& c : cases) {
+        const CFileNode* node = Child(root.get(), c.name);
+        ASSERT_TRUE(node) << c.name;
+        const auto* p = static_cast<const CNTFSFileProperties*>(node->GetProperties());
+        EXPECT_EQ(p->GetFileSize(), c.size) << c.name;
+        EXPECT_EQ(p->GetState(), c.state) << c.name;
+        EXPECT_EQ(p->IsStream(), c.streamAt != 0) << c.name;
+        EXPECT_EQ(p->StreamNameOffset(), c.streamAt) << c.name;
+        EXPECT_FALSE(IsFolder(p)) << c.name << ": a folder's stream is a file";
+        EXPECT_EQ(p->GetRecordSector(),
+                  static_cast<const CNTFSFileProperties*>(
+                      Child(root.get(), c.name.substr(0, c.streamAt ? c.streamAt - 1 : c.name.size()))
+                          ->GetProperties())
+                      ->GetRecordSector())
+            << c.name << ": the stream is read from its file's record";
+    }
+    const auto big = Child(root.get(), "ads.txt:big")->GetProperties()->GetDataRunList();
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->GetExtents(), (std::vector<Extent>{{100, 3}}));
+    const auto secret = Child(root.get(), "ads.txt:secret")->GetProperties()->GetDataRunList();
+    ASSERT_TRUE(secret && secret->IsResident());
+    EXPECT_NE(secret->GetResidentOffset(),
+              Child(root.get(), "ads.txt")->GetProperties()->GetDataRunList()->GetResidentOffset())
+        << "each value where it lies in the record";
+}
+
 TEST(NTFSTreeBuilder, UnreachableFilesGoToLostFiles1) {
     FakeVolume v;
     v.Put(64, UserRecord(64, {.name = u"zeroed.txt", .parent = 0}));
