@@ -87,7 +87,7 @@ int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, Selec
 }
 
 int BuildSelectedView(const VolumeArguments& arguments, bool all, const FilterOptions& filters,
-                      SelectedView& out) {
+                      SelectedView& out, bool streams) {
     std::string error;
     if (!OptionalCriteria(filters, out.criteria, error)) {
         std::cerr << "keldrin-cli: " << error << "\n";
@@ -95,7 +95,7 @@ int BuildSelectedView(const VolumeArguments& arguments, bool all, const FilterOp
     }
     const int status = BuildSelectedVolume(arguments, all, out.volume);
     if (status != kExitOk) return status;
-    out.view.emplace(out.volume.tree.root.get(), all, out.criteria);
+    out.view.emplace(out.volume.tree.root.get(), all, out.criteria, streams);
     if (!out.Root()) {
         std::cerr << "keldrin-cli: out of memory while filtering the tree\n";
         return kExitUnreadable;

@@ -51,7 +51,8 @@ struct SelectedView {
 };
 
 // BuildSelectedVolume, then the view; the same exit statuses, kExitUsage for a wrong filter.
+// streams: whether the deleted-files view keeps named NTFS streams (see ListingView).
 int BuildSelectedView(const VolumeArguments& arguments, bool all, const FilterOptions& filters,
-                      SelectedView& out);
+                      SelectedView& out, bool streams = true);
 
 }  // namespace keldrin::cli

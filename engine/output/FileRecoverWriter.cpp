@@ -44,6 +44,24 @@ const CNTFSFileProperties* AsNtfs(const IFileProperties* properties) {
     return dynamic_cast<const CNTFSFileProperties*>(properties);
 }
 
+// What a file is written as: its name, but a named NTFS stream as FILE_STREAM beside its file,
+// since a ":" reads as a drive or stream on other systems.
+std::string TargetName(const IFileProperties& properties) {
+    std::string name = properties.GetName();
+    const CNTFSFileProperties* ntfs = AsNtfs(&properties);
+    if (ntfs && ntfs->IsStream()) {
+        const size_t at = ntfs->StreamNameOffset();
+        if (at > 0 && at <= name.size()) name[at - 1] = '_';
+    }
+    return name;
+}
+
+// The stream of a named NTFS stream; empty for a file's own data.
+std::string_view StreamOf(const CNTFSFileProperties* ntfs) {
+    if (!ntfs || !ntfs->IsStream()) return {};
+    return std::string_view(ntfs->GetName()).substr(ntfs->StreamNameOffset());
+}
+
 // An Ext2/3 symbolic link; null for any other file.
 const ext2::CExt2FileProperties* AsExt2Link(const IFileProperties* properties) {
     const auto* ext2 = dynamic_cast<const ext2::CExt2FileProperties*>(properties);
@@ -326,7 +344,8 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
             outcome = size == 0 ? kOutcomeSuccess : kOutcomeFailure;
         } else if (list->IsResident()) {
             std::vector<uint8_t> value(kMaxResidentBytes);
-            const int64_t length = reloaded ? ReadResidentData(records, value.data(), value.size()) : -1;
+            const int64_t length =
+                reloaded ? ReadResidentData(records, value.data(), value.size(), StreamOf(ntfs)) : -1;
             if (length < 0 || !Write(out, value.data(), static_cast<size_t>(length))) {
                 outcome = kOutcomeFailure;
             } else {
@@ -434,6 +453,10 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
         FailureReason reason;  // why it is not, when it is not
         int error;             // the errno of that
         size_t pathLength;     // of path while the walk is in it
+        // Named streams are written after the other files of their folder, so that a file whose
+        // name is FILE_STREAM keeps it and the stream is the one made unique.
+        std::vector<CFileNode*> streams = {};
+        size_t nextStream = 0;
     };
     FolderHandle current;
     if (folderError == 0) {
@@ -449,9 +472,12 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
     // the reason and not tried (that would leave a trail of empty files).
     const auto stopFull = [&](CFileNode* from, FailureReason reason, int error) {
         if (from) AddFailuresBelow(from, reason, error);
-        for (const Frame& frame : stack)
+        for (const Frame& frame : stack) {
             for (CFileNode* node = frame.next; node; node = node->GetNextSibling())
                 AddFailuresBelow(node, reason, error);
+            for (size_t i = frame.nextStream; i < frame.streams.size(); ++i)
+                AddFailuresBelow(frame.streams[i], reason, error);
+        }
         return kOutcomeFailure;
     };
     const auto full = [](FailureReason reason) {
@@ -460,6 +486,8 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
     while (!stack.empty()) {
         Frame& frame = stack.back();
         CFileNode* child = frame.next;
+        const bool deferred = !child && frame.nextStream < frame.streams.size();
+        if (deferred) child = frame.streams[frame.nextStream++];
         if (!child) {
             const bool wasOpen = frame.open;
             stack.pop_back();
@@ -479,10 +507,14 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
             }
             continue;
         }
-        frame.next = child->GetNextSibling();
+        if (!deferred) frame.next = child->GetNextSibling();
         IFileProperties* properties = child->GetProperties();
         if (!properties || properties->GetCheckState() == kUnchecked) continue;
-        std::string name = SafeFileName(properties->GetName());
+        if (!deferred && !StreamOf(AsNtfs(properties)).empty()) {
+            frame.streams.push_back(child);
+            continue;
+        }
+        std::string name = SafeFileName(TargetName(*properties));
         if (IsFolder(properties)) {
             Frame inner{child->GetFirstChild(), false, frame.reason, frame.error, 0};
             if (frame.open) {
