@@ -298,10 +298,14 @@ class CompleteBuild {
             if (!finished) break;
             // Sorted, the list is its own index and gives back its records as they are placed.
             SortByParent(c->records);
-            finished = AssembleTree(c->records, root.get(), &callback_, &c->map) &&
-                       AttachLostFiles(c->records, root.get(), lostFolders, &callback_);
+            finished = AssembleTree(c->records, root.get(), &callback_, &c->map);
+            // What no path from the root reaches joins the records of no $MFT: after a format the
+            // new $MFT holds old records whose folders lie beyond it, and they must meet.
+            BuildRecordList& records = c->records;
+            for (size_t i = 0; i < records.Size() && !loose_.IsFull(); ++i)
+                if (!records.Released(i) && records[i].properties) loose_.Append(std::move(records[i]));
         }
-        // Records of no $MFT have no root to hang from: they find their folders among themselves.
+        // Records without a root to hang from find their folders among themselves.
         finished = finished && AttachLostFiles(loose_, root.get(), lostFolders, &callback_);
         ClearBuilderRecords(root.get());
         if (!finished || callback_.IsCancelled() == kCancelled) return nullptr;

@@ -55,10 +55,10 @@ struct RecordBatch {
 std::vector<RecordBatch> CutIntoBatches(std::span<const RecordRun> runs, int64_t start, int64_t end);
 
 // The tree of candidate read from device (the scanned device): a file-system node numbered by
-// index holding the tree of each $MFT that fits the candidate, the records of no $MFT in lost-files
-// folders, and the RAW files that lie in clusters no listed file uses under "Raw Files". Runs on a
-// worker while the calling thread pumps messages. Null when nothing was found or the callback
-// cancelled; a null callback never cancels. language: 0 English, 1 German.
+// index holding the tree of each $MFT that fits the candidate, the records no root reaches (those
+// of no $MFT with them) among themselves in a lost-files folder, and the RAW files that lie in clusters no
+// listed file uses under "Raw Files". Runs on a worker while the calling thread pumps messages. Null when
+// nothing was found or the callback cancelled; a null callback never cancels. language: 0 English, 1 German.
 TreeOwner<CFileSystemNode> BuildCompleteNtfsTree(const CSearchedNTFSPartitionInfo& candidate,
                                                  const NtfsScanRecords& records, IStorageDevice* device,
                                                  int index, IDIRBuildCallback* callback, int language);

@@ -188,8 +188,8 @@ TEST(NtfsCompleteBuilder, DamagedVolumeKeepsItsTree) {
     }
 }
 
-// A record outside $MFT (a copy left in free clusters) has no number to hang from: it lands in a
-// lost-files folder, or nowhere with "files of $MFT only".
+// A record outside $MFT (a copy left in free clusters) has no number to hang from: it joins the
+// records no path reaches in the lost-files folder, or is left out with "files of $MFT only".
 TEST(NtfsCompleteBuilder, RecordsOutsideMftAndFilesOfMftOnly) {
     FakeVolume v(FakeLayout{.mirrCluster = 200});
     PutMftMirr(v);
@@ -202,15 +202,15 @@ TEST(NtfsCompleteBuilder, RecordsOutsideMftAndFilesOfMftOnly) {
     TreeOwner<CFileSystemNode> built(scan.analyser.BuildTree(candidate, &v.device(), 0, nullptr));
     ASSERT_TRUE(built);
     const std::vector<std::string> all = Listing(built.get());
-    EXPECT_NE(std::find(all.begin(), all.end(), "/LostFiles2/stray.txt 5 0"), all.end());
-    EXPECT_NE(std::find(all.begin(), all.end(), "/Docs/a.txt 10 0"), all.end());
+    for (const char* line : {"/LostFiles1/stray.txt 5 0", "/LostFiles1/orphan.txt 3 0", "/Docs/a.txt 10 0"})
+        EXPECT_NE(std::find(all.begin(), all.end(), line), all.end()) << line;
 
     candidate->filesOfMftOnly = 1;
     TreeOwner<CFileSystemNode> only(scan.analyser.BuildTree(candidate, &v.device(), 0, nullptr));
     ASSERT_TRUE(only);
-    const std::vector<std::string> inMft = Listing(only.get());
-    EXPECT_EQ(inMft.size(), all.size() - 2) << "stray.txt and its folder";
-    EXPECT_EQ(Child(only.get(), "LostFiles2"), nullptr);
+    std::vector<std::string> inMft = all;
+    std::erase(inMft, "/LostFiles1/stray.txt 5 0");
+    EXPECT_EQ(Listing(only.get()), inMft);
 
     // With use $MFT off no record belongs to a $MFT: all of them are lost files.
     candidate->filesOfMftOnly = 0;
