@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/Format.h"
 #include "cli/Source.h"
+#include "cli/VolumeSelection.h"
 #include "engine/devices/FileSystemTypeName.h"
 #include "engine/devices/PartitionTableAnalyze.h"
 #include "engine/identify/IdentifyVolume.h"
@@ -78,6 +79,7 @@ Command AddInfoCommand(CLI::App& app) {
     CLI::App* sub = app.add_subcommand(
         "info", "Show what a disk image file or block device holds, with its partition table");
     sub->add_option("SOURCE", options->source, "Disk image file or block device")->required();
+    AddCodePageOption(sub);
     return {sub, [options] { return RunInfo(*options); }};
 }
 

@@ -12,8 +12,11 @@ namespace keldrin::cli {
 
 class ListingView {
   public:
-    // The tree must outlive the view: a filtered view shares its properties.
-    ListingView(CFileSystemNode* tree, bool all, const std::optional<SearchCriteria>& criteria);
+    // The tree must outlive the view: a filtered view shares its properties. Without streams the
+    // named NTFS streams ("FILE:STREAM") are left out of the deleted-files view (a listing shows
+    // them with everything; a recovery writes them beside their files either way).
+    ListingView(CFileSystemNode* tree, bool all, const std::optional<SearchCriteria>& criteria,
+                bool streams = true);
 
     // The node whose subtree is shown (the tree itself, or the filtered copy's root); null when
     // the copy could not be made.
@@ -22,11 +25,13 @@ class ListingView {
   private:
     class Filter final : public IFileFilter {
       public:
-        Filter(bool all, const std::optional<SearchCriteria>& criteria) : all_(all), criteria_(criteria) {}
+        Filter(bool all, const std::optional<SearchCriteria>& criteria, bool streams)
+            : all_(all), streams_(streams), criteria_(criteria) {}
         bool Accept(const IFileProperties* properties) const override;
 
       private:
         bool all_;
+        bool streams_;
         const std::optional<SearchCriteria>& criteria_;
         CFileStateFilter deletedLostCrossLinked_{kStateDeleted | kStateLost | kStateCrossLink};
     };

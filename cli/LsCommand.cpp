@@ -27,7 +27,8 @@ struct LsOptions {
 
 int RunLs(const LsOptions& options) {
     SelectedView selected;
-    const int status = BuildSelectedView(options.volume, options.all, options.filters, selected);
+    // Named streams are listed with --all; the deleted-files listing stays one line per file.
+    const int status = BuildSelectedView(options.volume, options.all, options.filters, selected, false);
     if (status != kExitOk) return status;
     const ListingFormat format = options.format == "json" ? ListingFormat::kJson : ListingFormat::kTsv;
     std::ios::sync_with_stdio(false);

@@ -11,8 +11,10 @@
 #include "cli/Format.h"
 #include "cli/RecoverProgress.h"
 #include "cli/TreeListing.h"
+#include "engine/model/TreeWalk.h"
 #include "engine/output/RecoverFailure.h"
 #include "engine/output/RecoverJobs.h"
+#include "engine/output/SpaceCheck.h"
 
 namespace keldrin::cli {
 namespace {
@@ -60,21 +62,46 @@ int CheckDestinationPlace(const Destination& destination) {
 
 int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Destination& destination) {
     root->RecomputeStatistics();
-    const SelectionStatistics selected = root->GetStatistics();
+    SelectionStatistics selected = root->GetStatistics();
+    const uint32_t chosenFiles = selected.checkedFiles;
 
     // Every check before anything is made: a refused run leaves no trace, least of all on the
     // source.
     if (const int status = CheckDestinationPlace(destination); status != kExitOk) return status;
     const int64_t free = FreeBytes(AbsoluteFolder(destination.folder));
+    std::vector<output::FileFailure> skipped;
+    if (free >= 0 && static_cast<uint64_t>(free) < selected.checkedSize) {
+        // A file larger than all the free space is left out and named rather than refusing the
+        // others for it; what is left must still fit.
+        skipped = output::UncheckFilesLargerThan(root, static_cast<uint64_t>(free));
+        selected = root->GetStatistics();
+    }
     if (free >= 0 && static_cast<uint64_t>(free) < selected.checkedSize) {
         std::cerr << "keldrin-cli: the free space is not enough: " << FormatSize(selected.checkedSize)
                   << " to recover, " << FormatSize(static_cast<uint64_t>(free)) << " free in "
                   << destination.folder << "\n";
         return kExitUnreadable;
     }
+    // Files whose stored size was more than their extents or volume hold are written as far as
+    // those go; the user learns which.
+    std::vector<const CFileNode*> capped;
+    ForEachNode(root, [&](CFileNode* node) {
+        const IFileProperties* p = node->GetProperties();
+        if (node != root && p && !IsFolder(p) && p->GetCheckState() == kChecked &&
+            (p->GetState() & kStateSizeCapped))
+            capped.push_back(node);
+    });
+    const auto nameFailures = [&](const std::vector<output::FileFailure>& failures) {
+        // Every file not written, by its path in the listing, so that it can be found and tried again.
+        for (const output::FileFailure& failure : failures)
+            std::cerr << "keldrin-cli: not recovered: " << ListingPath(failure.node, root) << ": "
+                      << output::FailureText(failure) << "\n";
+    };
     if (selected.checkedFiles == 0) {
-        std::cout << "Recovered 0 of 0 files (0 bytes) to " << destination.folder << "\n";
-        return kExitOk;
+        nameFailures(skipped);
+        std::cout << "Recovered 0 of " << chosenFiles << " files (0 bytes" << FailureCounts(skipped)
+                  << ") to " << destination.folder << "\n";
+        return skipped.empty() ? kExitOk : kExitPartly;
     }
     std::error_code fsError;
     std::filesystem::create_directories(destination.folder, fsError);
@@ -99,18 +126,22 @@ int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Des
         std::cerr << "keldrin-cli: " << result.unreadableFiles
                   << " file(s) hold zeros where the source could not be read, the first: "
                   << result.firstUnreadableFile << "\n";
-    // Every file not written, by its path in the listing, so that it can be found and tried again.
-    for (const output::FileFailure& failure : result.failures)
-        std::cerr << "keldrin-cli: not recovered: " << ListingPath(failure.node, root) << ": "
-                  << output::FailureText(failure) << "\n";
+    for (const CFileNode* node : capped)
+        std::cerr << "keldrin-cli: damaged size: " << ListingPath(node, root)
+                  << ": its stored size is more than "
+                  << "its extents or the volume hold; written up to " << node->GetProperties()->GetFileSize()
+                  << " bytes\n";
+    result.failures.insert(result.failures.begin(), skipped.begin(), skipped.end());
+    nameFailures(result.failures);
     if (progress.WasCancelled()) std::cerr << "keldrin-cli: cancelled\n";
     // The folder stays last on the line, where scripts look for it.
-    std::cout << "Recovered " << progress.FilesDone() << " of " << selected.checkedFiles << " files ("
+    std::cout << "Recovered " << progress.FilesDone() << " of " << chosenFiles << " files ("
               << progress.BytesDone() << " bytes" << FailureCounts(result.failures) << ") to "
               << result.folder << "\n";
-    // A file with holes of zeros is not whole: scripts learn it from the status.
-    const bool whole = progress.FilesDone() == selected.checkedFiles && result.unreadableFiles == 0 &&
-                       result.failures.empty();
+    // A file with holes of zeros, or cut to what its extents hold, is not whole: scripts learn it from
+    // the status.
+    const bool whole = progress.FilesDone() == chosenFiles && result.unreadableFiles == 0 &&
+                       result.failures.empty() && capped.empty();
     return whole ? kExitOk : kExitPartly;
 }
 

@@ -21,9 +21,11 @@ struct Destination {
 int CheckDestinationPlace(const Destination& destination);
 
 // Refuses a folder on the source (unless forced), one that cannot be made, or one without room
-// for the checked bytes, all before anything is created; then makes the folder, runs the recovery
-// and prints "Recovered N of M files (X bytes) to DIR". The exit status: kExitOk, kExitPartly when
-// some files were not written, kExitUnreadable when nothing could start.
+// for the checked bytes (a file larger than the whole free space is left out and named instead),
+// all before anything is created; then makes the folder, runs the recovery and prints "Recovered N
+// of M files (X bytes) to DIR", naming the files written with a damaged size cut. The exit status:
+// kExitOk, kExitPartly when some files were not written or not whole, kExitUnreadable when nothing
+// could start.
 int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Destination& destination);
 
 }  // namespace keldrin::cli

@@ -54,6 +54,7 @@ void AppendStateLetters(std::string& out, uint8_t state) {
     if (state & kStateLost) out += 'L';
     if (state & kStateCrossLink) out += 'X';
     if (state & kStateTemp) out += 'T';
+    if (state & kStateSizeCapped) out += 'S';
     if (out.size() == before) out += '-';
 }
 

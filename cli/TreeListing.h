@@ -19,7 +19,8 @@ enum class ListingFormat { kTsv, kJson };
 // machine has two cores) and written in the same order.
 uint64_t PrintTree(const CFileNode* root, ListingFormat format, std::ostream& out, int threads = 0);
 
-// "-" or the letters D (deleted), L (lost), X (cross link), T (temp) in that order.
+// "-" or the letters D (deleted), L (lost), X (cross link), T (temp), S (damaged size, cut to what
+// the file's extents or its volume hold) in that order.
 std::string StateLetters(uint8_t state);
 
 // A name made safe for one line of a path: control characters (C0, DEL and the two bytes of a C1

@@ -6,7 +6,9 @@
 #include "cli/BuildProgress.h"
 #include "cli/Commands.h"
 #include "engine/devices/PartitionSelect.h"
+#include "engine/fat/OemCodePage.h"
 #include "engine/identify/IdentifyVolume.h"
+#include "shared/ScanSettings.h"
 
 namespace keldrin::cli {
 
@@ -22,7 +24,21 @@ const CLI::Validator kNotNegative(
     },
     "", "not negative");
 
+const CLI::Validator kCodePage(
+    [](std::string& text) {
+        if (fat::IsKnownCodePage(text)) return std::string();
+        return "unknown code page " + text + " (iconv -l lists the names)";
+    },
+    "NAME", "code page");
+
 }  // namespace
+
+void AddCodePageOption(CLI::App* sub) {
+    sub->add_option("--codepage",
+                    "Code page of FAT short names and labels (default CP850; CP437, CP866, ...)")
+        ->check(kCodePage)
+        ->each([](const std::string& name) { GetScanSettings().fatCodePage = name; });
+}
 
 void AddVolumeArguments(CLI::App* sub, VolumeArguments& out) {
     sub->add_option("SOURCE", out.source, "Disk image file or block device")->required();
@@ -44,6 +60,7 @@ void AddVolumeArguments(CLI::App* sub, VolumeArguments& out) {
                     "ones)")
         ->check(CLI::PositiveNumber)
         ->needs(scan);
+    AddCodePageOption(sub);
 }
 
 int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, SelectedVolume& out) {
@@ -83,7 +100,7 @@ int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, Selec
 }
 
 int BuildSelectedView(const VolumeArguments& arguments, bool all, const FilterOptions& filters,
-                      SelectedView& out) {
+                      SelectedView& out, bool streams) {
     std::string error;
     if (!OptionalCriteria(filters, out.criteria, error)) {
         std::cerr << "keldrin-cli: " << error << "\n";
@@ -91,7 +108,7 @@ int BuildSelectedView(const VolumeArguments& arguments, bool all, const FilterOp
     }
     const int status = BuildSelectedVolume(arguments, all, out.volume);
     if (status != kExitOk) return status;
-    out.view.emplace(out.volume.tree.root.get(), all, out.criteria);
+    out.view.emplace(out.volume.tree.root.get(), all, out.criteria, streams);
     if (!out.Root()) {
         std::cerr << "keldrin-cli: out of memory while filtering the tree\n";
         return kExitUnreadable;

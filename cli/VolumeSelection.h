@@ -33,8 +33,12 @@ struct SelectedVolume {
     VolumeTree tree;
 };
 
-// Adds SOURCE, --offset, --partition, --scan and --candidate.
+// Adds SOURCE, --offset, --partition, --codepage, --scan and --candidate.
 void AddVolumeArguments(CLI::App* sub, VolumeArguments& out);
+
+// Adds --codepage, which sets the scan settings' code page of FAT short names as it is parsed; a
+// name iconv does not know is a usage error.
+void AddCodePageOption(CLI::App* sub);
 
 // Opens the source and builds the tree of the chosen volume. On failure the message is printed
 // and the exit status returned; kExitOk otherwise.
@@ -57,7 +61,8 @@ struct SelectedView {
 };
 
 // BuildSelectedVolume, then the view; the same exit statuses, kExitUsage for a wrong filter.
+// streams: whether the deleted-files view keeps named NTFS streams (see ListingView).
 int BuildSelectedView(const VolumeArguments& arguments, bool all, const FilterOptions& filters,
-                      SelectedView& out);
+                      SelectedView& out, bool streams = true);
 
 }  // namespace keldrin::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace keldrin {
@@ -37,6 +38,8 @@ struct ScanSettings {
     bool fatThirdOption = true;  // no visible control, and nothing reads it
     bool fatUseFirstCopy = true;
     bool fatUseSecondCopy = true;
+    // The OEM code page of short names and labels, as iconv names it (CP850, CP437, CP866, ...).
+    std::string fatCodePage = "CP850";
 
     // NTFS: read by the NTFS structure analyser of the sector scan and its complete build, not built yet
     bool ntfsVolumeSizeFromFiles = true;

@@ -150,7 +150,7 @@ bool CExt2DirIterator::Next(CExt2DirEntry& out) {
             recordLength > blockSize_ - offset_) {
             // A damaged record: nothing after it in this block can be trusted.
             DebugTrace("Ext2: directory record of inode %u in block %u at byte %lld rejected", directory_,
-                       currentPhysical_, static_cast<long long>(fs_.BlockOffset(currentPhysical_) + offset_));
+                       currentPhysical_, static_cast<long long>(fs_.BlockOffset(currentPhysical_)) + offset_);
             haveBlock_ = false;
             continue;
         }

@@ -41,7 +41,8 @@ void AdviseHugePages(void* block, size_t size) {
     const auto start = reinterpret_cast<uintptr_t>(block);
     const uintptr_t first = (start + kHugePage - 1) & ~(kHugePage - 1);
     const uintptr_t end = (start + size) & ~(kHugePage - 1);
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_HUGEPAGE);
+    // The aligned start as an offset into block: no pointer is made from an integer.
+    if (end > first) ::madvise(static_cast<char*>(block) + (first - start), end - first, MADV_HUGEPAGE);
 }
 
 }  // namespace

@@ -44,7 +44,7 @@ bool TargetInInode(const CExt2FileSystem& fs, const CExt2Inode& inode) {
 // That target: its size's bytes; a deleted link has lost its size but not its text, which ends
 // with a zero.
 std::string_view InodeTarget(const CExt2FileSystem& fs, const CExt2Inode& inode) {
-    constexpr size_t kTargetBytes = 4 * kBlockPointers;
+    constexpr size_t kTargetBytes = size_t{4} * kBlockPointers;
     const auto* text = reinterpret_cast<const char*>(inode.bytes.data()) + kIBlock;
     const uint64_t size = inode.Size(fs.HasLargeFiles());
     return {text, size != 0 ? static_cast<size_t>(std::min<uint64_t>(size, kTargetBytes))
@@ -304,15 +304,16 @@ uint32_t InodeReader::FillNames(const CExt2Inode& directory, uint32_t folder) {
     return parent;
 }
 
-StoredRunList InodeReader::BuildExtents(const CExt2Inode& inode, bool& sparse) {
+StoredRunList InodeReader::BuildExtents(const CExt2Inode& inode, bool& sparse, uint64_t& size,
+                                        uint8_t& state) {
     sparse = false;
     if (!HasDataBlocks(inode)) return {};
-    const uint64_t size = inode.Size(fs_.HasLargeFiles());
     CExt2BlockMapper mapper(fs_, inode);
     const uint64_t blocks =
         std::min<uint64_t>((size + fs_.BlockSize() - 1) / fs_.BlockSize(), mapper.AddressableBlocks());
     runs_.Clear();
     uint64_t real = 0;
+    uint64_t dataEnd = 0;  // the blocks up to the last one that is not a hole
     const uint64_t most = fs_.DeviceBlocks();
     for (uint64_t k = 0; k < blocks;) {
         uint64_t hole = 1;
@@ -328,9 +329,17 @@ StoredRunList InodeReader::BuildExtents(const CExt2Inode& inode, bool& sparse) {
         runs_.Add(block, 1);
         if (blockBits_ && block < blockBits_->size()) (*blockBits_)[block] = true;
         ++k;
+        dataEnd = k;
     }
     sparse = runs_.HasHoles();
-    return StoredRunList::FromExtents(runs_.Runs());
+    // Holes may run past a sparse file's last block, but a size the volume could not hold is damage:
+    // it is cut to the end of the last block, and the holes after that go.
+    if (size <= most * fs_.BlockSize()) return StoredRunList::FromExtents(runs_.Runs());
+    size = CapFileSize(size, std::min(size, dataEnd * fs_.BlockSize()), state);
+    std::vector<Extent> runs = runs_.Runs();
+    while (!runs.empty() && runs.back().start == 0) runs.pop_back();
+    sparse = std::any_of(runs.begin(), runs.end(), [](const Extent& run) { return run.start == 0; });
+    return StoredRunList::FromExtents(runs);
 }
 
 void InodeReader::AddInode(const CExt2Inode& inode) {
@@ -357,7 +366,11 @@ void InodeReader::AddInode(const CExt2Inode& inode) {
         properties->SetSymlinkInInode(InodeTarget(fs_, inode));
     } else {
         bool sparse = false;
-        properties->SetStoredRuns(BuildExtents(inode, sparse));
+        uint64_t size = properties->GetFileSize();
+        uint8_t state = properties->GetState();
+        properties->SetStoredRuns(BuildExtents(inode, sparse, size, state));
+        properties->SetFileSize(size);
+        properties->SetState(state);
         if (sparse) properties->SetAttributes(kAttrSparse);
         if (inode.Type() == kModeSymlink) properties->SetSymlinkInBlocks();
     }

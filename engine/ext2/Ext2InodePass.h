@@ -88,7 +88,9 @@ class InodeReader {
     void AddInode(const CExt2Inode& inode);
 
   private:
-    StoredRunList BuildExtents(const CExt2Inode& inode, bool& sparse);
+    // The file's extents, holes as start-0 runs. size comes in as stored and leaves as kept: cut,
+    // with kStateSizeCapped added to state, when the volume could not hold it.
+    StoredRunList BuildExtents(const CExt2Inode& inode, bool& sparse, uint64_t& size, uint8_t& state);
 
     const CExt2FileSystem& fs_;
     InodeTables& tables_;

@@ -26,8 +26,11 @@ bool IsClusterSize(uint8_t spc) {
     return spc != 0 && (spc & (spc - 1)) == 0;  // 1 .. 128 are the powers of two in a byte
 }
 
+// Floppies hold 64 (160 KiB) to 240 (2.88 MiB) root entries, hard disks 512; any whole number of
+// sectors of them is a root folder.
 bool RootEntriesUsable(uint16_t entries) {
-    return entries >= 224 && entries <= 2048 && (uint32_t{entries} * kDirEntrySize) % kBootRecordSize == 0;
+    return entries >= kBootRecordSize / kDirEntrySize && entries <= 2048 &&
+           (uint32_t{entries} * kDirEntrySize) % kBootRecordSize == 0;
 }
 
 bool HasSignature(const LeReader& r) {

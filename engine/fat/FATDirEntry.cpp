@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/fat/OemCodePage.h"
 #include "engine/model/Utf8Cut.h"
 #include "platform/Utf16.h"
 #include "shared/ScanSettings.h"
@@ -25,15 +26,6 @@ bool TimeUsable(uint16_t time) {
 bool ForbiddenNameByte(uint8_t c) {
     if (c <= 0x19 || c == 0xFF) return true;
     return std::strchr("\"*/:<>?\\|", c) != nullptr;
-}
-
-// Latin-1 stands for the OEM code page: every byte has a character, and the result is UTF-8.
-void AppendLatin1(std::string& out, uint8_t c) {
-    if (c < 0x80) {
-        out.push_back(static_cast<char>(c));
-    } else {
-        platform::AppendUtf8(out, c);
-    }
 }
 
 // The length of part without its trailing blanks.
@@ -79,31 +71,41 @@ bool CFATDirEntry::IsValid(bool checkClusters) const {
     // One bounds check for the whole name; a cut entry has none and is not valid.
     const std::span<const uint8_t> name = r_.Sub(dirent::kName, dirent::kNameSize);
     if (name.empty()) return false;
-    for (const uint8_t c : name)
-        if (ForbiddenNameByte(c)) return false;
+    for (size_t i = 0; i < name.size(); ++i)
+        if (ForbiddenNameByte(name[i]) && !(i == 0 && name[i] == kStandsForDeletedMark)) return false;
     return true;
 }
 
 std::string CFATDirEntry::FormatShortName(bool asLabel) const {
-    std::string out;
-    out.reserve(12);
     // Names written in lower case keep that in two flag bits instead of a long name.
     const uint8_t caseFlags = asLabel ? 0 : r_.U8(dirent::kCaseFlags);
     auto lower = [](uint8_t c, bool on) -> uint8_t {
         return (on && c >= 'A' && c <= 'Z') ? c + ('a' - 'A') : c;
     };
+    // The stored bytes as the code page is to read them, at most 8 + 3.
+    uint8_t bytes[dirent::kNameSize];
+    size_t used = 0;
     const std::span<const uint8_t> base = r_.Sub(dirent::kName, dirent::kBaseSize);
     const size_t nameLength = TrimmedLength(base);
     for (size_t i = 0; i < nameLength; ++i) {
-        const uint8_t c = (i == 0 && base[0] == kDeletedMark) ? '#' : base[i];
-        AppendLatin1(out, lower(c, caseFlags & kLowerCaseBase));
+        uint8_t c = base[i];
+        // A name starting with 0xE5 stores 0x05 there, 0xE5 being the deleted mark.
+        if (i == 0 && c == kDeletedMark) c = '#';
+        if (i == 0 && c == kStandsForDeletedMark) c = kDeletedMark;
+        bytes[used++] = lower(c, caseFlags & kLowerCaseBase);
     }
     const std::span<const uint8_t> extension = r_.Sub(dirent::kExtension, dirent::kExtensionSize);
     const size_t extLength = TrimmedLength(extension);
+    const std::string& codePage = GetScanSettings().fatCodePage;
+    std::string out;
+    out.reserve(16);
+    AppendOemText(out, std::span<const uint8_t>(bytes, used), codePage);
     if (extLength == 0) return out;
     if (!asLabel) out.push_back('.');
+    used = 0;
     for (size_t i = 0; i < extLength; ++i)
-        AppendLatin1(out, lower(extension[i], caseFlags & kLowerCaseExtension));
+        bytes[used++] = lower(extension[i], caseFlags & kLowerCaseExtension);
+    AppendOemText(out, std::span<const uint8_t>(bytes, used), codePage);
     return out;
 }
 

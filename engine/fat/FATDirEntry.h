@@ -49,8 +49,9 @@ class CFATDirEntry {
     // when the scan settings ask for it, read at each call.
     bool IsValid(bool checkClusters) const;
     // The 8.3 name: trailing blanks dropped, a deleted mark shown as '#', "NAME.EXT", each part in
-    // lower case when the entry's case flags say so; a label is its name and extension parts
-    // without the dot, as stored. Bytes outside ASCII are kept as Latin-1 characters.
+    // lower case when the entry's case flags say so, a first byte 0x05 read as 0xE5; a label is its
+    // name and extension parts without the dot, as stored. Bytes from 0x80 up are decoded through
+    // the OEM code page of the scan settings.
     std::string FormatShortName(bool asLabel) const;
 
   private:

@@ -31,6 +31,7 @@ class CFATFileProperties final : public FileSystemProperties<kPropertiesFat> {
     void SetParentCluster(uint32_t cluster) { parentCluster_ = cluster; }
     void SetStoredRuns(StoredRunList runs) { runs_ = std::move(runs); }
     const StoredRunList& GetStoredRuns() const { return runs_; }
+    // (SetFileSize: the reader cuts a size that its clusters cannot hold.)
 
   private:
     uint16_t nameLength_ = 0;  // fills the tail of the shared fields

@@ -316,6 +316,17 @@ int64_t CFATTreeBuilder::ParseDirectoryEntries(std::span<const uint8_t> buffer, 
                              "its extents pass the end of the volume or cannot be guessed");
                 continue;
             }
+            uint64_t clusters = 0;
+            for (const Extent& run : runs->Runs()) clusters += run.length;
+            // A size its clusters cannot hold (a damaged entry, or the volume ends first) is cut to
+            // them, and the file says so.
+            uint8_t state = raw->GetState();
+            raw->SetFileSize(CapFileSize(raw->GetFileSize(), clusters * ClusterBytes(), state));
+            if (state != raw->GetState()) {
+                raw->SetState(state);
+                TraceRefused("size of the entry of the folder at cluster", parentCluster, entryByte,
+                             "more than its clusters hold; cut to them");
+            }
             raw->SetStoredRuns(StoredRunList::FromExtents(runs->Runs()));
         }
         parent->AddChild(node.release());
@@ -411,8 +422,13 @@ std::optional<FatRunBuilder> CFATTreeBuilder::BuildDataRunList(uint32_t firstClu
         const uint32_t next = fat_ ? fat_->GetEntry(cur) : 0;
         if (next < 2 || next >= kEndOfChain || steps > clusterCount_) {
             const uint64_t rest = size > bytesDone ? size - bytesDone : 0;
-            run.length = (rest + clusterBytes - 1) / clusterBytes;
-            if (PassesVolumeEnd(run.start, run.length)) return std::nullopt;
+            const uint64_t needed = (rest + clusterBytes - 1) / clusterBytes;
+            // The chain itself must lie in the volume; the rest of the size, past the chain's end, is
+            // guessed to follow on and stops at the volume's end (the caller then cuts the size).
+            if (PassesVolumeEnd(run.start, std::min(run.length, needed))) return std::nullopt;
+            const uint64_t volumeClusters =
+                static_cast<uint64_t>(geometry_.totalSectors) / geometry_.sectorsPerCluster;
+            run.length = std::min(needed, volumeClusters - run.start);
             runs.AddRun(run);
             break;
         }

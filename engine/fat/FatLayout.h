@@ -210,7 +210,7 @@ constexpr int HalfSeconds(uint16_t time) {
 }  // namespace dostime
 
 // Section "FAT Directory Structure", DIR_Name[0]: a free (deleted) entry, a free entry after which
-// all are free, and 0x05 standing for a real first byte 0xE5 (not translated by the readers).
+// all are free, and 0x05 standing for a real first byte 0xE5 (a lead byte in some code pages).
 inline constexpr uint8_t kDeletedMark = 0xE5;
 inline constexpr uint8_t kEndMark = 0x00;
 inline constexpr uint8_t kStandsForDeletedMark = 0x05;

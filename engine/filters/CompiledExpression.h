@@ -18,7 +18,7 @@ class CompiledExpression {
     // The whole text must match; false too when the matcher gives up.
     bool FullMatch(std::string_view text) const noexcept;
 
-    explicit CompiledExpression(boost::regex regex) : regex_(std::move(regex)) {}
+    explicit CompiledExpression(const boost::regex& regex) : regex_(regex) {}
 
   private:
     boost::regex regex_;

@@ -79,7 +79,7 @@ bool CopyLevels(const CFileNode* source, CFileNode* target, const IFileFilter& f
                 std::unique_ptr<CFileNode> copy(NewSharingNode(child));
                 if (!copy) throw std::bad_alloc();
                 levels.push_back({child->GetFirstChild(), copy.get(), false});
-                copy.release();
+                static_cast<void>(copy.release());  // the level holds it now
             } else if (!IsFolder(child->GetProperties()) && filter.Accept(child->GetProperties())) {
                 CFileNode* copy = NewSharingNode(child);
                 if (!copy) throw std::bad_alloc();

@@ -24,6 +24,9 @@ inline constexpr uint8_t kStateLost = 0x02;       // "Lost": no path to the root
 inline constexpr uint8_t kStateCrossLink = 0x04;  // "Cross Link": data overlaps another file's
 inline constexpr uint8_t kStateTemp = 0x08;       // "Temp": a folder a reader made itself
 inline constexpr uint8_t kStateRawFolder = 0x10;  // the folders of the "Raw Files" branch
+// "Damaged size": the stored size was more than the file's extents or its volume can give, and
+// the reader cut it to what they give.
+inline constexpr uint8_t kStateSizeCapped = 0x20;
 
 // Check states; a folder's follows its children.
 inline constexpr uint8_t kUnchecked = 0;
@@ -76,6 +79,15 @@ class IFileProperties {
     virtual uint32_t SetMark(uint32_t value) = 0;
     virtual int GetPropertiesKind() const = 0;
 };
+
+// The size a reader keeps of a stored one that damage may have changed: at most limit, what the
+// file's extents or its volume can give. Cutting it marks state with kStateSizeCapped, so that the
+// listing and the recovery can say so.
+inline uint64_t CapFileSize(uint64_t stored, uint64_t limit, uint8_t& state) {
+    if (stored <= limit) return stored;
+    state |= kStateSizeCapped;
+    return limit;
+}
 
 // False for null properties.
 inline bool IsFolder(const IFileProperties* properties) {

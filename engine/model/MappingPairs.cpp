@@ -75,7 +75,7 @@ bool DecodeMappingPairs(const uint8_t* data, size_t size, std::vector<Extent>& o
         const int lengthBytes = header & 0x0F;
         const int deltaBytes = header >> 4;
         if (lengthBytes == 0 || lengthBytes > maxFieldBytes || deltaBytes > maxFieldBytes) break;
-        if (size - pos - 1 < static_cast<size_t>(lengthBytes + deltaBytes)) break;
+        if (size - pos - 1 < static_cast<size_t>(lengthBytes) + static_cast<size_t>(deltaBytes)) break;
         ++pos;
         uint64_t length = 0;
         for (int i = 0; i < lengthBytes; ++i) length |= uint64_t{data[pos + i]} << (8 * i);

@@ -71,29 +71,4 @@ bool ReadFileNameValue(std::span<const uint8_t> value, FileName& out) {
     return true;
 }
 
-bool HasValidFileNameCharacters(std::span<const uint8_t> value) {
-    const LeReader r(value);
-    if (!r.Has(0, file_name::kHeaderSize)) return true;
-    const size_t length = r.U8(file_name::kNameLength);
-    for (size_t i = 0; i < length && r.Has(file_name::kName + 2 * i, 2); ++i) {
-        const uint16_t c = r.U16(file_name::kName + 2 * i);
-        if (c == 0) break;
-        switch (c) {
-            case '"':
-            case '*':
-            case '/':
-            case ':':
-            case '<':
-            case '>':
-            case '?':
-            case '\\':
-            case '|':
-                return false;
-            default:
-                break;
-        }
-    }
-    return true;
-}
-
 }  // namespace keldrin::ntfs

@@ -203,8 +203,4 @@ bool ReadFileName(const Attribute& attribute, FileName& out);
 bool ViewFileNameValue(std::span<const uint8_t> value, FileNameView& out);
 bool ReadFileNameValue(std::span<const uint8_t> value, FileName& out);
 
-// The characters that no $FILE_NAME may hold: " * / : < > ? \ |. The test stops at a zero unit
-// and looks only at the part of the name inside the value.
-bool HasValidFileNameCharacters(std::span<const uint8_t> value);
-
 }  // namespace keldrin::ntfs

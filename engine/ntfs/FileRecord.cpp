@@ -1,5 +1,6 @@
 #include "engine/ntfs/FileRecord.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "engine/bytes/LeReader.h"
@@ -90,8 +91,10 @@ Verdict CheckHeader(std::span<const uint8_t> record, Rejection& why) {
     return Verdict::kValid;
 }
 
-// Every attribute of the record as it stands is sound, and so are its data runs and names. index,
-// when given, receives where the attributes start; why, where the first unsound one lies.
+// Every attribute of the record as it stands is sound, and so are its data runs. Names are not
+// judged: Linux writes characters Windows forbids (and even "/") into POSIX names, and such a
+// file is as much worth listing as any. index, when given, receives where the attributes start;
+// why, where the first unsound one lies.
 bool HasSoundAttributes(std::span<const uint8_t> record, FileRecord::AttributeIndex* index, Rejection& why) {
     FileRecord::AttributeIndex found;
     bool sound = true;
@@ -101,10 +104,6 @@ bool HasSoundAttributes(std::span<const uint8_t> record, FileRecord::AttributeIn
         [&](const Attribute& a) {
             if (a.Type() == kAttrData && !a.IsResident() && !IsValidMappingPairs(a.MappingPairs())) {
                 why = {a.Offset(), "the runs of a $DATA are not valid"};
-                sound = false;
-            }
-            if (a.Type() == kAttrFileName && !HasValidFileNameCharacters(a.Value())) {
-                why = {a.Offset(), "a $FILE_NAME holds a character no name may hold"};
                 sound = false;
             }
             if (found.count < found.offsets.size()) {
@@ -160,6 +159,39 @@ Verdict CheckFileRecord(std::span<uint8_t> record) {
 
 bool IsValidFileRecord(std::span<uint8_t> record) {
     return CheckFileRecord(record) == Verdict::kValid;
+}
+
+std::span<const uint8_t> FindRemovedFileName(std::span<const uint8_t> record) {
+    constexpr size_t kAlign = 8;        // attributes start on 8-byte boundaries
+    constexpr int64_t kRootFolder = 5;  // no user file names a lower parent
+    constexpr size_t kMaxNameUnits = 255;
+    const LeReader r(record);
+    if (!r.Has(0, file_record::kHeaderSize)) return {};
+    const size_t first = r.U16(file_record::kFirstAttribute);
+    const size_t inUse = r.U32(file_record::kBytesInUse);
+    if (first < file_record::kHeaderSize || inUse > record.size()) return {};
+    // The end marker stands where the removed attribute began, or before it.
+    size_t from =
+        inUse >= first + attribute_header::kEndMarkerRoom ? inUse - attribute_header::kEndMarkerRoom : first;
+    from -= from % kAlign;
+    for (size_t at = std::max(from, first); r.Has(at, resident_header::kHeaderSize); at += kAlign) {
+        const size_t valueLength = r.U32(at + resident_header::kValueLength);
+        if (r.U16(at + resident_header::kValueOffset) != resident_header::kHeaderSize ||
+            valueLength <= file_name::kHeaderSize || valueLength > file_name::kHeaderSize + 2 * kMaxNameUnits)
+            continue;
+        const auto value = r.Sub(at + resident_header::kHeaderSize, valueLength);
+        if (value.empty()) continue;
+        const LeReader v(value);
+        const size_t units = v.U8(file_name::kNameLength);
+        if (units == 0 || valueLength != file_name::kHeaderSize + 2 * units ||
+            v.U8(file_name::kNameSpace) > kNameWin32AndDos ||
+            RecordNumberOf(v.U64(file_name::kParentReference)) < kRootFolder)
+            continue;
+        bool whole = true;
+        for (size_t i = 0; i < units && whole; ++i) whole = v.U16(file_name::kName + 2 * i) != 0;
+        if (whole) return value;
+    }
+    return {};
 }
 
 FileRecord::FileRecord(std::span<uint8_t> buffer, bool copy) {

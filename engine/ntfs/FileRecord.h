@@ -36,6 +36,13 @@ bool IsValidFileRecord(std::span<uint8_t> record);
 // attribute is malformed (the walk stops there).
 bool WalkAttributes(std::span<const uint8_t> record, const std::function<bool(const Attribute&)>& visit);
 
+// The value of a $FILE_NAME taken out of the record but left in its bytes past the end marker, as
+// ntfs-3g leaves the names of a deleted file that lived in an extension record: the first place,
+// from the end marker on, where a resident header's value length and offset frame a whole name
+// (a name length that fills the value, a known namespace, a parent of 5 or more). Empty when
+// there is none. The record is read as it stands (fixed up or not).
+std::span<const uint8_t> FindRemovedFileName(std::span<const uint8_t> record);
+
 // A view of one record. When the record is valid it is either copied or viewed in place, and its
 // fix-up is applied when it matches; an in-place view reverts the fix-up when it goes.
 class FileRecord : public AttributeSource {

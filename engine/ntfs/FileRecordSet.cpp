@@ -81,12 +81,31 @@ const FileRecord* FileRecordSet::Extension(size_t index) const {
             FileRecord record{std::span<const uint8_t>(buffer)};
             const int64_t own = base_.GetRecordNumber();
             // A reused record no longer names this base record: its attributes are another file's.
-            const bool belongs =
-                record.IsExtension() && (own < 0 || RecordNumberOf(record.GetBaseReference()) == own);
+            const uint64_t reference = record.GetBaseReference();
+            const bool belongs = record.IsExtension() && (own < 0 || RecordNumberOf(reference) == own) &&
+                                 SequenceAgrees(SequenceOf(reference));
             if (record.IsValid() && belongs) *slot = std::move(record);
         }
     }
     return slot->IsValid() ? &*slot : nullptr;
+}
+
+bool FileRecordSet::SequenceAgrees(uint16_t referenced) const {
+    const uint16_t own = base_.GetSequenceNumber();
+    // Zero stands for "not kept" in references and in old records alike.
+    if (referenced == 0 || own == 0 || referenced == own) return true;
+    return !base_.IsInUse() && static_cast<uint16_t>(referenced + 1) == own;
+}
+
+std::span<const uint8_t> FileRecordSet::FindRemovedFileName() const {
+    if (!base_.IsValid() || base_.IsInUse()) return {};
+    for (size_t i = 0; i < extensions_.size(); ++i) {
+        const FileRecord* record = Extension(i);
+        if (!record || record->IsInUse()) continue;
+        const auto value = ntfs::FindRemovedFileName(record->Bytes());
+        if (!value.empty()) return value;
+    }
+    return {};
 }
 
 std::optional<Attribute> FileRecordSet::FindAttribute(uint32_t type, int index, int64_t* recordSector) const {

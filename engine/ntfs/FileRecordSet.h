@@ -16,7 +16,7 @@ namespace keldrin::ntfs {
 
 // A non-resident attribute list is read into at most this many bytes; real lists are far smaller,
 // and an allocated size read from a damaged record must not choose the allocation.
-inline constexpr size_t kMaxAttributeListBytes = 256 * 1024;
+inline constexpr size_t kMaxAttributeListBytes = size_t{256} * 1024;
 
 struct ExtensionRecord {
     int64_t recordNumber = 0;
@@ -47,13 +47,21 @@ class FileRecordSet : public AttributeSource {
     std::optional<Attribute> FindAttribute(uint32_t type, int index,
                                            int64_t* recordSector = nullptr) const override;
 
+    // For a deleted file whose names a writer took out of its extension records: the value of one
+    // left in the unused bytes of an extension record not in use (see FindRemovedFileName). Empty
+    // for a file in use or when none is left.
+    std::span<const uint8_t> FindRemovedFileName() const;
+
   private:
     void CollectExtensions();
     // The bytes of the attribute list; storage holds them when the list is not resident.
     std::span<const uint8_t> ReadAttributeList(const Attribute& list, std::vector<uint8_t>& storage) const;
     // The index-th extension record, read on first use; null when it cannot be read or does not
-    // belong to this base record.
+    // belong to this base record: its base reference must name this record with the sequence
+    // number this record has, or had before its file was deleted (freeing a record counts its
+    // sequence number up).
     const FileRecord* Extension(size_t index) const;
+    bool SequenceAgrees(uint16_t referenced) const;
 
     FileRecord base_;
     int64_t baseSector_;

@@ -236,8 +236,8 @@ void CMftReader::ParseRecord(std::span<uint8_t> bytes, int64_t sector, int64_t n
     std::unique_ptr<CNTFSFileProperties> properties = CreateNtfsProperties(sector, set, attributes, &facts);
     // A record without properties is never placed: keeping it would only cost memory.
     if (!properties) return;
+    const int64_t clusterBytes = int64_t{mft_.Geometry().sectorsPerCluster} * kSectorSize;
     if (static_cast<int64_t>(properties->GetFileSize()) < 0 && !facts.resident) {
-        const int64_t clusterBytes = int64_t{mft_.Geometry().sectorsPerCluster} * kSectorSize;
         const int64_t clusters = std::max<int64_t>(facts.dataClusters, 0);
         properties->SetFileSize(
             static_cast<uint64_t>(clusters > INT64_MAX / clusterBytes ? INT64_MAX : clusters * clusterBytes));
@@ -251,10 +251,23 @@ void CMftReader::ParseRecord(std::span<uint8_t> bytes, int64_t sector, int64_t n
                                              : ParentOfNames(base.FindAttribute(kAttrFileName, 0),
                                                              base.FindAttribute(kAttrFileName, 1));
     if (record.parent == kUnknownRecord) record.parent = facts.parent;
+    // Each named stream becomes an entry beside its file, in the same folder.
+    std::vector<std::unique_ptr<CNTFSFileProperties>> streams;
+    CreateStreamProperties(*properties, set, attributes, clusterBytes, streams);
     record.properties = std::move(properties);
     // Numbers come from $MFT offsets within the device, far below the field's 62 bits.
     record.recordNumber = number < kMaxBuildRecordNumber ? number : kUnknownRecord;
-    into.Append(std::move(record));
+    const CNTFSBuildRecord& file = into.Append(std::move(record));
+    const int64_t parent = file.parent;
+    const int64_t recordNumber = file.recordNumber;
+    for (std::unique_ptr<CNTFSFileProperties>& stream : streams) {
+        if (into.IsFull()) break;
+        CNTFSBuildRecord entry;
+        entry.parent = parent;
+        entry.properties = std::move(stream);
+        entry.recordNumber = recordNumber;
+        into.Append(std::move(entry));
+    }
 }
 
 }  // namespace keldrin::ntfs

@@ -30,15 +30,16 @@ void DropPages([[maybe_unused]] void* chunk) {
     const auto start = reinterpret_cast<uintptr_t>(chunk);
     const uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
     const uintptr_t end = (start + kChunkBytes) & ~(kPage - 1);
-    if (end > first) ::madvise(reinterpret_cast<void*>(first), end - first, MADV_DONTNEED);
+    // The aligned start as an offset into chunk: no pointer is made from an integer.
+    if (end > first) ::madvise(static_cast<char*>(chunk) + (first - start), end - first, MADV_DONTNEED);
 #endif
 }
 
 }  // namespace
 
 BuildRecordList::~BuildRecordList() {
-    for (size_t chunk = 0; chunk < chunks_.size(); ++chunk)
-        if (chunks_[chunk]) std::destroy_n(chunks_[chunk], kChunkSize);
+    for (CNTFSBuildRecord* chunk : chunks_)
+        if (chunk) std::destroy_n(chunk, kChunkSize);
     for (const Region& region : regions_) std::free(region.memory);
 }
 

@@ -8,7 +8,8 @@
 
 namespace keldrin {
 
-// The vtable pointer, five 64-bit values and 13 bytes of small fields.
+// The vtable pointer, five 64-bit values and 16 bytes of small fields, the last byte of which
+// marks a named stream.
 static_assert(sizeof(CNTFSFileProperties) == 64, "the fixed part of every NTFS file must stay 64 bytes");
 static_assert(alignof(CNTFSFileProperties) <= SmallBlockPool::kGranule);
 static_assert(sizeof(CNTFSFileProperties) % alignof(NTFSExtensionRecord) == 0);
@@ -34,6 +35,7 @@ std::unique_ptr<CNTFSFileProperties> CNTFSFileProperties::InitFromRecord(const N
 
 CNTFSFileProperties::CNTFSFileProperties(const NTFSPropertiesRecord& record)
     : FileSystemProperties(record.size, record.attributes),
+      streamCharacters_(record.streamCharacters),
       nameLength_(static_cast<uint16_t>(record.name.size())),
       recordSector_(record.recordSector),
       runBytes_(record.storedRuns.GetSize()),
@@ -58,6 +60,18 @@ size_t CNTFSFileProperties::BlockSize(size_t extensions, size_t nameLength, size
 
 const char* CNTFSFileProperties::GetName() const {
     return reinterpret_cast<const char*>(Tail() + extensionCount_ * sizeof(NTFSExtensionRecord));
+}
+
+size_t CNTFSFileProperties::StreamNameOffset() const {
+    if (streamCharacters_ == 0) return 0;
+    const char* name = GetName();
+    size_t at = nameLength_;
+    // Back over the stream's characters: each starts with a byte that is not a continuation.
+    for (unsigned left = streamCharacters_; left > 0 && at > 0;) {
+        --at;
+        if ((static_cast<unsigned char>(name[at]) & 0xC0) != 0x80) --left;
+    }
+    return at;
 }
 
 const uint8_t* CNTFSFileProperties::GetStoredRunBytes() const {

@@ -34,6 +34,10 @@ struct NTFSPropertiesRecord {
     int64_t recordSector = 0;  // the sector of the MFT record the file came from
     StoredRunList storedRuns;  // empty for folders and files without data
     std::vector<NTFSExtensionRecord> extensionRecords;
+    // For a named data stream: the characters (code points) of the stream's name, which ends the
+    // name after the file's own name and a ":"; 0 for a file or folder. A stream name is at most
+    // 255 UTF-16 units, so it never has more characters than that.
+    uint8_t streamCharacters = 0;
 };
 
 // Trees hold millions of these, so each is one block of the tree pool: the fixed fields, then the
@@ -62,6 +66,11 @@ class CNTFSFileProperties final : public FileSystemProperties<kPropertiesNtfs> {
     int64_t GetRecordSector() const { return recordSector_; }
     std::span<const NTFSExtensionRecord> GetExtensionRecords() const;
 
+    // A named data stream of a file, listed beside it as "FILE:STREAM".
+    bool IsStream() const { return streamCharacters_ != 0; }
+    // Where the stream's name starts in GetName() (after the ":"); 0 when not a stream.
+    size_t StreamNameOffset() const;
+
     // The stored extents as kept (no bytes: no stored form).
     const uint8_t* GetStoredRunBytes() const;
     uint32_t GetStoredRunSize() const { return runBytes_; }
@@ -73,8 +82,9 @@ class CNTFSFileProperties final : public FileSystemProperties<kPropertiesNtfs> {
     const uint8_t* Tail() const { return reinterpret_cast<const uint8_t*>(this) + sizeof(*this); }
     uint8_t* Tail() { return reinterpret_cast<uint8_t*>(this) + sizeof(*this); }
 
-    // The name's length fills the tail of the shared fields; then widest first, so the fixed part
-    // has no padding before the tail.
+    // The stream mark and the name's length fill the tail of the shared fields; then widest first,
+    // so the fixed part has no padding before the tail.
+    uint8_t streamCharacters_;
     uint16_t nameLength_;
     int64_t recordSector_;
     uint32_t runBytes_;

@@ -1,6 +1,7 @@
 #include "engine/ntfs/NtfsPropertiesFactory.h"
 
 #include <algorithm>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,7 @@ struct DataFacts {
     uint16_t attributes = 0;
     bool haveSize = false;
     int64_t size = 0;
+    int64_t clusterBytes = 0;  // allocated size / clusters of the piece at VCN 0; 0 when unknown
     StoredRunList stored;
 };
 
@@ -74,6 +76,8 @@ class DataReader {
         if (first == 0 && !out_.haveSize) {
             out_.haveSize = true;
             out_.size = a.DataSize();
+            if (a.LastVcn() >= 0 && a.LastVcn() < INT64_MAX && a.AllocatedSize() > 0)
+                out_.clusterBytes = a.AllocatedSize() / (a.LastVcn() + 1);
         }
         return true;
     }
@@ -134,6 +138,7 @@ void GatherAttributes(const FileRecordSet& record, RecordAttributes& out) {
         out.standardInformation = record.Base().FindAttribute(kAttrStandardInformation, 0);
         out.names[0] = record.FindAttribute(kAttrFileName, 0);
         out.names[1] = record.FindAttribute(kAttrFileName, 1);
+        if (!out.names[0]) out.removedName = record.FindRemovedFileName();
         out.searchData = true;
         return;
     }
@@ -152,7 +157,10 @@ void GatherAttributes(const FileRecordSet& record, RecordAttributes& out) {
                 }
                 break;
             case kAttrData:
-                if (a.IsNamed()) break;
+                if (a.IsNamed()) {
+                    o->namedData = true;
+                    break;
+                }
                 if (o->dataCount < RecordAttributes::kMaxData) {
                     o->data[o->dataCount++] = a;
                 } else {
@@ -192,7 +200,8 @@ std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, 
     if (!record.IsValid()) return nullptr;
     FileNameView first;
     FileNameView second;
-    const bool hasFirst = ViewFileName(gathered.names[0], first);
+    const bool hasFirst = ViewFileName(gathered.names[0], first) ||
+                          (!gathered.removedName.empty() && ViewFileNameValue(gathered.removedName, first));
     const bool hasSecond = ViewFileName(gathered.names[1], second);
     const FileNameView* chosen = nullptr;
     if (hasSecond && second.nameSpace == kNameWin32) {
@@ -241,7 +250,13 @@ std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, 
     if (data.haveSize) size = data.size;
     // A file is never both: the encrypted one is what the writer must know about.
     if ((p.attributes & kAttrCompressed) && (p.attributes & kAttrEncrypted)) p.attributes &= ~kAttrCompressed;
-    p.size = static_cast<uint64_t>(size);
+    // A data size past the clusters of the runs is damage: cut to them, and marked.
+    const auto clusters = static_cast<uint64_t>(std::max<int64_t>(facts.dataClusters, 0));
+    const auto clusterBytes = static_cast<uint64_t>(data.clusterBytes);
+    const uint64_t limit = clusters == 0 || clusterBytes == 0 || clusters > UINT64_MAX / clusterBytes
+                               ? UINT64_MAX
+                               : clusters * clusterBytes;
+    p.size = CapFileSize(static_cast<uint64_t>(size), limit, p.state);
     p.storedRuns = std::move(data.stored);
     if (!record.Extensions().empty()) {
         p.extensionRecords.reserve(record.Extensions().size());
@@ -251,6 +266,82 @@ std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, 
     auto properties = CNTFSFileProperties::InitFromRecord(p);
     if (properties && factsOut) *factsOut = facts;
     return properties;
+}
+
+void CreateStreamProperties(const CNTFSFileProperties& file, const FileRecordSet& record,
+                            const RecordAttributes& gathered, int64_t clusterBytes,
+                            std::vector<std::unique_ptr<CNTFSFileProperties>>& out) {
+    if (!record.IsValid() || (!gathered.namedData && !gathered.searchData)) return;
+    // One walk finds every piece of every stream; the records the views point into stay loaded
+    // in the set.
+    struct Piece {
+        std::string name;
+        Attribute attribute;
+        int64_t sector;
+    };
+    std::vector<Piece> pieces;
+    for (int index = 0;; ++index) {
+        int64_t sector = -1;
+        const auto a = record.FindAttribute(kAttrData, index, &sector);
+        if (!a) break;
+        if (!a->IsNamed()) continue;
+        std::string name = a->Name();
+        if (!name.empty()) pieces.push_back({std::move(name), *a, sector});
+    }
+    if (pieces.empty()) return;
+    // Pieces of one stream together, the streams in the order they were first found.
+    std::vector<size_t> order(pieces.size());
+    for (size_t i = 0; i < order.size(); ++i) order[i] = i;
+    std::vector<size_t> firstOf(pieces.size());
+    std::map<std::string_view, size_t> first;
+    for (size_t i = 0; i < pieces.size(); ++i)
+        firstOf[i] = first.try_emplace(pieces[i].name, i).first->second;
+    std::stable_sort(order.begin(), order.end(), [&](size_t x, size_t y) { return firstOf[x] < firstOf[y]; });
+
+    const bool hostFolder = IsFolder(&file);
+    const std::string_view host = file.GetName();
+    for (size_t at = 0; at < order.size();) {
+        const std::string& stream = pieces[order[at]].name;
+        NtfsRecordFacts facts;
+        DataReader reader(facts);
+        bool feeding = true;
+        size_t next = at;
+        for (; next < order.size() && pieces[order[next]].name == stream; ++next) {
+            const Piece& piece = pieces[order[next]];
+            if (feeding) feeding = reader.Feed(piece.attribute, piece.sector);
+        }
+        at = next;
+        DataFacts data = reader.Finish();
+
+        std::string name;
+        name.reserve(host.size() + 1 + stream.size());
+        name.append(host).append(1, ':').append(stream);
+        if (hostFolder && !PassesTypeFilter(name.c_str(), false)) continue;
+        size_t characters = 0;
+        for (const char c : stream) characters += (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+        NTFSPropertiesRecord p;
+        p.name = name;
+        p.streamCharacters = static_cast<uint8_t>(std::clamp<size_t>(characters, 1, UINT8_MAX));
+        p.attributes = static_cast<uint16_t>(
+            (file.GetAttributes() & ~(kAttrFolder | kAttrCompressed | kAttrEncrypted)) | data.attributes);
+        if ((p.attributes & kAttrCompressed) && (p.attributes & kAttrEncrypted))
+            p.attributes &= ~kAttrCompressed;
+        int64_t size = data.haveSize ? data.size : 0;
+        if (size < 0 && !facts.resident) {
+            const int64_t clusters = std::max<int64_t>(facts.dataClusters, 0);
+            size = clusterBytes > 0 && clusters <= INT64_MAX / clusterBytes ? clusters * clusterBytes : 0;
+        }
+        p.size = static_cast<uint64_t>(std::max<int64_t>(size, 0));
+        p.creationTime = file.GetCreationTime();
+        p.modificationTime = file.GetModificationTime();
+        p.accessTime = file.GetAccessTime();
+        p.state = file.GetState();
+        p.recordSector = file.GetRecordSector();
+        p.storedRuns = std::move(data.stored);
+        const auto extensions = file.GetExtensionRecords();
+        p.extensionRecords.assign(extensions.begin(), extensions.end());
+        if (auto properties = CNTFSFileProperties::InitFromRecord(p)) out.push_back(std::move(properties));
+    }
 }
 
 }  // namespace keldrin::ntfs

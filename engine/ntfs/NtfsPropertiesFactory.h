@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "engine/ntfs/Attribute.h"
 #include "engine/ntfs/FileRecordSet.h"
@@ -33,13 +34,17 @@ struct NtfsRecordFacts {
 // walked once for all of them; with extension records they are searched across the set.
 struct RecordAttributes {
     static constexpr size_t kMaxData = 4;
-    std::optional<Attribute> names[2];             // the first two $FILE_NAMEs
+    std::optional<Attribute> names[2];  // the first two $FILE_NAMEs
+    // Without either, for a deleted file: the value of a name its extension records kept past
+    // their end (FileRecordSet::FindRemovedFileName).
+    std::span<const uint8_t> removedName;
     std::optional<Attribute> standardInformation;  // of the base record
     // The unnamed $DATA pieces in order, all in the base record; when there are more, or the set
     // has extension records, the pieces are searched in the set instead.
     std::optional<Attribute> data[kMaxData];
     size_t dataCount = 0;
     bool searchData = false;
+    bool namedData = false;  // the base record holds a named $DATA (a stream)
 };
 void GatherAttributes(const FileRecordSet& record, RecordAttributes& out);
 
@@ -57,5 +62,15 @@ std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, 
 std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, const FileRecordSet& record,
                                                           const RecordAttributes& attributes,
                                                           NtfsRecordFacts* facts = nullptr);
+
+// The named data streams of file (made from record), each as properties of its own: the file's
+// name, ":" and the stream's name; the stream's size, runs and compression or encryption; the
+// file's other attributes, times, state, record and extension records. A stream of a folder is a
+// file, and the type filter judges it by its whole name; a file's streams go with it. A stream
+// whose size field is damaged (negative) takes the size of its clusters (clusterBytes each).
+// Appended to out in the order the streams are first found.
+void CreateStreamProperties(const CNTFSFileProperties& file, const FileRecordSet& record,
+                            const RecordAttributes& attributes, int64_t clusterBytes,
+                            std::vector<std::unique_ptr<CNTFSFileProperties>>& out);
 
 }  // namespace keldrin::ntfs

@@ -120,10 +120,10 @@ std::array<uint8_t, kAttrDefBytes> MakeAttrDef() {
 
 std::array<uint8_t, kUpCaseBytes> MakeUpCase() {
     std::array<uint8_t, kUpCaseBytes> bytes{};
-    for (uint32_t c = 0; c < 65536; ++c) Put(bytes.data() + 2 * c, c, 2);
+    for (uint32_t c = 0; c < 65536; ++c) Put(bytes.data() + size_t{2} * c, c, 2);
     for (const UpCaseRun& run : kUpCaseRuns)
         for (uint32_t c = run.first; c <= run.last; c += run.stride)
-            Put(bytes.data() + 2 * c, static_cast<uint16_t>(static_cast<int32_t>(c) + run.delta), 2);
+            Put(bytes.data() + size_t{2} * c, static_cast<uint16_t>(static_cast<int32_t>(c) + run.delta), 2);
     return bytes;
 }
 

@@ -26,6 +26,12 @@
 namespace keldrin::output {
 namespace {
 
+std::string JoinPath(const std::string& folder, const std::string& name) {
+    std::string path;
+    path.reserve(folder.size() + 1 + name.size());
+    return path.append(folder).append("/").append(name);
+}
+
 // Reads of 1 MiB: a 64 KiB piece costs a system call per 64 KiB on both sides and halves the
 // throughput of a disk read sequentially.
 constexpr int64_t kPieceSectors = 2048;
@@ -36,6 +42,24 @@ constexpr uint64_t kKernelCopyBytes = 8 << 20;
 // By type, not by the kind code: only real NTFS properties know their record.
 const CNTFSFileProperties* AsNtfs(const IFileProperties* properties) {
     return dynamic_cast<const CNTFSFileProperties*>(properties);
+}
+
+// What a file is written as: its name, but a named NTFS stream as FILE_STREAM beside its file,
+// since a ":" reads as a drive or stream on other systems.
+std::string TargetName(const IFileProperties& properties) {
+    std::string name = properties.GetName();
+    const CNTFSFileProperties* ntfs = AsNtfs(&properties);
+    if (ntfs && ntfs->IsStream()) {
+        const size_t at = ntfs->StreamNameOffset();
+        if (at > 0 && at <= name.size()) name[at - 1] = '_';
+    }
+    return name;
+}
+
+// The stream of a named NTFS stream; empty for a file's own data.
+std::string_view StreamOf(const CNTFSFileProperties* ntfs) {
+    if (!ntfs || !ntfs->IsStream()) return {};
+    return std::string_view(ntfs->GetName()).substr(ntfs->StreamNameOffset());
 }
 
 // An Ext2/3 symbolic link; null for any other file.
@@ -320,10 +344,9 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
             outcome = size == 0 ? kOutcomeSuccess : kOutcomeFailure;
         } else if (list->IsResident()) {
             std::vector<uint8_t> value(kMaxResidentBytes);
-            const int64_t length = reloaded ? ReadResidentData(records, value.data(), value.size()) : -1;
-            if (length < 0) {
-                outcome = kOutcomeFailure;
-            } else if (!Write(out, value.data(), static_cast<size_t>(length))) {
+            const int64_t length =
+                reloaded ? ReadResidentData(records, value.data(), value.size(), StreamOf(ntfs)) : -1;
+            if (length < 0 || !Write(out, value.data(), static_cast<size_t>(length))) {
                 outcome = kOutcomeFailure;
             } else {
                 outcome = Report(static_cast<uint64_t>(length));
@@ -430,6 +453,10 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
         FailureReason reason;  // why it is not, when it is not
         int error;             // the errno of that
         size_t pathLength;     // of path while the walk is in it
+        // Named streams are written after the other files of their folder, so that a file whose
+        // name is FILE_STREAM keeps it and the stream is the one made unique.
+        std::vector<CFileNode*> streams = {};
+        size_t nextStream = 0;
     };
     FolderHandle current;
     if (folderError == 0) {
@@ -445,9 +472,12 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
     // the reason and not tried (that would leave a trail of empty files).
     const auto stopFull = [&](CFileNode* from, FailureReason reason, int error) {
         if (from) AddFailuresBelow(from, reason, error);
-        for (const Frame& frame : stack)
+        for (const Frame& frame : stack) {
             for (CFileNode* node = frame.next; node; node = node->GetNextSibling())
                 AddFailuresBelow(node, reason, error);
+            for (size_t i = frame.nextStream; i < frame.streams.size(); ++i)
+                AddFailuresBelow(frame.streams[i], reason, error);
+        }
         return kOutcomeFailure;
     };
     const auto full = [](FailureReason reason) {
@@ -456,6 +486,8 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
     while (!stack.empty()) {
         Frame& frame = stack.back();
         CFileNode* child = frame.next;
+        const bool deferred = !child && frame.nextStream < frame.streams.size();
+        if (deferred) child = frame.streams[frame.nextStream++];
         if (!child) {
             const bool wasOpen = frame.open;
             stack.pop_back();
@@ -475,10 +507,14 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
             }
             continue;
         }
-        frame.next = child->GetNextSibling();
+        if (!deferred) frame.next = child->GetNextSibling();
         IFileProperties* properties = child->GetProperties();
         if (!properties || properties->GetCheckState() == kUnchecked) continue;
-        std::string name = SafeFileName(properties->GetName());
+        if (!deferred && !StreamOf(AsNtfs(properties)).empty()) {
+            frame.streams.push_back(child);
+            continue;
+        }
+        std::string name = SafeFileName(TargetName(*properties));
         if (IsFolder(properties)) {
             Frame inner{child->GetFirstChild(), false, frame.reason, frame.error, 0};
             if (frame.open) {
@@ -493,32 +529,33 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
                 }
                 if (!inner.open) inner.reason = ReasonForError(inner.error, current.Get());
                 if (full(inner.reason)) {
-                    outOfSpaceFile_ = path + "/" + name;
+                    outOfSpaceFile_ = JoinPath(path, name);
                     return stopFull(child, inner.reason, inner.error);
                 }
             }
-            path += "/" + name;
+            path.append("/").append(name);
             inner.pathLength = path.size();
             stack.push_back(inner);  // frame is not used after this
             continue;
         }
         if (!frame.open) {
-            AddFailure(child, path + "/" + name, frame.reason, frame.error);
+            AddFailure(child, JoinPath(path, name), frame.reason, frame.error);
             continue;
         }
         std::string made;
         if (const int error = CreateUniqueFileAt(current.Get(), name, made); error != 0) {
             const FailureReason reason = ReasonForError(error, current.Get());
-            AddFailure(child, path + "/" + name, reason, error);
+            AddFailure(child, JoinPath(path, name), reason, error);
             if (full(reason)) {
-                outOfSpaceFile_ = path + "/" + name;
+                outOfSpaceFile_ = JoinPath(path, name);
                 return stopFull(nullptr, reason, error);
             }
             continue;
         }
-        const int outcome = RecoverFileAt(child, current.Get(), made, path + "/" + made);
+        const int outcome = RecoverFileAt(child, current.Get(), made, JoinPath(path, made));
         if (outcome == kOutcomeCancelled) return kOutcomeCancelled;
-        if (outcome == kOutcomeFailure) AddFailure(child, path + "/" + made, failureReason_, failureError_);
+        if (outcome == kOutcomeFailure)
+            AddFailure(child, JoinPath(path, made), failureReason_, failureError_);
         if (!outOfSpaceFile_.empty()) return stopFull(nullptr, failureReason_, failureError_);
     }
     return kOutcomeSuccess;

@@ -28,8 +28,6 @@ bool COutputFile::OpenAt(int folder, const std::string& name, OpenMode mode) {
         case OpenMode::kCreate:
             // Truncated below only when not empty: ext4 flushes a file that open truncated when it
             // is closed, which would make every recovered file wait for the disk.
-            flags |= O_RDWR | O_CREAT;
-            break;
         case OpenMode::kOpenOrCreate:
             flags |= O_RDWR | O_CREAT;
             break;

@@ -56,8 +56,20 @@ bool ReloadRecordSet(IStorageDevice& device, const CNTFSFileProperties& properti
     return true;
 }
 
-int64_t ReadResidentData(const ReloadedRecords& set, uint8_t* buffer, size_t capacity) {
-    const std::optional<ntfs::Attribute> data = FindFirst(set, ntfs::kAttrData, true);
+int64_t ReadResidentData(const ReloadedRecords& set, uint8_t* buffer, size_t capacity,
+                         std::string_view stream) {
+    std::optional<ntfs::Attribute> data;
+    if (stream.empty()) {
+        data = FindFirst(set, ntfs::kAttrData, true);
+    } else {
+        for (const ntfs::FileRecord& record : set.records) {
+            record.ForEachAttribute([&](const ntfs::Attribute& a) {
+                if (a.Type() == ntfs::kAttrData && a.IsNamed() && a.Name() == stream) data = a;
+                return !data;
+            });
+            if (data) break;
+        }
+    }
     if (!data || !data->IsResident()) return -1;
     const std::span<const uint8_t> value = data->Value();
     if (value.size() != data->ValueLength() || value.size() > capacity) return -1;

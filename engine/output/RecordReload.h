@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string_view>
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
@@ -15,7 +16,7 @@ namespace keldrin::output {
 
 inline constexpr uint32_t kAttrLoggedUtilityStream = 0x100;  // where $EFS is kept
 inline constexpr size_t kMaxResidentBytes = 4096;
-inline constexpr size_t kMaxEfsStreamBytes = 64 * 1024;
+inline constexpr size_t kMaxEfsStreamBytes = size_t{64} * 1024;
 
 // The base record, then the extension records in the order the file lists them.
 struct ReloadedRecords {
@@ -26,8 +27,10 @@ struct ReloadedRecords {
 // extension records. False for folders or when the base record cannot be read.
 bool ReloadRecordSet(IStorageDevice& device, const CNTFSFileProperties& properties, ReloadedRecords& out);
 
-// The value of the first unnamed $DATA when it is resident and fits capacity; its length, or -1.
-int64_t ReadResidentData(const ReloadedRecords& set, uint8_t* buffer, size_t capacity);
+// The value of the first $DATA of the stream (unnamed when stream is empty) when it is resident
+// and fits capacity; its length, or -1.
+int64_t ReadResidentData(const ReloadedRecords& set, uint8_t* buffer, size_t capacity,
+                         std::string_view stream = {});
 
 // The value of the first 0x100 attribute (resident, or read run by run while it fits 64 KiB),
 // accepted only when its length equals the 32-bit length stored at its start; the length or -1.

@@ -2,6 +2,7 @@
 
 #include <sys/statvfs.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <vector>
@@ -64,9 +65,10 @@ std::string PathBelow(const CFileNode* node, const CFileNode* top) {
         names.push_back(properties ? properties->GetName() : "?");
     }
     std::string path;
-    for (auto it = names.rbegin(); it != names.rend(); ++it) {
+    std::reverse(names.begin(), names.end());
+    for (const char* name : names) {
         if (!path.empty()) path += '/';
-        path += *it;
+        path += name;
     }
     return path;
 }

@@ -96,8 +96,10 @@ TEST(SourceNeverWritten, RefusedRecoveriesLeaveTheSourceDeviceAsItWas) {
     ScopedTempDir dir;
     const fs::path tree = dir.path() / "tree";
     fs::create_directories(tree / "docs");
-    // 5 MiB in an 8 MiB volume: neither the recovery nor the carving of it fits in what is free.
-    WriteBitmap(tree / "big.bmp", 5 << 20);
+    // Four bitmaps of 1.3 MiB in an 8 MiB volume: each would fit in what is free (a file larger than
+    // all of it is left out, not refused), but neither the recovery nor the carving of them all does.
+    for (const char* name : {"big.bmp", "big2.bmp", "big3.bmp", "big4.bmp"})
+        WriteBitmap(tree / name, (13 << 20) / 10);
     std::ofstream(tree / "docs" / "note.txt") << "kept\n";
     const fs::path image = dir.path() / "volume.img";
     ASSERT_TRUE(Shell("mke2fs -q -F -t ext2 -b 1024 -d '" + tree.string() + "' '" + image.string() +

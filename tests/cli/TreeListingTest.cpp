@@ -203,6 +203,8 @@ TEST(TreeListing, StatesAndTimes) {
                   {kStateDeleted, "D"},
                   {kStateCrossLink | kStateDeleted, "DX"},
                   {kStateTemp | kStateLost, "LT"},
+                  {kStateSizeCapped, "S"},
+                  {kStateSizeCapped | kStateDeleted, "DS"},
                   {kStateRawFolder, "-"}};
     for (const Case& c : states) EXPECT_EQ(StateLetters(c.state), c.letters);
     EXPECT_EQ(FileTimeToIso(0), "-");

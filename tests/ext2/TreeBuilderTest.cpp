@@ -163,12 +163,17 @@ TEST_F(TreeBuilderTest, LargeFileSizeUsesTheHighHalfOnlyWithTheFeature) {
     Bytes patched = *bytes_;
     test::Put32(patched, at + kISizeHigh, 1);
     auto large = Build(patched);
-    EXPECT_EQ(Props(FindPath(large.get(), "docs/sub/b.bin"))->GetFileSize(), (uint64_t{1} << 32) + 5000);
+    // Read, 4 GiB + 5000 bytes is more than the small volume holds: cut to the end of the file's
+    // last block, and marked.
+    const IFileProperties* read = Props(FindPath(large.get(), "docs/sub/b.bin"));
+    EXPECT_EQ(read->GetFileSize(), 5120u);
+    EXPECT_EQ(read->GetState() & kStateSizeCapped, kStateSizeCapped);
     // Without the read-only-compatible large-file feature the field is not a size.
     const size_t features = kSuperBlockOffset + kSbFeatureRoCompat;
     test::Put32(patched, features, test::Get32(patched, features) & ~kRoCompatLargeFile);
     auto small = Build(patched);
     EXPECT_EQ(Props(FindPath(small.get(), "docs/sub/b.bin"))->GetFileSize(), 5000u);
+    EXPECT_EQ(Props(FindPath(small.get(), "docs/sub/b.bin"))->GetState(), 0);
 }
 
 TEST_F(TreeBuilderTest, TypeFilterKeepsMatchingFilesAndAllFolders) {

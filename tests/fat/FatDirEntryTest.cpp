@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/fat/FATDirEntry.h"
+#include "engine/fat/OemCodePage.h"
 #include "shared/ScanSettings.h"
 #include "tests/fat/FatTestImage.h"
 
@@ -31,6 +32,7 @@ class FatDirEntryTest : public ::testing::Test {
     void TearDown() override {
         GetScanSettings().fatCheckDate = true;
         GetScanSettings().fatCheckTime = true;
+        GetScanSettings().fatCodePage = ScanSettings().fatCodePage;
     }
 };
 
@@ -51,7 +53,6 @@ TEST_F(FatDirEntryTest, ShortNames) {
         {"NOTES   TXT", 0, kLowerCaseBase, false, "notes.TXT"},
         {"NOTES   TXT", 0, kLowerCaseBase | kLowerCaseExtension, false, "notes.txt"},
         {"NOTES   TXT", 0, kLowerCaseBase | kLowerCaseExtension, true, "NOTESTXT"},
-        {"CAF\x82    TXT", 0, 0, false, "CAF\xC2\x82.TXT"},  // a high byte stays one character
     };
     for (const Case& c : cases) {
         std::vector<uint8_t> bytes = Entry({c.stored, c.asLabel ? kEntryAttrLabel : kEntryAttrArchive});
@@ -59,6 +60,45 @@ TEST_F(FatDirEntryTest, ShortNames) {
         bytes[dirent::kCaseFlags] = c.caseFlags;
         EXPECT_EQ(CFATDirEntry(bytes).FormatShortName(c.asLabel), c.shown) << c.stored;
     }
+}
+
+// Short names hold bytes of the OEM code page they were written under; they used to be read as
+// Latin-1 ("CAF\u0090.TXT" for CP850's "CAFÉ.TXT").
+TEST_F(FatDirEntryTest, ShortNamesThroughTheCodePage) {
+    struct Case {
+        const char* codePage;
+        const char* stored;
+        uint8_t caseFlags;
+        bool asLabel;
+        const char* shown;
+    };
+    const Case cases[] = {
+        {"CP850", "CAF\x90    TXT", 0, false, "CAFÉ.TXT"},
+        {"CP850", "M\x81LLER  DOC", 0, false, "MüLLER.DOC"},
+        {"CP850", "NOTE    \x82T ", 0, false, "NOTE.éT"},
+        {"CP850", "\x05TE     TXT", 0, false, "ÕTE.TXT"},  // 0x05 stands for a first 0xE5
+        {"CP850", "\xE5TE     TXT", 0, false, "#TE.TXT"},  // the deleted mark
+        {"CP850", "CAF\x90    TXT", kLowerCaseBase | kLowerCaseExtension, false, "cafÉ.txt"},
+        {"CP850", "D\x9BGN     ", 0, true, "DøGN"},
+        {"CP437", "D\x9BGN     ", 0, true, "D¢GN"},
+        {"CP437", "\x05       TXT", 0, false, "σ.TXT"},
+        {"CP866", "\x8F\xE0\xA8\xA2\xA5\xE2  TXT", 0, false, "Привет.TXT"},
+        {"CP932", "\x83\x65\x83\x58\x83\x67  TXT", 0, false, "テスト.TXT"},
+        {"CP932", "AB\x83     TXT", 0, false, "AB_.TXT"},               // a lead byte without its second
+        {"CP874", "AB\xDB     TXT", 0, false, "AB_.TXT"},               // a byte the page leaves empty
+        {"NO-SUCH-PAGE", "CAF\x90    TXT", 0, false, "CAF\u0090.TXT"},  // Latin-1 then
+    };
+    for (const Case& c : cases) {
+        GetScanSettings().fatCodePage = c.codePage;
+        std::vector<uint8_t> bytes = Entry({c.stored, c.asLabel ? kEntryAttrLabel : kEntryAttrArchive});
+        bytes[dirent::kCaseFlags] = c.caseFlags;
+        EXPECT_EQ(CFATDirEntry(bytes).FormatShortName(c.asLabel), c.shown) << c.codePage << " " << c.stored;
+    }
+    EXPECT_TRUE(IsKnownCodePage("CP850"));
+    EXPECT_TRUE(IsKnownCodePage("cp437"));
+    EXPECT_FALSE(IsKnownCodePage("NO-SUCH-PAGE"));
+    EXPECT_FALSE(IsKnownCodePage(""));
+    EXPECT_FALSE(IsKnownCodePage("UTF-16"));  // not ASCII below 0x80
 }
 
 TEST_F(FatDirEntryTest, KindsAndFields) {
@@ -108,6 +148,7 @@ TEST_F(FatDirEntryTest, Validity) {
           kEntryAttrArchive},
          false,
          false},
+        {"0x05 first, standing for 0xE5", {"\x05TE     TXT", kEntryAttrArchive}, false, true},
         {"an end marker", {"", kEndMark}, false, false},
     };
     for (const Case& c : cases) {

@@ -129,6 +129,49 @@ TEST(FatQuickBuild, AllEntriesWithRootAndExtents) {
     EXPECT_EQ(listed.at("DOCS/NOTE.TXT").extents, (std::vector<Extent>{{49, 1}}));
 }
 
+// A damaged size field (here 0x41000000, a gigabyte on a volume of 130 KiB) is cut to the clusters
+// the file can have, and the file says so; it used to drop a live file and make a gigabyte of
+// zeros of a deleted one.
+TEST(FatQuickBuild, SizesTheClustersCannotHoldAreCut) {
+    FatImage image = FatImage::Fat16(0, 200);
+    uint8_t* root = image.Root();
+    constexpr uint32_t kDamaged = 0x41000000;
+    root += kDirEntrySize * WriteEntry(root, {"LIVE    BIN", kEntryAttrArchive, 10, kDamaged});
+    image.SetFat(10, 11);
+    image.SetFat(11, kFat16EndOfChainAllOnes);
+    root += kDirEntrySize * WriteEntry(root, {"\xE5OLD    BIN", kEntryAttrArchive, 50, kDamaged});
+    root += kDirEntrySize * WriteEntry(root, {"GOOD    TXT", kEntryAttrArchive, 100, 700});
+    image.SetFat(100, 101);
+    image.SetFat(101, kFat16EndOfChainAllOnes);
+    MemoryDevice device(&image.bytes);
+    TreeOwner<CFileSystemNode> tree(RunQuickBuild(nullptr, InfoFor(image), &device, true, 0));
+    ASSERT_TRUE(tree);
+    const auto listed = List(tree.get());
+    struct Case {
+        const char* path;
+        uint8_t state;
+    } cases[] = {
+        {"LIVE.BIN", kStateSizeCapped},
+        {"#OLD.BIN", kStateDeleted | kStateSizeCapped},
+        {"GOOD.TXT", 0},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(listed.count(c.path)) << c.path;
+        const Listed& file = listed.at(c.path);
+        EXPECT_EQ(file.state, c.state) << c.path;
+        uint64_t clusters = 0;
+        for (const Extent& e : file.extents) clusters += e.length;
+        if (c.state & kStateSizeCapped) {
+            // Cut to the clusters it has, all inside the volume.
+            EXPECT_EQ(file.size, clusters * kSectorSize) << c.path;
+            EXPECT_LE(file.size, uint64_t{image.totalSectors} * kSectorSize) << c.path;
+        } else {
+            EXPECT_EQ(file.size, 700u);
+            EXPECT_EQ(file.extents, (std::vector<Extent>{{98, 2}}));
+        }
+    }
+}
+
 TEST(FatQuickBuild, FoldersMustStartWithDotEntries) {
     FatImage image = FatImage::Fat16();
     uint8_t* root = image.Root();

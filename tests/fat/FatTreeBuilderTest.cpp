@@ -80,7 +80,8 @@ TEST(FatBuildDataRunList, ChainsAndGuesses) {
                    {41, 50},
                    {100, kEndOfChainAllOnes},
                    {101, kEndOfChainAllOnes},
-                   {102, kEndOfChainAllOnes}};
+                   {102, kEndOfChainAllOnes},
+                   {3995, 5000}};
     CFATTreeBuilder builder(nullptr, nullptr, Geometry(), &fat, 0);
     const uint64_t cluster = 512;
     // The last run covers the rest of the size whatever the chain says.
@@ -100,8 +101,10 @@ TEST(FatBuildDataRunList, ChainsAndGuesses) {
     EXPECT_TRUE(builder.BuildDataRunList(0, 0, true)->Empty());
     EXPECT_FALSE(builder.BuildDataRunList(0, 100, false));
     EXPECT_FALSE(builder.BuildDataRunList(1, 100, true));
-    // Extents past the end of the volume drop the file.
-    EXPECT_FALSE(builder.BuildDataRunList(3990, 20 * cluster, false));
+    // A live file's rest past its chain stops at the end of the volume too (the caller cuts the
+    // size); a chain whose own clusters leave the volume drops the file.
+    EXPECT_EQ(Runs(builder.BuildDataRunList(3990, 20 * cluster, false)), (std::vector<Extent>{{3988, 12}}));
+    EXPECT_FALSE(builder.BuildDataRunList(3995, 3 * cluster, false));
     // The clusters of listed files are marked.
     EXPECT_TRUE(builder.GetClusterUseBits()[3]);
     EXPECT_TRUE(builder.GetClusterUseBits()[10]);

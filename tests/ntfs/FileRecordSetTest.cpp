@@ -3,6 +3,7 @@
 #include "engine/model/Extent.h"
 #include "engine/ntfs/DataRuns.h"
 #include "engine/ntfs/FileRecordSet.h"
+#include "engine/ntfs/NtfsLayout.h"
 #include "tests/ntfs/NtfsBuilders.h"
 
 namespace keldrin::ntfs {
@@ -150,6 +151,86 @@ TEST(FileRecordSet, ReusedExtensionRecordIsNotTaken) {
     DataRuns data;
     ASSERT_TRUE(ReadDataRuns(set, data));
     EXPECT_EQ(data.runs, (std::vector<NtfsRun>{{1000, 0, 2}}));
+}
+
+TEST(FileRecordSet, ExtensionOfAnEarlierLifeIsNotTaken) {
+    // Freeing a record counts its sequence number up: a deleted base is one ahead of the
+    // references its extension records kept, a live one equal to them.
+    struct Case {
+        uint16_t baseSequence;
+        bool baseInUse;
+        uint16_t referenced;
+        bool taken;
+    } cases[] = {
+        {4, true, 4, true},   {4, true, 3, false}, {4, false, 3, true}, {4, false, 4, true},
+        {4, false, 2, false}, {4, true, 5, false}, {4, true, 0, true},
+    };
+    for (const Case& c : cases) {
+        MemoryDevice device(4096);
+        const MftMap mft(kGeometry, kMftRuns);
+        RecordBuilder ext;
+        ext.Number(25).Base(Ref(16, c.referenced)).Flags(0).AddFileName({.name = u"long name.txt"});
+        device.Write(SectorOfRecord(25), ext.Build());
+        RecordBuilder base;
+        base.Number(16)
+            .Sequence(c.baseSequence)
+            .Flags(c.baseInUse ? 1 : 0)
+            .AddStandardInformation(0x20)
+            .Add(test::ResidentAttribute(0x20, test::AttributeListValue({{0x30, Ref(25)}})));
+        const FileRecordSet set(base.Build(), SectorOfRecord(16), &device, mft);
+        EXPECT_EQ(set.FindAttribute(0x30, 0).has_value(), c.taken)
+            << c.baseSequence << (c.baseInUse ? " in use, " : " deleted, ") << c.referenced;
+    }
+}
+
+TEST(FileRecordSet, NameTakenOutOfADeletedExtensionIsFoundInItsSlack) {
+    MemoryDevice device(4096);
+    const MftMap mft(kGeometry, kMftRuns);
+    const auto writeExtension = [&](uint16_t flags, bool removed, const Bytes& attribute) {
+        RecordBuilder ext;
+        ext.Number(25).Sequence(2).Base(Ref(16, 1)).Flags(flags).Add(attribute);
+        Bytes bytes = ext.Build();
+        if (removed) test::RemoveAttributesKeepingSlack(bytes);
+        device.Write(SectorOfRecord(25), bytes);
+    };
+    const auto setOf = [&](uint16_t flags) {
+        RecordBuilder base;
+        base.Number(16).Sequence(2).Flags(flags).AddStandardInformation(0x20).Add(
+            test::ResidentAttribute(0x20, test::AttributeListValue({{0x30, Ref(25)}, {0x80, Ref(16)}})));
+        return FileRecordSet(base.Build(), SectorOfRecord(16), &device, mft);
+    };
+    const Bytes name =
+        test::ResidentAttribute(0x30, test::FileNameValue({.parent = Ref(40), .name = u"a:b.bin"}));
+
+    writeExtension(0, true, name);
+    const FileRecordSet deleted = setOf(0);
+    EXPECT_FALSE(deleted.FindAttribute(0x30, 0)) << "the walk ends at the moved end marker";
+    FileName read;
+    ASSERT_TRUE(ReadFileNameValue(deleted.FindRemovedFileName(), read));
+    EXPECT_EQ(read.name, "a:b.bin");
+    EXPECT_EQ(read.parentRecord, 40);
+    EXPECT_TRUE(setOf(1).FindRemovedFileName().empty()) << "a live file has taken nothing out";
+
+    struct Case {
+        const char* what;
+        uint16_t extensionFlags;
+        Bytes attribute;
+    } none[] = {
+        {"an extension record in use", 1, name},
+        {"a parent below the root", 0,
+         test::ResidentAttribute(0x30, test::FileNameValue({.parent = Ref(3), .name = u"x"}))},
+        {"a name length that does not fill the value", 0,
+         [] {
+             Bytes a = test::ResidentAttribute(0x30, test::FileNameValue({.name = u"abc"}));
+             a[resident_header::kHeaderSize + file_name::kNameLength] = 2;
+             return a;
+         }()},
+        {"no name but data", 0, test::ResidentAttribute(0x80, Bytes(100, 0x41))},
+    };
+    for (const Case& c : none) {
+        writeExtension(c.extensionFlags, true, c.attribute);
+        EXPECT_TRUE(setOf(0).FindRemovedFileName().empty()) << c.what;
+    }
 }
 
 TEST(FileRecordSet, FourKilobyteRecordsAcrossTwoMftRuns) {

@@ -195,7 +195,6 @@ TEST(FileRecord, AttributeRulesRejectTheRecord) {
          [](RecordBuilder& b) {
              b.Add(test::NonResidentAttribute(0x80, {.pairs = {0x51, 0x01, 1, 2, 3, 4, 5, 0x00}}));
          }},
-        {"\"a:b\" as a file name", [](RecordBuilder& b) { b.AddFileName({.name = u"a:b"}); }},
         {"an attribute starting 12 bytes before the end",
          [](RecordBuilder& b) {
              // From 128 to 1012, leaving fewer than 16 bytes for the next header.
@@ -218,17 +217,18 @@ TEST(FileRecord, AttributeRulesRejectTheRecord) {
     }
 }
 
-TEST(FileRecord, EveryForbiddenNameCharacterInvalidatesUntilAZero) {
+TEST(FileRecord, NamesWithCharactersWindowsForbidsAreSound) {
+    // Linux writes them into POSIX names (namespace 0); "/" only a damaged or foreign writer.
     for (char16_t c : std::u16string_view(u"\"*/:<>?\\|")) {
         const std::u16string name = std::u16string(u"ab") + c;
-        Bytes r = RecordBuilder().AddFileName({.name = name}).Build();
-        EXPECT_FALSE(IsValidFileRecord(r)) << static_cast<char>(c);
+        Bytes r = RecordBuilder().AddFileName({.name = name, .nameSpace = 0}).Build();
+        EXPECT_EQ(CheckFileRecord(r), Verdict::kValid) << static_cast<char>(c);
+        const FileRecord view(r, false);
+        ASSERT_TRUE(view.IsValid()) << static_cast<char>(c);
+        FileName read;
+        ASSERT_TRUE(ReadFileName(*view.FindAttribute(0x30, 0), read));
+        EXPECT_EQ(read.name, std::string("ab") + static_cast<char>(c));
     }
-    const std::u16string afterZero(u"ab\0:", 4);
-    Bytes r = RecordBuilder().AddFileName({.name = afterZero}).Build();
-    EXPECT_TRUE(IsValidFileRecord(r));
-    Bytes named = RecordBuilder().AddFileName({.name = u"ok name (1).txt"}).Build();
-    EXPECT_TRUE(IsValidFileRecord(named));
 }
 
 TEST(FileRecord, ZeroLengthAttributeEndsTheWalk) {

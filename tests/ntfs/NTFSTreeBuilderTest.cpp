@@ -131,6 +131,157 @@ TEST(NTFSTreeBuilder, DeletedFilesStayInTheirFolders) {
     EXPECT_EQ(Child(old, "older.txt")->GetProperties()->GetState(), kStateDeleted);
 }
 
+TEST(NTFSTreeBuilder, ListsNamesWindowsForbids) {
+    // ntfs-3g stores what Linux allows in POSIX names; "/" comes only from other writers. Every
+    // one is a file to list, live or deleted, under the name as stored.
+    const std::u16string_view names[] = {u"a:b.txt", u"q?.txt",        u"star*.txt",   u"lt<gt>.txt",
+                                         u"quo\"te", u"pi|pe",         u"back\\slash", u"a/b",
+                                         u"x:y:z",   u"plain name.txt"};
+    const std::string expected[] = {"a:b.txt", "q?.txt",      "star*.txt", "lt<gt>.txt", "quo\"te",
+                                    "pi|pe",   "back\\slash", "a/b",       "x:y:z",      "plain name.txt"};
+    for (const bool inUse : {true, false}) {
+        FakeVolume v;
+        uint32_t number = 64;
+        for (std::u16string_view name : names) {
+            v.Put(number,
+                  UserRecord(number, {.name = name, .inUse = inUse, .residentBytes = 4, .nameSpace = 0}));
+            ++number;
+        }
+        TreeOwner<CFileSystemNode> root = Build(v);
+        ASSERT_TRUE(root);
+        std::vector<std::string> sorted(std::begin(expected), std::end(expected));
+        std::sort(sorted.begin(), sorted.end());
+        EXPECT_EQ(Names(root.get()), sorted) << (inUse ? "live" : "deleted");
+        for (const std::string& name : expected) {
+            const CFileNode* file = Child(root.get(), name);
+            ASSERT_TRUE(file) << name;
+            EXPECT_EQ(file->GetProperties()->GetFileSize(), 4u) << name;
+            EXPECT_EQ(file->GetProperties()->GetState(), inUse ? 0 : kStateDeleted) << name;
+        }
+    }
+}
+
+TEST(NTFSTreeBuilder, DeletedFileWithItsNameAndRunsInExtensionRecords) {
+    // A sparse file of many runs: record 64 lists its name in record 65 and the rest of its
+    // runs in record 66. Deleting it clears the in-use flags and counts the sequence numbers up;
+    // ntfs-3g also takes the name out of record 65, leaving its bytes past the end marker.
+    enum class Name { kKept, kTakenOut, kReusedByAnother, kOfAnEarlierLife };
+    struct Case {
+        const char* what;
+        Name name;
+        bool listed;
+    } cases[] = {
+        {"names left in place", Name::kKept, true},
+        {"name taken out of the extension record", Name::kTakenOut, true},
+        {"extension record reused by another file", Name::kReusedByAnother, false},
+        {"extension record of the base record's earlier life", Name::kOfAnEarlierLife, false},
+    };
+    for (const Case& c : cases) {
+        FakeVolume v;
+        RecordBuilder base;
+        base.Number(64).Sequence(2).Flags(0).AddStandardInformation(0x20).Add(test::ResidentAttribute(
+            0x20,
+            test::AttributeListValue({{0x10, Ref(64)}, {0x30, Ref(65)}, {0x80, Ref(64)}, {0x80, Ref(66)}})));
+        base.Add(test::DataAttribute({{200, 2}, {-1, 2}}, 8 * 4096));
+        v.Put(64, base);
+        uint64_t owner = Ref(64, 1);
+        uint16_t flags = 0;
+        if (c.name == Name::kReusedByAnother) {
+            owner = Ref(70, 1);
+            flags = 1;
+        } else if (c.name == Name::kOfAnEarlierLife) {
+            owner = Ref(64, 7);
+        }
+        RecordBuilder names;
+        names.Number(65).Sequence(2).Base(owner).Flags(flags).AddFileName(
+            {.name = u"sparse.bin", .nameSpace = 0, .dataSize = 100});
+        Bytes namesBytes = names.Build();
+        if (c.name == Name::kTakenOut) test::RemoveAttributesKeepingSlack(namesBytes);
+        v.Put(65, namesBytes);
+        RecordBuilder runs;
+        runs.Number(66)
+            .Sequence(2)
+            .Base(Ref(64, 1))
+            .Flags(0)
+            .Add(test::DataAttribute({{300, 1}, {-1, 2}, {310, 1}}, 0, 4));
+        v.Put(66, runs);
+
+        TreeOwner<CFileSystemNode> root = Build(v);
+        const CFileNode* file = root ? Child(root.get(), "sparse.bin") : nullptr;
+        ASSERT_EQ(file != nullptr, c.listed) << c.what;
+        if (!file) continue;
+        const IFileProperties* p = file->GetProperties();
+        EXPECT_EQ(p->GetState(), kStateDeleted) << c.what;
+        EXPECT_EQ(p->GetFileSize(), 8u * 4096) << c.what << ": the size of the piece at VCN 0";
+        const auto list = p->GetDataRunList();
+        ASSERT_TRUE(list) << c.what;
+        const std::vector<Extent> expected = {
+            {200, 2}, {kSparseStart, 2}, {300, 1}, {kSparseStart, 2}, {310, 1}};
+        EXPECT_EQ(list->GetExtents(), expected) << c.what;
+    }
+}
+
+TEST(NTFSTreeBuilder, NamedStreamsAreEntriesBesideTheirFiles) {
+    FakeVolume v;
+    const auto named = [](std::u16string_view name, size_t bytes) {
+        return test::ResidentAttribute(0x80, Bytes(bytes, 0x33), name);
+    };
+    v.Put(64, UserRecord(64, {.name = u"ads.txt", .residentBytes = 5})
+                  .Add(named(u"secret", 19))
+                  .Add(test::NonResidentAttribute(0x80, {.pairs = {0x11, 0x03, 0x64, 0x00},
+                                                         .lastVcn = 2,
+                                                         .allocatedSize = 3 * 4096,
+                                                         .dataSize = 10000,
+                                                         .initializedSize = 10000,
+                                                         .name = u"big"})));
+    v.Put(65,
+          UserRecord(65, {.name = u"gone.txt", .inUse = false, .residentBytes = 4}).Add(named(u"zone", 15)));
+    v.Put(66, UserRecord(66, {.name = u"dir", .folder = true}).Add(named(u"fs", 14)));
+    v.Put(67,
+          UserRecord(67, {.name = u"a:b", .residentBytes = 1, .nameSpace = 0}).Add(named(u"str\u00F6m", 2)));
+    v.Put(68, UserRecord(68, {.name = u"plain.txt", .residentBytes = 3}));
+    TreeOwner<CFileSystemNode> root = Build(v);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Names(root.get()),
+              (std::vector<std::string>{"a:b", "a:b:str\xC3\xB6m", "ads.txt", "ads.txt:big", "ads.txt:secret",
+                                        "dir", "dir:fs", "gone.txt", "gone.txt:zone", "plain.txt"}));
+
+    struct Case {
+        std::string name;
+        uint64_t size;
+        uint8_t state;
+        size_t streamAt;  // StreamNameOffset
+    } cases[] = {
+        {"ads.txt", 5, 0, 0},         {"ads.txt:secret", 19, 0, 8},
+        {"ads.txt:big", 10000, 0, 8}, {"gone.txt:zone", 15, kStateDeleted, 9},
+        {"dir:fs", 14, 0, 4},         {"a:b:str\xC3\xB6m", 2, 0, 4},
+    };
+    for (const Case& c : cases) {
+        const CFileNode* node = Child(root.get(), c.name);
+        ASSERT_TRUE(node) << c.name;
+        const auto* p = static_cast<const CNTFSFileProperties*>(node->GetProperties());
+        EXPECT_EQ(p->GetFileSize(), c.size) << c.name;
+        EXPECT_EQ(p->GetState(), c.state) << c.name;
+        EXPECT_EQ(p->IsStream(), c.streamAt != 0) << c.name;
+        EXPECT_EQ(p->StreamNameOffset(), c.streamAt) << c.name;
+        EXPECT_FALSE(IsFolder(p)) << c.name << ": a folder's stream is a file";
+        EXPECT_EQ(p->GetRecordSector(),
+                  static_cast<const CNTFSFileProperties*>(
+                      Child(root.get(), c.name.substr(0, c.streamAt ? c.streamAt - 1 : c.name.size()))
+                          ->GetProperties())
+                      ->GetRecordSector())
+            << c.name << ": the stream is read from its file's record";
+    }
+    const auto big = Child(root.get(), "ads.txt:big")->GetProperties()->GetDataRunList();
+    ASSERT_TRUE(big);
+    EXPECT_EQ(big->GetExtents(), (std::vector<Extent>{{100, 3}}));
+    const auto secret = Child(root.get(), "ads.txt:secret")->GetProperties()->GetDataRunList();
+    ASSERT_TRUE(secret && secret->IsResident());
+    EXPECT_NE(secret->GetResidentOffset(),
+              Child(root.get(), "ads.txt")->GetProperties()->GetDataRunList()->GetResidentOffset())
+        << "each value where it lies in the record";
+}
+
 TEST(NTFSTreeBuilder, UnreachableFilesGoToLostFiles1) {
     FakeVolume v;
     v.Put(64, UserRecord(64, {.name = u"zeroed.txt", .parent = 0}));

@@ -119,6 +119,10 @@ RecordBuilder& RecordBuilder::Number(uint32_t number) {
     number_ = number;
     return *this;
 }
+RecordBuilder& RecordBuilder::Sequence(uint16_t sequence) {
+    sequence_ = sequence;
+    return *this;
+}
 RecordBuilder& RecordBuilder::Add(const Bytes& attribute) {
     body_.insert(body_.end(), attribute.begin(), attribute.end());
     return *this;
@@ -147,7 +151,7 @@ Bytes RecordBuilder::Build(uint16_t usn) const {
     Put16(r, multi_sector::kArrayOffset, f::kHeaderSize);
     Put16(r, multi_sector::kArrayCount, static_cast<uint16_t>(strides + 1));
     Put64(r, f::kLsn, 0x1234);
-    Put16(r, f::kSequenceNumber, 1);
+    Put16(r, f::kSequenceNumber, sequence_);
     Put16(r, f::kHardLinkCount, 1);
     Put16(r, f::kFirstAttribute, static_cast<uint16_t>(first_));
     Put16(r, f::kFlags, flags_);
@@ -164,6 +168,14 @@ Bytes RecordBuilder::Build(uint16_t usn) const {
     Put32(r, f::kBytesAllocated, static_cast<uint32_t>(size_));
     ProtectStrides(r, f::kHeaderSize, strides, usn);
     return r;
+}
+
+void RemoveAttributesKeepingSlack(Bytes& record) {
+    namespace f = file_record;
+    const size_t first = record.at(f::kFirstAttribute) | size_t{record.at(f::kFirstAttribute + 1)} << 8;
+    Put32(record, first, 0xFFFFFFFF);
+    std::fill_n(record.begin() + static_cast<ptrdiff_t>(first) + 4, 12, 0);
+    Put32(record, f::kBytesInUse, static_cast<uint32_t>(first + attribute_header::kEndMarkerRoom));
 }
 
 void ProtectStrides(Bytes& record, size_t usaOffset, size_t strides, uint16_t usn) {
@@ -233,6 +245,7 @@ RecordBuilder UserRecord(uint32_t number, const FileSpec& spec, size_t recordSiz
         .AddStandardInformation(spec.fileAttributes)
         .AddFileName({.parent = spec.parent,
                       .name = spec.name,
+                      .nameSpace = spec.nameSpace,
                       .flags = spec.folder ? kFileNameFolder : 0,
                       .dataSize = spec.residentBytes > 0 ? spec.residentBytes : 0});
     if (spec.residentBytes >= 0)

@@ -59,6 +59,7 @@ class RecordBuilder {
     RecordBuilder& Flags(uint16_t flags);
     RecordBuilder& Base(uint64_t reference);
     RecordBuilder& Number(uint32_t number);
+    RecordBuilder& Sequence(uint16_t sequence);
     RecordBuilder& Add(const Bytes& attribute);
     RecordBuilder& AddStandardInformation(uint32_t fileAttributes);
     RecordBuilder& AddFileName(const FileNameSpec& spec);
@@ -79,11 +80,18 @@ class RecordBuilder {
     uint16_t flags_ = 0x0001;
     uint64_t base_ = 0;
     uint32_t number_ = 0;
+    uint16_t sequence_ = 1;
     Bytes body_;
     bool endMarker_ = true;
     bool inUseSet_ = false;
     uint32_t inUse_ = 0;
 };
+
+// Takes the attributes out of a record as ntfs-3g does when a deleted file's names leave an
+// extension record: the end marker moves to the first attribute (over the first 16 bytes of the
+// attribute that stood there) and the bytes in use shrink; what followed stays in the slack.
+// record is in its on-disk form, as Build() gives it.
+void RemoveAttributesKeepingSlack(Bytes& record);
 
 // Writes the on-disk fix-up into a record whose update-sequence array is at usaOffset.
 void ProtectStrides(Bytes& record, size_t usaOffset, size_t strides, uint16_t usn);
@@ -130,6 +138,7 @@ struct FileSpec {
     bool folder = false;
     uint32_t fileAttributes = 0x20;  // of $STANDARD_INFORMATION
     int64_t residentBytes = -1;      // a resident unnamed $DATA of this many bytes; -1 none
+    uint8_t nameSpace = 1;           // of the $FILE_NAME: 0 POSIX, 1 Win32
 };
 RecordBuilder UserRecord(uint32_t number, const FileSpec& spec, size_t recordSize = 1024);
 

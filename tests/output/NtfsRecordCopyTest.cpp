@@ -18,6 +18,7 @@ namespace {
 using keldrin::testing::ScopedTempDir;
 
 using keldrin::testing::CountingCallback;
+using keldrin::testing::FilesBelow;
 using keldrin::testing::ReadFile;
 using ntfs::test::Bytes;
 using ntfs::test::DataAttribute;
@@ -40,10 +41,12 @@ struct NtfsFixture {
 
     NtfsFixture() { root->SetVolumeLocation(0, 8); }
 
-    CFileNode* AddFile(const std::string& name, uint64_t size, uint16_t attributes,
-                       const StoredRunList& runs) {
+    CFileNode* AddFile(const std::string& name, uint64_t size, uint16_t attributes, const StoredRunList& runs,
+                       uint8_t streamCharacters = 0) {
         NTFSPropertiesRecord record;
         record.name = name;
+        record.streamCharacters = streamCharacters;
+        record.checkState = kChecked;
         record.size = size;
         record.attributes = attributes;
         record.recordSector = kRecordSector;
@@ -71,6 +74,36 @@ TEST(NtfsRecordCopy, AResidentValueIsReadAgainFromItsRecord) {
     EXPECT_EQ(ReadFile(path), std::string(value.begin(), value.end()));
     EXPECT_EQ(callback.bytes, 700u);
     EXPECT_EQ(callback.files, 1u);
+}
+
+TEST(NtfsRecordCopy, NamedStreamsAreWrittenBesideTheirFileAfterTheOtherFiles) {
+    // Record 40 holds the file's own value and two resident streams; "x_y" is another file of
+    // the folder, which keeps its name although the stream "x:y" comes first in the walk.
+    NtfsFixture f;
+    const Bytes own = Pattern(40, 1);
+    const Bytes stream = Pattern(30, 2);
+    const Bytes other = Pattern(20, 3);
+    f.device.Write(kRecordSector, UserRecord(40, {.name = u"x"})
+                                      .Add(ResidentAttribute(0x80, own))
+                                      .Add(ResidentAttribute(0x80, other, u"z"))
+                                      .Add(ResidentAttribute(0x80, stream, u"y"))
+                                      .Build());
+    const StoredRunList resident = StoredRunList::FromExtents({{kRecordSector, 1}}, 0x140);
+    f.AddFile("x_y", 0, 0x20, {});
+    f.AddFile("x", own.size(), 0x20, resident);
+    f.AddFile("x:z", other.size(), 0x20, resident, 1);
+    f.AddFile("x:y", stream.size(), 0x20, resident, 1);
+    ASSERT_STREQ(f.root->GetFirstChild()->GetProperties()->GetName(), "x:y");
+
+    CountingCallback callback;
+    CFileRecoverWriter writer(&callback, &f.device);
+    ASSERT_EQ(writer.RecoverFolder(f.root.get(), f.dir.path().string()), kOutcomeSuccess);
+    EXPECT_EQ(FilesBelow(f.dir.path()), (std::vector<std::string>{"x", "x_y", "x_y_000", "x_z"}));
+    EXPECT_EQ(ReadFile(f.dir.path() / "x"), std::string(own.begin(), own.end()));
+    EXPECT_EQ(ReadFile(f.dir.path() / "x_y"), "");
+    EXPECT_EQ(ReadFile(f.dir.path() / "x_y_000"), std::string(stream.begin(), stream.end()));
+    EXPECT_EQ(ReadFile(f.dir.path() / "x_z"), std::string(other.begin(), other.end()));
+    EXPECT_EQ(callback.files, 4u);
 }
 
 TEST(NtfsRecordCopy, AResidentValueWhoseRecordIsGoneFails) {

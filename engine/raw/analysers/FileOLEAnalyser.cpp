@@ -37,8 +37,8 @@ int TypeFromDirectory(const LeReader& dir) {
     std::string n[4];
     for (size_t i = 0; i < 4; ++i) n[i] = EntryName(dir, i);
     int type = 39;
-    for (int i = 0; i < 4; ++i)
-        if (n[i] == "WordDocument") type = 21;
+    for (const std::string& name : n)
+        if (name == "WordDocument") type = 21;
     if (n[1] == "Workbook" || n[1] == "Book" || n[2] == "Workbook" || n[2] == "Book") type = 67;
     if (n[1] == "PowerPoint Document" || n[2] == "PowerPoint Document" || n[3] == "PowerPoint Document" ||
         n[1].rfind("Pictures", 0) == 0 || n[1] == "PP40")
@@ -109,7 +109,7 @@ int FileOLEAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
     int64_t used = 0;
     for (size_t k = 128; k >= 1; --k)
         if (fat.U32(4 * (k - 1)) != kFree) {
-            used = k;
+            used = static_cast<int64_t>(k);
             break;
         }
     int64_t size = ((fatSectors - 1) * 128 + used) * 512 + 512;
