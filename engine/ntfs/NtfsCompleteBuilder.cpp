@@ -262,8 +262,8 @@ class CompleteBuild {
         std::unique_ptr<CNTFSFileProperties> properties =
             CreateNtfsProperties(sector, set, attributes, &facts);
         if (!properties) return sectors;
+        const int64_t clusterBytes = perCluster_ * kSectorSize;
         if (static_cast<int64_t>(properties->GetFileSize()) < 0 && !facts.resident) {
-            const int64_t clusterBytes = perCluster_ * kSectorSize;
             const int64_t clusters = std::max<int64_t>(facts.dataClusters, 0);
             properties->SetFileSize(static_cast<uint64_t>(
                 clusters > INT64_MAX / clusterBytes ? INT64_MAX : clusters * clusterBytes));
@@ -275,9 +275,22 @@ class CompleteBuild {
                                                  : ParentOfNames(base.FindAttribute(kAttrFileName, 0),
                                                                  base.FindAttribute(kAttrFileName, 1));
         if (record.parent == kUnknownRecord) record.parent = facts.parent;
+        // Each named stream becomes an entry beside its file, as in the quick build.
+        std::vector<std::unique_ptr<CNTFSFileProperties>> streams;
+        CreateStreamProperties(*properties, set, attributes, clusterBytes, streams);
         record.properties = std::move(properties);
         record.recordNumber = number;
-        into.Append(std::move(record));
+        const CNTFSBuildRecord& file = into.Append(std::move(record));
+        const int64_t parent = file.parent;
+        const int64_t fileNumber = file.recordNumber;
+        for (std::unique_ptr<CNTFSFileProperties>& stream : streams) {
+            if (into.IsFull()) break;
+            CNTFSBuildRecord entry;
+            entry.parent = parent;
+            entry.properties = std::move(stream);
+            entry.recordNumber = fileNumber;
+            into.Append(std::move(entry));
+        }
         return sectors;
     }
 
