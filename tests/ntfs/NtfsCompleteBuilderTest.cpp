@@ -195,6 +195,9 @@ TEST(NtfsCompleteBuilder, RecordsOutsideMftAndFilesOfMftOnly) {
     PutMftMirr(v);
     PutFiles(v);
     v.device().Write(3000, UserRecord(400, {.name = u"stray.txt", .parent = 64, .residentBytes = 5}).Build());
+    // A lost folder of $MFT adopts a record that lies outside it.
+    v.Put(80, UserRecord(80, {.name = u"Away", .parent = 90, .folder = true}));
+    v.device().Write(3010, UserRecord(401, {.name = u"far.txt", .parent = 80, .residentBytes = 7}).Build());
     Scanned scan(v.device());
     CSearchedNTFSPartitionInfo* candidate = scan.At(0);
     ASSERT_NE(candidate, nullptr);
@@ -202,7 +205,8 @@ TEST(NtfsCompleteBuilder, RecordsOutsideMftAndFilesOfMftOnly) {
     TreeOwner<CFileSystemNode> built(scan.analyser.BuildTree(candidate, &v.device(), 0, nullptr));
     ASSERT_TRUE(built);
     const std::vector<std::string> all = Listing(built.get());
-    for (const char* line : {"/LostFiles1/stray.txt 5 0", "/LostFiles1/orphan.txt 3 0", "/Docs/a.txt 10 0"})
+    for (const char* line : {"/LostFiles1/stray.txt 5 0", "/LostFiles1/orphan.txt 3 0",
+                             "/LostFiles1/Away/far.txt 7 0", "/Docs/a.txt 10 0"})
         EXPECT_NE(std::find(all.begin(), all.end(), line), all.end()) << line;
 
     candidate->filesOfMftOnly = 1;
@@ -210,6 +214,7 @@ TEST(NtfsCompleteBuilder, RecordsOutsideMftAndFilesOfMftOnly) {
     ASSERT_TRUE(only);
     std::vector<std::string> inMft = all;
     std::erase(inMft, "/LostFiles1/stray.txt 5 0");
+    std::erase(inMft, "/LostFiles1/Away/far.txt 7 0");
     EXPECT_EQ(Listing(only.get()), inMft);
 
     // With use $MFT off no record belongs to a $MFT: all of them are lost files.
