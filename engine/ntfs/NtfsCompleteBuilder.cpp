@@ -6,6 +6,7 @@
 #include <exception>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/bytes/LeReader.h"
@@ -64,30 +65,45 @@ struct MftContext {
 };
 
 // The clusters the listed files use, asked by sector; sectors outside the volume count as used.
+// Kept as sorted stretches rather than a bit per cluster: a candidate may span a whole disk of
+// small clusters, while its files have few extents.
 class NtfsClusterUse final : public IIsClusterUsed {
   public:
     NtfsClusterUse(int64_t start, int64_t sectorsPerCluster, int64_t clusters)
-        : start_(start),
-          perCluster_(sectorsPerCluster),
-          bits_(static_cast<size_t>(std::max<int64_t>(clusters, 0))) {}
+        : start_(start), perCluster_(sectorsPerCluster), clusters_(clusters) {}
 
     void Mark(int64_t lcn, int64_t length) {
-        const auto size = static_cast<int64_t>(bits_.size());
-        if (lcn < 0 || length <= 0 || lcn >= size) return;
-        const int64_t end = length > size - lcn ? size : lcn + length;
-        std::fill(bits_.begin() + lcn, bits_.begin() + end, true);
+        if (lcn < 0 || length <= 0 || lcn >= clusters_) return;
+        used_.push_back({lcn, length > clusters_ - lcn ? clusters_ : lcn + length});
+    }
+
+    // After the last Mark: sorts the stretches and joins those that touch.
+    void Seal() {
+        std::sort(used_.begin(), used_.end());
+        std::vector<std::pair<int64_t, int64_t>> joined;
+        for (const auto& stretch : used_) {
+            if (!joined.empty() && stretch.first <= joined.back().second)
+                joined.back().second = std::max(joined.back().second, stretch.second);
+            else
+                joined.push_back(stretch);
+        }
+        used_.swap(joined);
     }
 
     bool IsSectorUsed(int64_t sector) const override {
         if (sector < start_) return true;
         const int64_t cluster = (sector - start_) / perCluster_;
-        return cluster >= static_cast<int64_t>(bits_.size()) || bits_[static_cast<size_t>(cluster)];
+        if (cluster >= clusters_) return true;
+        const auto after = std::upper_bound(used_.begin(), used_.end(), cluster,
+                                            [](int64_t c, const auto& stretch) { return c < stretch.first; });
+        return after != used_.begin() && cluster < (after - 1)->second;
     }
 
   private:
     int64_t start_;
     int64_t perCluster_;
-    std::vector<bool> bits_;
+    int64_t clusters_;
+    std::vector<std::pair<int64_t, int64_t>> used_;  // [first, end) clusters
 };
 
 // The parent of the base record's second name when 5 or more, else of its first when 5 or more.
@@ -345,6 +361,7 @@ class CompleteBuild {
                 if (!e.IsSparse() && e.start <= INT64_MAX && e.length <= INT64_MAX)
                     used.Mark(static_cast<int64_t>(e.start), static_cast<int64_t>(e.length));
         });
+        used.Seal();
         ListIterator candidates = scan_.rawStore->GetIterator();
         TreeOwner<CFileSystemNode> raw =
             CRawTreeBuilder::BuildRawTree(&device_, candidates, &used, &callback_, false);

@@ -234,7 +234,8 @@ TEST(NtfsCompleteBuilder, RawFilesOfUnusedClusters) {
     PutMftMirr(v);
     PutFiles(v);
     CRawFileStore store;
-    store.AddRawFile({.startSector = 300 * 8 + 8, .size = 3000, .type = jpg});  // inside big.bin
+    store.AddRawFile({.startSector = 300 * 8 + 15, .size = 3000, .type = jpg});  // big.bin's last sector
+    store.AddRawFile({.startSector = 302 * 8, .size = 4000, .type = jpg});       // the cluster after it
     store.AddRawFile({.startSector = 400 * 8, .size = 5000, .type = jpg});
     Scanned scan(v.device(), &store);
     CSearchedNTFSPartitionInfo* candidate = scan.At(0);
@@ -246,9 +247,11 @@ TEST(NtfsCompleteBuilder, RawFilesOfUnusedClusters) {
     ASSERT_TRUE(raw->IsFileSystemNode());
     const CFileNode* type = raw->GetFirstChild();
     ASSERT_NE(type, nullptr);
-    ASSERT_NE(type->GetFirstChild(), nullptr);
-    EXPECT_EQ(type->GetFirstChild()->GetProperties()->GetFileSize(), 5000u);
-    EXPECT_EQ(type->GetFirstChild()->GetNextSibling(), nullptr) << "the one inside big.bin is left out";
+    std::vector<uint64_t> sizes;
+    for (const CFileNode* f = type->GetFirstChild(); f; f = f->GetNextSibling())
+        sizes.push_back(f->GetProperties()->GetFileSize());
+    std::sort(sizes.begin(), sizes.end());
+    EXPECT_EQ(sizes, (std::vector<uint64_t>{4000, 5000})) << "the one inside big.bin is left out";
 }
 
 // The registry builds a candidate from what it carries, after its analyser is gone.
