@@ -45,13 +45,26 @@ void AddVolumeArguments(CLI::App* sub, VolumeArguments& out) {
     CLI::Option* offset =
         sub->add_option("--offset", out.offset, "First sector of the volume on the source (default 0)")
             ->check(kNotNegative);
-    sub->add_option("--partition", out.partition, "The volume is partition N of the source (see info)")
-        ->check(kNotNegative)
-        ->excludes(offset);
+    CLI::Option* partition =
+        sub->add_option("--partition", out.partition, "The volume is partition N of the source (see info)")
+            ->check(kNotNegative)
+            ->excludes(offset);
+    CLI::Option* scan =
+        sub->add_flag("--scan", out.scan,
+                      "Scan every sector of the source and build the trees of the file systems found, with "
+                      "the files found by their signatures")
+            ->excludes(offset)
+            ->excludes(partition);
+    sub->add_option("--candidate", out.candidates,
+                    "With --scan: build file system N as scan numbers them (repeatable; default the selected "
+                    "ones)")
+        ->check(CLI::PositiveNumber)
+        ->needs(scan);
     AddCodePageOption(sub);
 }
 
 int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, SelectedVolume& out) {
+    if (arguments.scan) return BuildScannedVolume(arguments, out);
     std::string error;
     out.source = OpenSource(arguments.source, error);
     if (!out.source.device) {

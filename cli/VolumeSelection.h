@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "cli/FilterOptions.h"
 #include "cli/ListingView.h"
@@ -21,6 +22,9 @@ struct VolumeArguments {
     std::string source;
     int64_t offset = 0;
     int partition = -1;
+    // Scan every sector of the source and build the trees of the file systems found instead.
+    bool scan = false;
+    std::vector<int> candidates;  // numbered from 1 as scan prints them; empty: the selected ones
 };
 
 struct SelectedVolume {
@@ -29,7 +33,7 @@ struct SelectedVolume {
     VolumeTree tree;
 };
 
-// Adds SOURCE, --offset, --partition and --codepage.
+// Adds SOURCE, --offset, --partition, --codepage, --scan and --candidate.
 void AddVolumeArguments(CLI::App* sub, VolumeArguments& out);
 
 // Adds --codepage, which sets the scan settings' code page of FAT short names as it is parsed; a
@@ -39,6 +43,12 @@ void AddCodePageOption(CLI::App* sub);
 // Opens the source and builds the tree of the chosen volume. On failure the message is printed
 // and the exit status returned; kExitOk otherwise.
 int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, SelectedVolume& out);
+
+// With --scan: the full sector scan of the source (progress and Ctrl+C as in scan), then the
+// tree of each chosen candidate with its "Raw Files", each a folder named as its file-system
+// node ("1 NTFS") under one root; with no candidate at all, the RAW files alone. The same exit
+// statuses as BuildSelectedVolume.
+int BuildScannedVolume(const VolumeArguments& arguments, SelectedVolume& out);
 
 // The built tree and the part of it a command works on: the deleted-files view or everything,
 // narrowed by the filter options. Not to be moved once built: the view refers to the criteria.

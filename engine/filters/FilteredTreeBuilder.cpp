@@ -29,7 +29,23 @@ CMyFileProperties* MakeRootProperties() {
 }
 
 CFileNode* NewSharingNode(const CFileNode* source) {
-    CFileNode* node = CreateFileNode();
+    CFileNode* node = nullptr;
+    if (source->IsFileSystemNode()) {
+        // A volume inside the tree (each candidate of a scan, "Raw Files" under a volume) stays
+        // one: the extents of its files count from its own location, not from the copy's root.
+        const auto* from = static_cast<const CFileSystemNode*>(source);
+        CFileSystemNode* copy = CreateFileSystemNode();
+        if (copy) {
+            const VolumeLocation location = from->GetVolumeLocation();
+            copy->SetVolumeLocation(location.firstSector, location.sectorsPerCluster);
+            copy->SetFileSystemType(from->GetFileSystemType());
+            copy->SetDisplayName(from->GetDisplayName());
+            copy->SetVolumeInfo(from->GetVolumeInfo());
+        }
+        node = copy;
+    } else {
+        node = CreateFileNode();
+    }
     if (node) node->SetProperties(source->GetProperties());
     return node;
 }

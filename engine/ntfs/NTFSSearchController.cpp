@@ -837,6 +837,7 @@ bool CNTFSSearchController::EndSearch() {
         }
         c.partitionStartSector = c.dataAreaStartSector;
         c.filesMatch = CountFilesMatch(c);
+        c.scanRecords = records_;
         ++it;
     }
     if (candidates_.size() > kMaxFolderOnlyCandidates) {
@@ -858,6 +859,14 @@ std::vector<const CSearchedNTFSPartitionInfo*> CNTFSSearchController::Candidates
     std::vector<const CSearchedNTFSPartitionInfo*> list;
     for (const auto& [start, c] : candidates_) list.push_back(c.get());
     return list;
+}
+
+CFileSystemNode* CNTFSSearchController::BuildTree(CSearchedPartitionInfo* candidate, IStorageDevice* device,
+                                                  int index, IDIRBuildCallback* callback) {
+    const auto* ntfs = dynamic_cast<const CSearchedNTFSPartitionInfo*>(candidate);
+    if (!ntfs) return nullptr;
+    return BuildCompleteNtfsTree(*ntfs, *records_, device, index, callback, GetScanSettings().language)
+        .release();
 }
 
 // ---- Scan state ----

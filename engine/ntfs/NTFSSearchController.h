@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "engine/ntfs/MFTInfo.h"
+#include "engine/ntfs/NtfsCompleteBuilder.h"
 #include "engine/ntfs/NtfsRuns.h"
 #include "engine/ntfs/SearchedNTFSPartitionInfo.h"
 #include "engine/search/FileSystemSearchController.h"
@@ -29,14 +30,6 @@ inline constexpr size_t kMaxPlainCandidates = 1000;
 inline constexpr size_t kMaxFolderOnlyCandidates = 49;
 // The most sectors one look at a sector may need: a 4 KiB record, INDX or log page with room.
 inline constexpr int64_t kLookSectors = 16;
-
-// A stretch of ordinary file records seen one after another: record k at first + k * stride.
-struct RecordRun {
-    int64_t firstSector = 0;
-    int64_t count = 0;
-    uint8_t sectorsPerRecord = 2;
-    friend bool operator==(const RecordRun&, const RecordRun&) = default;
-};
 
 // An ordinary record whose name's extension names a RAW type: where its data should begin.
 struct TypedFile {
@@ -57,9 +50,16 @@ class CNTFSSearchController final : public IFileSystemSearchController {
     bool AnalyzeSectors(int64_t firstSector, int64_t sectorCount, SearchCounters& counters) override;
     // Every candidate in start order; they leave the analyser.
     void GetResults(CandidateList& results) override;
-    void SetRawFileStore(CRawFileStore* store) override { store_ = store; }
+    void SetRawFileStore(CRawFileStore* store) override {
+        store_ = store;
+        records_->rawStore = store;
+    }
     int GetAnalyserKind() const override { return kAnalyserNtfs; }
     bool HandlesType(int fileSystemType) const override { return fileSystemType == kFsNtfs; }
+    // The complete build of an NTFS candidate from the records this analyser remembered (the
+    // language of the scan settings); null for another kind of candidate.
+    CFileSystemNode* BuildTree(CSearchedPartitionInfo* candidate, IStorageDevice* device, int index,
+                               IDIRBuildCallback* callback) override;
 
     // The $MFT records seen and the record runs, little-endian: what the complete build needs
     // besides the candidates, which the results list keeps.
@@ -121,8 +121,10 @@ class CNTFSSearchController final : public IFileSystemSearchController {
     int64_t deviceSectors_ = 0;
     int64_t blockSize_ = 1000;
     std::multimap<int64_t, CandidatePtr> candidates_;
-    std::vector<CMFTInfo> mftRecords_;
-    std::vector<RecordRun> recordRuns_;
+    // Shared with the candidates, which carry it to the complete build.
+    std::shared_ptr<NtfsScanRecords> records_ = std::make_shared<NtfsScanRecords>();
+    std::vector<CMFTInfo>& mftRecords_ = records_->mftRecords;
+    std::vector<RecordRun>& recordRuns_ = records_->recordRuns;
     std::unique_ptr<State> state_;
 };
 

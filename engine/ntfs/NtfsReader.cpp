@@ -2,6 +2,7 @@
 
 #include "engine/ntfs/NTFSSearchController.h"
 #include "engine/ntfs/NTFSTreeBuilder.h"
+#include "engine/ntfs/NtfsCompleteBuilder.h"
 #include "engine/ntfs/NtfsVolumeAnalyze.h"
 #include "shared/ScanSettings.h"
 
@@ -24,6 +25,16 @@ std::unique_ptr<IFileSystemSearchController> MakeScanAnalyser() {
     return std::make_unique<CNTFSSearchController>();
 }
 
+// From what the scan that found the candidate remembered; a candidate read back from a file
+// without its scan has nothing to build from.
+TreeOwner<CFileSystemNode> BuildCompleteTree(CSearchedPartitionInfo& candidate, IStorageDevice* device,
+                                             int index, IDIRBuildCallback* callback) {
+    const auto* ntfs = dynamic_cast<const CSearchedNTFSPartitionInfo*>(&candidate);
+    if (!ntfs || !ntfs->scanRecords) return nullptr;
+    return BuildCompleteNtfsTree(*ntfs, *ntfs->scanRecords, device, index, callback,
+                                 GetScanSettings().language);
+}
+
 constexpr int kTypes[] = {kFsNtfs};
 
 constexpr FileSystemReader kReader{
@@ -33,6 +44,7 @@ constexpr FileSystemReader kReader{
     .buildQuickTree = BuildQuickTree,
     .noTreeText = "the NTFS volume yields no tree (damaged $MFT, or cancelled)",
     .makeScanAnalyser = MakeScanAnalyser,
+    .buildCompleteTree = BuildCompleteTree,
 };
 
 }  // namespace

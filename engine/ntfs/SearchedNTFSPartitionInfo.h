@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -10,6 +11,8 @@
 #include "engine/search/SearchedPartitionInfo.h"
 
 namespace keldrin::ntfs {
+
+struct NtfsScanRecords;
 
 // Where a candidate's evidence came from.
 enum NtfsCandidateSource : uint32_t {
@@ -55,6 +58,10 @@ class CSearchedNTFSPartitionInfo final : public CSearchedPartitionInfo {
     int64_t attrDefSector = kUnknownNtfsValue;
     int64_t upCaseSector = kUnknownNtfsValue;
     int64_t sectorsFromSystemFiles = kUnknownNtfsValue;
+
+    // What the scan that found the candidate remembered for its complete build; not saved (the
+    // scan state keeps it with the analyser). Null for a candidate read back from a file.
+    std::shared_ptr<const NtfsScanRecords> scanRecords;
 };
 
 // The label of one source flag ("From first boot record", ...); "" for a value that is not one.

@@ -145,5 +145,71 @@ TEST(CommandLine, Ext2SymbolicLinksAreRecreatedAsLinks) {
     EXPECT_EQ(st.st_mtim.tv_sec, 1000000000);
 }
 
+// Lines of a listing, those of a scan's tree with its top folder taken off; the lines of the top
+// folders themselves and of "Raw Files" are left out.
+std::vector<std::string> ListingLines(const std::string& text, const std::string& top = {}) {
+    std::vector<std::string> lines;
+    size_t from = 0;
+    while (from < text.size()) {
+        size_t end = text.find('\n', from);
+        if (end == std::string::npos) end = text.size();
+        std::string line = text.substr(from, end - from);
+        from = end + 1;
+        if (!top.empty()) {
+            const size_t at = line.find("\t" + top);
+            if (at == std::string::npos) continue;
+            line.erase(at + 1, top.size());
+            if (line.back() == '\t' || line.find("\tRaw Files/") != std::string::npos) continue;
+        }
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+// ls and recover with --scan: the sample volume found by the scan gives the listing and the files
+// of its quick build under its own top folder; Ctrl+C aside, the numbers are checked as typed.
+TEST(CommandLine, ScanBuildsTheTreesOfTheFileSystemsFound) {
+    namespace fs = std::filesystem;
+    ScopedTempDir dir;
+    const std::string image = UnpackSample(dir.path()).string();
+    ASSERT_FALSE(image.empty());
+    const CliRun quick = RunCli({"ls", image, "--all"});
+    ASSERT_EQ(quick.status, 0) << quick.err;
+    for (const std::vector<std::string>& extra : {std::vector<std::string>{}, {"--candidate", "1"}}) {
+        std::vector<std::string> arguments = {"ls", image, "--scan", "--all"};
+        arguments.insert(arguments.end(), extra.begin(), extra.end());
+        const CliRun scanned = RunCli(arguments);
+        ASSERT_EQ(scanned.status, 0) << scanned.err;
+        EXPECT_EQ(ListingLines(scanned.out, "1 NTFS/"), ListingLines(quick.out));
+        EXPECT_NE(scanned.out.find("\t1 NTFS/\n"), std::string::npos) << "the candidate's own folder";
+    }
+    // The deleted-files view and the filters work on the scan's trees too.
+    const CliRun deleted = RunCli({"ls", image, "--scan", "--name", "letter-*"});
+    EXPECT_EQ(deleted.status, 0) << deleted.err;
+    EXPECT_EQ(ListingLines(deleted.out, "1 NTFS/"),
+              ListingLines(RunCli({"ls", image, "--name", "letter-*"}).out));
+
+    const fs::path out = dir.path() / "out";
+    const CliRun recovered = RunCli({"recover", image, "--scan", "--out", (out / "scan").string()});
+    EXPECT_EQ(recovered.status, 0) << recovered.err;
+    ASSERT_EQ(RunCli({"recover", image, "--out", (out / "quick").string()}).status, 0);
+    const std::string same = Capture("diff -r '" + (out / "scan" / "Root" / "1 NTFS").string() + "' '" +
+                                     (out / "quick" / "1 NTFS").string() + "' && echo same");
+    EXPECT_EQ(same, "same");
+
+    const std::vector<std::vector<std::string>> refused = {
+        {"ls", image, "--scan", "--candidate", "2"},
+        {"ls", image, "--scan", "--candidate", "0"},
+        {"ls", image, "--candidate", "1"},
+        {"ls", image, "--scan", "--offset", "0"},
+        {"recover", image, "--scan", "--partition", "0", "--out", out.string()},
+    };
+    for (const std::vector<std::string>& arguments : refused) {
+        const CliRun run = RunCli(arguments);
+        EXPECT_EQ(run.status, 1) << arguments[3] << " " << run.err;
+        EXPECT_TRUE(run.out.empty()) << run.out;
+    }
+}
+
 }  // namespace
 }  // namespace keldrin::testing

@@ -166,6 +166,42 @@ TEST(FilteredCopyShape, NodeWithChildrenIsCopiedAsAFolderWithoutBeingTested) {
     EXPECT_EQ(ChildNames(copy->GetFirstChild()), (std::vector<std::string>{"stream"}));
 }
 
+TEST(FilteredCopyShape, VolumesInsideTheTreeStayVolumes) {
+    // A scan's root holding a volume that holds "Raw Files": each file's sectors come from its
+    // nearest volume, in the copy as in the source.
+    TreeOwner<CFileSystemNode> source(CreateRootNode());
+    CFileSystemNode* volume = CreateFileSystemNode();
+    volume->SetProperties(
+        new CMyFileProperties(test::RecordOf({.name = "1 NTFS", .attributes = kAttrFolder})));
+    volume->SetVolumeLocation(2048, 8);
+    volume->SetFileSystemType(kFsNtfs);
+    volume->SetDisplayName("Data");
+    source->AddChild(volume);
+    AddNamedFile(volume, "gone", kStateDeleted);
+    CFileSystemNode* raw = CreateFileSystemNode();
+    raw->SetProperties(
+        new CMyFileProperties(test::RecordOf({.name = "Raw Files", .attributes = kAttrFolder})));
+    raw->SetVolumeLocation(0, 1);
+    raw->SetFileSystemType(kFsRaw);
+    volume->AddChild(raw);
+    AddNamedFile(raw, "FILE001.JPG");
+    AcceptAll all;
+    CFilteredTreeBuilder builder(&all);
+    FilteredCopyOwner copy(builder.Build(source.get()));
+    ASSERT_TRUE(copy);
+    const CFileNode* volumeCopy = copy->GetFirstChild();
+    ASSERT_TRUE(volumeCopy && volumeCopy->IsFileSystemNode());
+    EXPECT_EQ(volumeCopy->GetVolumeLocation(), (VolumeLocation{2048, 8}));
+    EXPECT_EQ(volumeCopy->GetFileSystemType(), kFsNtfs);
+    EXPECT_STREQ(static_cast<const CFileSystemNode*>(volumeCopy)->GetDisplayName(), "Data");
+    const CFileNode* gone = volumeCopy->GetFirstChild();
+    const CFileNode* rawCopy = gone && NameOf(gone) == "gone" ? gone->GetNextSibling() : gone;
+    ASSERT_TRUE(rawCopy && rawCopy->IsFileSystemNode());
+    ASSERT_NE(rawCopy->GetFirstChild(), nullptr);
+    EXPECT_EQ(rawCopy->GetFirstChild()->GetVolumeLocation(), (VolumeLocation{0, 1}));
+    EXPECT_EQ(rawCopy->GetFirstChild()->GetFileSystemType(), kFsRaw);
+}
+
 TEST(FilteredCopyShape, CopiesAChainFarDeeperThanTheStack) {
     constexpr int kDepth = 200000;
     TreeOwner<CFileSystemNode> source(CreateFileSystemNode());
