@@ -4,6 +4,7 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
@@ -13,6 +14,7 @@
 
 #include "shared/ScanSettings.h"
 #include "shared/TypeFilter.h"
+#include "tests/ui/UiFixtures.h"
 #include "ui/controller/CTypeOfFileToRecoveryController.h"
 #include "ui/controller/PageIndex.h"
 #include "ui/controller/RawTypeGroups.h"
@@ -216,6 +218,51 @@ TEST_F(OptionDialogTest, ANegativeMaximalSizeBecomesZero) {
     EXPECT_EQ(size->text(), "0");
     dialog_.OkButton()->click();
     EXPECT_EQ(GetScanSettings().raw.maxFileSize, 0);
+}
+
+// The code page of FAT short names: any one iconv knows is kept (named in capitals); another is
+// refused with a warning, the dialog staying open on the FAT page and the settings untouched.
+TEST(OptionDialog, TheCodePageIsCheckedBeforeItIsSaved) {
+    struct Case {
+        const char* typed;
+        const char* saved;  // null: refused
+    };
+    const Case cases[] = {
+        {"CP866", "CP866"}, {"cp437", "CP437"},        {" CP1252 ", "CP1252"}, {"CP775", "CP775"},
+        {"", nullptr},      {"NO-SUCH-PAGE", nullptr}, {"UTF-16", nullptr},
+    };
+    for (const Case& c : cases) {
+        GetScanSettings() = DefaultScanSettings();
+        testing::ScriptedPrompts prompts;
+        CAdvanceSettingMasterDlg dialog(true, nullptr);
+        QComboBox* box = dialog.CodePageBox();
+        ASSERT_TRUE(box && box->isEditable());
+        EXPECT_EQ(box->currentText(), "CP850");
+        EXPECT_GE(box->findText("CP932"), 0);
+        box->setCurrentText(c.typed);
+        dialog.PageButton(kOptionPageRaw)->click();
+        dialog.OkButton()->click();
+        if (c.saved) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.typed;
+            EXPECT_EQ(GetScanSettings().fatCodePage, c.saved);
+            EXPECT_TRUE(prompts.warned.isEmpty());
+        } else {
+            EXPECT_NE(dialog.result(), QDialog::Accepted) << c.typed;
+            EXPECT_EQ(dialog.CurrentPage(), kOptionPageFat);
+            EXPECT_EQ(GetScanSettings().fatCodePage, "CP850");
+            ASSERT_EQ(prompts.warned.size(), 1) << c.typed;
+            EXPECT_TRUE(prompts.warned[0].contains("is not known")) << prompts.warned[0].toStdString();
+        }
+    }
+    // A saved code page is shown the next time, and Default brings CP850 back.
+    GetScanSettings().fatCodePage = "CP866";
+    {
+        CAdvanceSettingMasterDlg dialog(true, nullptr);
+        EXPECT_EQ(dialog.CodePageBox()->currentText(), "CP866");
+        dialog.DefaultButton()->click();
+        EXPECT_EQ(dialog.CodePageBox()->currentText(), "CP850");
+    }
+    GetScanSettings() = DefaultScanSettings();
 }
 
 TEST_F(OptionDialogTest, TheDevicePageOpensItBeforeAScan) {

@@ -53,6 +53,8 @@ void AddStateRows(std::vector<PropertyRow>& rows, const IFileProperties* p) {
     rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Lost"), YesNo(state & kStateLost));
     rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Cross Link"), YesNo(state & kStateCrossLink));
     rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Temp"), YesNo(state & kStateTemp));
+    // The stored size was more than the file's extents or its volume hold, and was cut to them.
+    rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Damaged size"), YesNo(state & kStateSizeCapped));
 }
 
 void AddLayout(std::vector<PropertyRow>& rows, const IDataRunList& runs, int64_t startShift) {
