@@ -9,6 +9,7 @@
 #include "engine/model/FileTree.h"
 #include "engine/model/MyFileProperties.h"
 #include "ui/controller/FileCells.h"
+#include "ui/pages/CFileListModel.h"
 
 namespace keldrin::ui {
 namespace {
@@ -121,6 +122,17 @@ TEST(FileCells, PropertyRowsFollowTheFileSystemOfTheNode) {
         {"Deleted", "Yes"},       {"Lost", "No"},          {"Cross Link", "Yes"},
         {"Temp", "No"},           {"Damaged size", "Yes"}, {"Lay out", "102: 2 - 202: 1."}};
     EXPECT_EQ(PropertyRows(file), expectFile);
+
+    // The list tells a cut size by a tip on the size cell, and only there.
+    EXPECT_NE(CellTip(fileProps, kColumnSize), nullptr);
+    EXPECT_EQ(CellTip(fileProps, kColumnName), nullptr);
+    EXPECT_EQ(CellTip(folderProps, kColumnSize), nullptr);
+    CFileListModel list(nullptr);
+    list.SetRows(volume.get(), {file});
+    EXPECT_TRUE(list.data(list.index(0, kColumnSize), Qt::ToolTipRole)
+                    .toString()
+                    .startsWith("Damaged size: the stored size was larger"));
+    EXPECT_FALSE(list.data(list.index(0, kColumnName), Qt::ToolTipRole).isValid());
 
     // Ext2/3 nodes have no rows of their own.
     volume->SetFileSystemType(kFsExt3);

@@ -106,6 +106,13 @@ std::string CellText(const IFileProperties* p, int column) {
     }
 }
 
+const char* CellTip(const IFileProperties* p, int column) {
+    if (!p || column != kColumnSize || !(p->GetState() & kStateSizeCapped)) return nullptr;
+    return QT_TRANSLATE_NOOP("Keldrin",
+                             "Damaged size: the stored size was larger than the space given to the file or "
+                             "than its volume; the size shown is what can be read.");
+}
+
 bool IsFolderNode(const CFileNode* node) {
     return node && (node->GetFirstChild() || IsFolder(node->GetProperties()));
 }

@@ -899,5 +899,9 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <source>The code page &quot;%1&quot; is not known. Choose one from the list, such as CP850 or CP437.</source>
         <translation>Die Codepage &quot;%1&quot; ist unbekannt. Wählen Sie eine aus der Liste, etwa CP850 oder CP437.</translation>
     </message>
+    <message>
+        <source>Damaged size: the stored size was larger than the space given to the file or than its volume; the size shown is what can be read.</source>
+        <translation>Größe beschädigt: Die gespeicherte Größe war größer als der Platz der Datei oder als ihr Datenträger; angezeigt wird, was sich lesen lässt.</translation>
+    </message>
 </context>
 </TS>
