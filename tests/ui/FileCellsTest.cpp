@@ -9,6 +9,7 @@
 #include "engine/model/FileTree.h"
 #include "engine/model/MyFileProperties.h"
 #include "ui/controller/FileCells.h"
+#include "ui/pages/CFileListModel.h"
 
 namespace keldrin::ui {
 namespace {
@@ -105,32 +106,33 @@ TEST(FileCells, PropertyRowsFollowTheFileSystemOfTheNode) {
     CFileNode* file = CreateFileNode();
     auto* fileProps = new fat::CFATFileProperties("IMG_0001.JPG", 9000, kAttrArchive);
     fileProps->SetParentCluster(10);
-    fileProps->SetState(kStateDeleted | kStateCrossLink);
+    fileProps->SetState(kStateDeleted | kStateCrossLink | kStateSizeCapped);
     fileProps->SetStoredRuns(StoredRunList::FromExtents({{100, 2}, {200, 1}}));
     file->SetProperties(fileProps);
     volume->AddChild(file);
 
     const std::vector<PropertyRow> folderRows = PropertyRows(volume.get());
-    const std::vector<PropertyRow> expectFolder = {{"Sector Per Cluster", "8"},
-                                                   {"Start Sector", "2048"},
-                                                   {"Name", "DCIM"},
-                                                   {"Sector", "2112"},
-                                                   {"Cluster", "10"},
-                                                   {"Parent", "2"},
-                                                   {"Deleted", "No"},
-                                                   {"Lost", "No"},
-                                                   {"Cross Link", "No"},
-                                                   {"Temp", "No"}};
+    const std::vector<PropertyRow> expectFolder = {
+        {"Sector Per Cluster", "8"}, {"Start Sector", "2048"}, {"Name", "DCIM"},      {"Sector", "2112"},
+        {"Cluster", "10"},           {"Parent", "2"},          {"Deleted", "No"},     {"Lost", "No"},
+        {"Cross Link", "No"},        {"Temp", "No"},           {"Damaged size", "No"}};
     EXPECT_EQ(folderRows, expectFolder);
-    const std::vector<PropertyRow> expectFile = {{"Name", "IMG_0001.JPG"},
-                                                 {"Parent", "10"},
-                                                 {"Parent Sector", "2112"},
-                                                 {"Deleted", "Yes"},
-                                                 {"Lost", "No"},
-                                                 {"Cross Link", "Yes"},
-                                                 {"Temp", "No"},
-                                                 {"Lay out", "102: 2 - 202: 1."}};
+    const std::vector<PropertyRow> expectFile = {
+        {"Name", "IMG_0001.JPG"}, {"Parent", "10"},        {"Parent Sector", "2112"},
+        {"Deleted", "Yes"},       {"Lost", "No"},          {"Cross Link", "Yes"},
+        {"Temp", "No"},           {"Damaged size", "Yes"}, {"Lay out", "102: 2 - 202: 1."}};
     EXPECT_EQ(PropertyRows(file), expectFile);
+
+    // The list tells a cut size by a tip on the size cell, and only there.
+    EXPECT_NE(CellTip(fileProps, kColumnSize), nullptr);
+    EXPECT_EQ(CellTip(fileProps, kColumnName), nullptr);
+    EXPECT_EQ(CellTip(folderProps, kColumnSize), nullptr);
+    CFileListModel list(nullptr);
+    list.SetRows(volume.get(), {file});
+    EXPECT_TRUE(list.data(list.index(0, kColumnSize), Qt::ToolTipRole)
+                    .toString()
+                    .startsWith("Damaged size: the stored size was larger"));
+    EXPECT_FALSE(list.data(list.index(0, kColumnName), Qt::ToolTipRole).isValid());
 
     // Ext2/3 nodes have no rows of their own.
     volume->SetFileSystemType(kFsExt3);

@@ -4,19 +4,26 @@
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QKeyEvent>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTimer>
 #include <QTreeWidget>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
 
 #include "shared/ScanSettings.h"
 #include "shared/TypeFilter.h"
+#include "tests/ui/UiFixtures.h"
 #include "ui/controller/CTypeOfFileToRecoveryController.h"
 #include "ui/controller/PageIndex.h"
 #include "ui/controller/RawTypeGroups.h"
+#include "ui/controller/RecoveredTree.h"
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
+#include "ui/pages/CDeleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CTypeOfFileToRecoveryPage.h"
 #include "ui/wizard/CWizardSheet.h"
 
@@ -218,6 +225,51 @@ TEST_F(OptionDialogTest, ANegativeMaximalSizeBecomesZero) {
     EXPECT_EQ(GetScanSettings().raw.maxFileSize, 0);
 }
 
+// The code page of FAT short names: any one iconv knows is kept (named in capitals); another is
+// refused with a warning, the dialog staying open on the FAT page and the settings untouched.
+TEST(OptionDialog, TheCodePageIsCheckedBeforeItIsSaved) {
+    struct Case {
+        const char* typed;
+        const char* saved;  // null: refused
+    };
+    const Case cases[] = {
+        {"CP866", "CP866"}, {"cp437", "CP437"},        {" CP1252 ", "CP1252"}, {"CP775", "CP775"},
+        {"", nullptr},      {"NO-SUCH-PAGE", nullptr}, {"UTF-16", nullptr},
+    };
+    for (const Case& c : cases) {
+        GetScanSettings() = DefaultScanSettings();
+        testing::ScriptedPrompts prompts;
+        CAdvanceSettingMasterDlg dialog(true, nullptr);
+        QComboBox* box = dialog.CodePageBox();
+        ASSERT_TRUE(box && box->isEditable());
+        EXPECT_EQ(box->currentText(), "CP850");
+        EXPECT_GE(box->findText("CP932"), 0);
+        box->setCurrentText(c.typed);
+        dialog.PageButton(kOptionPageRaw)->click();
+        dialog.OkButton()->click();
+        if (c.saved) {
+            EXPECT_EQ(dialog.result(), QDialog::Accepted) << c.typed;
+            EXPECT_EQ(GetScanSettings().fatCodePage, c.saved);
+            EXPECT_TRUE(prompts.warned.isEmpty());
+        } else {
+            EXPECT_NE(dialog.result(), QDialog::Accepted) << c.typed;
+            EXPECT_EQ(dialog.CurrentPage(), kOptionPageFat);
+            EXPECT_EQ(GetScanSettings().fatCodePage, "CP850");
+            ASSERT_EQ(prompts.warned.size(), 1) << c.typed;
+            EXPECT_TRUE(prompts.warned[0].contains("is not known")) << prompts.warned[0].toStdString();
+        }
+    }
+    // A saved code page is shown the next time, and Default brings CP850 back.
+    GetScanSettings().fatCodePage = "CP866";
+    {
+        CAdvanceSettingMasterDlg dialog(true, nullptr);
+        EXPECT_EQ(dialog.CodePageBox()->currentText(), "CP866");
+        dialog.DefaultButton()->click();
+        EXPECT_EQ(dialog.CodePageBox()->currentText(), "CP850");
+    }
+    GetScanSettings() = DefaultScanSettings();
+}
+
 TEST_F(OptionDialogTest, TheDevicePageOpensItBeforeAScan) {
     CWizardSheet sheet(nullptr);
     sheet.Controllers().DeleteDevice().SetDiskSource([](DiskDeviceList&) {});
@@ -260,6 +312,78 @@ TEST(TypeOfFilePage, UpAndDownMoveTheChoiceBetweenTheSixButtons) {
         EXPECT_EQ(controller.GetChoice(), step.expected);
         auto* checked = page->findChild<QRadioButton*>(QString("choice%1").arg(step.expected));
         EXPECT_TRUE(checked->isChecked()) << step.expected;
+    }
+}
+
+// A 1.44 MB floppy whose one deleted file has the short name "?AF" 0x90 0x9B ".TXT": "É" and "ø"
+// in CP850, "É" and "¢" in CP437. mtools writes an ASCII name; the two bytes are set after.
+bool MakeFloppyWithOemName(const std::filesystem::path& dir, std::string& image) {
+    image = (dir / "floppy.img").string();
+    const std::filesystem::path content = dir / "content.txt";
+    std::ofstream(content) << "du lait\n";
+    const std::string at = "'" + image + "'";
+    if (std::system(("mkfs.fat -C " + at + " 1440 >/dev/null 2>&1").c_str()) != 0 ||
+        std::system(("mcopy -i " + at + " '" + content.string() + "' ::/CAFEX.TXT").c_str()) != 0 ||
+        std::system(("mdel -i " + at + " ::/CAFEX.TXT").c_str()) != 0)
+        return false;
+    std::fstream file(image, std::ios::in | std::ios::out | std::ios::binary);
+    const std::string bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    const size_t found = bytes.find("AFEX   TXT");
+    if (found == std::string::npos) return false;
+    file.seekp(static_cast<std::streamoff>(found + 2));
+    file.write("\x90\x9B", 2);
+    return static_cast<bool>(file);
+}
+
+std::vector<std::string> FileNames(const CFileNode* folder) {
+    std::vector<std::string> names;
+    for (const CFileNode* child = folder->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (child->GetFirstChild()) {
+            const std::vector<std::string> below = FileNames(child);
+            names.insert(names.end(), below.begin(), below.end());
+        } else if (child->GetProperties()) {
+            names.push_back(child->GetProperties()->GetName());
+        }
+    }
+    return names;
+}
+
+// The code page chosen in the dialog opened from the device page is the one the FAT build reads
+// the short names through.
+TEST_F(OptionDialogTest, TheFatBuildReadsShortNamesThroughTheChosenCodePage) {
+    if (std::system("command -v mkfs.fat >/dev/null && command -v mcopy >/dev/null") != 0)
+        GTEST_SKIP() << "needs mkfs.fat and mtools";
+    keldrin::testing::ScopedTempDir dir;
+    std::string image;
+    ASSERT_TRUE(MakeFloppyWithOemName(dir.path(), image));
+    struct Case {
+        const char* codePage;
+        const char* name;  // after the deleted mark
+    };
+    for (const Case& c : {Case{"CP850", "AFÉø.TXT"}, Case{"CP437", "AFÉ¢.TXT"}, Case{"CP866", "AFРЫ.TXT"}}) {
+        testing::ScriptedPrompts prompts;
+        CWizardSheet sheet(nullptr);
+        CWizardControllers& controllers = sheet.Controllers();
+        controllers.DeleteDevice().SetDiskSource([](DiskDeviceList&) {});
+        controllers.ModeSelect().SetMode(kModeDeletedFile);
+        controllers.ModeSelect().GoNext();
+        controllers.TypeOfFile().GoNext();
+        auto* page = static_cast<CDeleteRecoveryPartitionDeviceSelectPage*>(sheet.Page(kPageDeleteDevice));
+        ASSERT_TRUE(page->OpenImagePath(QString::fromStdString(image)));
+        ASSERT_TRUE(controllers.DeleteDevice().SelectEntry(0));
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<CAdvanceSettingMasterDlg*>(QApplication::activeModalWidget());
+            ASSERT_TRUE(dialog);
+            dialog->CodePageBox()->setCurrentText(c.codePage);
+            dialog->OkButton()->click();
+        });
+        page->findChild<QPushButton*>("options")->click();
+        ASSERT_EQ(GetScanSettings().fatCodePage, c.codePage);
+        sheet.Next();
+        ASSERT_EQ(sheet.CurrentIndex(), kPageFileSelect) << c.codePage;
+        const std::vector<std::string> names = FileNames(controllers.FileSelect().Tree()->Copy());
+        ASSERT_EQ(names.size(), 1u) << c.codePage;
+        EXPECT_EQ(names[0].substr(1), c.name) << names[0];
     }
 }
 

@@ -11,6 +11,7 @@
 #include "engine/devices/VolumeEntry.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/MyFileProperties.h"
+#include "engine/raw/RAWFileProperties.h"
 #include "tests/ui/UiFixtures.h"
 #include "ui/controller/CFileSelectController.h"
 #include "ui/controller/CSaveFileController.h"
@@ -75,22 +76,36 @@ class SaveControllerTest : public ::testing::Test {
         fileSelect_.SetPrevious(&source_);
         result_.SetReturnTarget(&fileSelect_);
     }
+    // A deleted file without data, of size bytes.
+    static std::unique_ptr<IFileProperties> DeletedFile(const char* name, uint64_t size) {
+        MyFileRecord record;
+        record.SetName(name);
+        record.size = size;
+        record.state = kStateDeleted;
+        record.typeCode = kTypeCodeFileSystem;
+        return std::make_unique<CMyFileProperties>(record);
+    }
     // A tree of one file of size bytes, ticked when checked.
     void GiveTree(uint64_t size, bool checked) {
+        std::vector<std::unique_ptr<IFileProperties>> files;
+        files.push_back(DeletedFile("big.bin", size));
+        GiveFiles(std::move(files), checked);
+    }
+    // A volume of these files, all shown and ticked when checked.
+    void GiveFiles(std::vector<std::unique_ptr<IFileProperties>> files, bool checked) {
         TreeOwner<CFileSystemNode> built(CreateFileSystemNode());
         MyFileRecord record;
         record.SetName("volume");
         record.attributes = kAttrFolder;
         record.typeCode = kTypeCodeFileSystem;
         built->SetProperties(new CMyFileProperties(record));
-        CFileNode* file = CreateFileNode();
-        record.SetName("big.bin");
-        record.attributes = 0;
-        record.size = size;
-        record.state = kStateDeleted;
-        file->SetProperties(new CMyFileProperties(record));
-        built->AddChild(file);
-        CFileStateFilter filter(kStateDeleted);
+        built->SetVolumeLocation(0, 1);
+        for (std::unique_ptr<IFileProperties>& properties : files) {
+            CFileNode* file = CreateFileNode();
+            file->SetProperties(properties.release());
+            built->AddChild(file);
+        }
+        CFileStateFilter filter(-1);
         CFilteredTreeBuilder filtered(&filter);
         FilteredCopyOwner copy(filtered.Build(built.get()));
         auto tree = RecoveredTree::Make(std::move(built), std::move(copy));
@@ -150,8 +165,14 @@ TEST_F(SaveControllerTest, TheSameDriveIsAskedAndNoKeepsThePage) {
     EXPECT_EQ(host_.Current(), kPageFileSelect);
 }
 
+// Files that each fit in the free space but not all together: the copy is refused, nothing made.
 TEST_F(SaveControllerTest, ADestinationWithoutEnoughSpaceIsRefused) {
-    GiveTree(uint64_t{1} << 62, true);
+    const uint64_t free = platform::QueryDriveSpace(dir_.path().string()).available;
+    ASSERT_GT(free, 4u);
+    std::vector<std::unique_ptr<IFileProperties>> files;
+    files.push_back(DeletedFile("a.bin", free / 4 * 3));
+    files.push_back(DeletedFile("b.bin", free / 4 * 3));
+    GiveFiles(std::move(files), true);
     ASSERT_TRUE(fileSelect_.GoNext());
     save_.SetPath((dir_.path() / "out").string());
     EXPECT_TRUE(save_.Space().known);
@@ -159,6 +180,7 @@ TEST_F(SaveControllerTest, ADestinationWithoutEnoughSpaceIsRefused) {
     EXPECT_EQ(host_.warnings, std::vector<std::string>{msg::kFreeSpaceShort});
     EXPECT_EQ(host_.Current(), kPageSaveFile);
     EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out"));
+    EXPECT_EQ(fileSelect_.Statistics().checkedFiles, 2u);
 }
 
 // A file the copy could not write is named on the result page with its reason: here a deleted
@@ -183,6 +205,63 @@ TEST_F(SaveControllerTest, TheResultPageNamesEveryFileNotRecovered) {
     EXPECT_EQ(page.FailuresLine()->text(), "Files not recovered: 1");
     ASSERT_EQ(page.Failures()->count(), 1);
     EXPECT_EQ(page.Failures()->item(0)->text(), "volume/big.bin: read error");
+}
+
+// One file larger than all the free space (here a size from damaged metadata) does not stop the
+// copy: it is left out and named on the result page, the others are written, and the ticks stay
+// as the user left them.
+TEST_F(SaveControllerTest, AFileLargerThanAllTheFreeSpaceIsLeftOutAndNamed) {
+    const std::filesystem::path image = dir_.path() / "blank.img";
+    std::ofstream(image, std::ios::binary) << std::string(4096, 'k');
+    source_.volume.device = std::make_unique<CImageFileDevice>(image.string());
+    ASSERT_TRUE(source_.volume.device->Open());
+    std::vector<std::unique_ptr<IFileProperties>> files;
+    files.push_back(CRAWFileProperties::MakeFile("small.bin", 0, 10));
+    files.push_back(DeletedFile("huge.bin", uint64_t{1} << 62));
+    files.push_back(CRAWFileProperties::MakeFile("other.bin", 1, 20));
+    GiveFiles(std::move(files), true);
+    ASSERT_TRUE(fileSelect_.GoNext());
+    const SelectionStatistics before = fileSelect_.Statistics();
+    ASSERT_EQ(before.checkedFiles, 3u);
+    save_.SetPath((dir_.path() / "out").string());
+    ASSERT_TRUE(save_.GoNext());
+    EXPECT_TRUE(host_.warnings.empty());
+    EXPECT_EQ(host_.Current(), kPageSaveResult);
+    EXPECT_EQ(save_.GetSelectedCount(), 3u);
+    EXPECT_EQ(save_.GetRecoveredCount(), 2u);
+    EXPECT_EQ(save_.GetFailures(), std::vector<std::string>{"volume/huge.bin: no space left"});
+    ASSERT_EQ(save_.GetNameCount(), 1u);
+    const std::filesystem::path made = save_.GetName(0);
+    EXPECT_EQ(std::filesystem::file_size(made / "small.bin"), 10u);
+    EXPECT_EQ(std::filesystem::file_size(made / "other.bin"), 20u);
+    EXPECT_FALSE(std::filesystem::exists(made / "huge.bin"));
+    const SelectionStatistics after = fileSelect_.Statistics();
+    EXPECT_EQ(after.checkedFiles, before.checkedFiles);
+    EXPECT_EQ(after.checkedSize, before.checkedSize);
+
+    CSaveResultPage page(result_, save_, nullptr);
+    page.OnShow();
+    EXPECT_EQ(page.ResultLine()->text(), "Some files are recovered successfully.");
+    EXPECT_EQ(page.CountLine()->text(), "Files need to recover: 3, total recovered files: 2.");
+    EXPECT_EQ(page.FailuresLine()->text(), "Files not recovered: 1");
+    ASSERT_EQ(page.Failures()->count(), 1);
+    EXPECT_EQ(page.Failures()->item(0)->text(), "volume/huge.bin: no space left");
+}
+
+// When every checked file is too large alone, nothing is written and each one is named.
+TEST_F(SaveControllerTest, OnlyFilesTooLargeAloneAreNamedAndNothingIsWritten) {
+    std::vector<std::unique_ptr<IFileProperties>> files;
+    files.push_back(DeletedFile("a.bin", uint64_t{1} << 62));
+    files.push_back(DeletedFile("b.bin", uint64_t{1} << 61));
+    GiveFiles(std::move(files), true);
+    ASSERT_TRUE(fileSelect_.GoNext());
+    save_.SetPath((dir_.path() / "out").string());
+    ASSERT_TRUE(save_.GoNext());
+    EXPECT_EQ(save_.GetSelectedCount(), 2u);
+    EXPECT_EQ(save_.GetRecoveredCount(), 0u);
+    EXPECT_EQ(save_.GetFailures().size(), 2u);
+    EXPECT_FALSE(std::filesystem::exists(dir_.path() / "out"));
+    EXPECT_EQ(fileSelect_.Statistics().checkedFiles, 2u);
 }
 
 }  // namespace

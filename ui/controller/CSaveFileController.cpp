@@ -1,5 +1,6 @@
 #include "ui/controller/CSaveFileController.h"
 
+#include "engine/output/SpaceCheck.h"
 #include "ui/controller/CFileSelectController.h"
 #include "ui/controller/DestinationCheck.h"
 #include "ui/controller/Messages.h"
@@ -41,13 +42,35 @@ bool CSaveFileController::GoNext() {
     if (refused(CheckDestinationWritable(path_))) return false;
     // Encrypted files are written in their raw form, which any file system keeps: no NTFS
     // destination is needed for them.
-    const SelectionStatistics stats = source_->Statistics();
+    CFileSystemNode* root = source_->TopRoot();
     space_ = platform::QueryDriveSpace(path_);
-    if (!space_.known || space_.available < stats.checkedSize) {
+    if (!space_.known) {
         host_.ShowWarning(msg::kFreeSpaceShort);
         return false;
     }
-    run_ = host_.RunRecovery(source_->TopRoot(), source_->GetDevice(), path_);
+    // A file larger than all the free space (often a size from damaged metadata) cannot be written
+    // whatever else is: it is left out and named on the result page while the others are copied.
+    std::vector<output::FileFailure> skipped;
+    if (space_.available < source_->Statistics().checkedSize)
+        skipped = output::UncheckFilesLargerThan(root, space_.available);
+    // The user's ticks come back after the copy, or at once when the page stays.
+    const auto restoreTicks = [&] {
+        for (const output::FileFailure& failure : skipped)
+            root->ToggleCheck(const_cast<CFileNode*>(failure.node), false);  // a node of root
+    };
+    const SelectionStatistics left = source_->Statistics();
+    if (space_.available < left.checkedSize) {
+        restoreTicks();
+        host_.ShowWarning(msg::kFreeSpaceShort);
+        return false;
+    }
+    run_ = left.checkedFiles > 0 ? host_.RunRecovery(root, source_->GetDevice(), path_) : RecoveryRun{};
+    run_.selected += static_cast<uint32_t>(skipped.size());
+    std::vector<std::string> named;
+    for (const output::FileFailure& failure : skipped)
+        named.push_back(output::PathBelow(failure.node, root) + ": " + output::FailureText(failure));
+    run_.failures.insert(run_.failures.begin(), named.begin(), named.end());
+    restoreTicks();
     target_ = path_;
     EnterNext(result_);
     return true;

@@ -29,7 +29,8 @@ class CSaveFileController final : public CWizardPageControllerBase {
     const platform::DriveSpace& Space() const { return space_; }
 
     // The checks, in order: the folder's name, the same drive as the source (asked before anything
-    // is written there), a write probe, enough free space; then the copy and the result page.
+    // is written there), a write probe, enough free space for the files that each fit alone; then
+    // the copy and the result page, which names the files larger than all the free space.
     // False keeps the page.
     bool GoNext() override;
     int GetStateKind() const override { return kStateKindSaveFile; }

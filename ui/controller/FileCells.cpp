@@ -53,6 +53,8 @@ void AddStateRows(std::vector<PropertyRow>& rows, const IFileProperties* p) {
     rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Lost"), YesNo(state & kStateLost));
     rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Cross Link"), YesNo(state & kStateCrossLink));
     rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Temp"), YesNo(state & kStateTemp));
+    // The stored size was more than the file's extents or its volume hold, and was cut to them.
+    rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Damaged size"), YesNo(state & kStateSizeCapped));
 }
 
 void AddLayout(std::vector<PropertyRow>& rows, const IDataRunList& runs, int64_t startShift) {
@@ -102,6 +104,13 @@ std::string CellText(const IFileProperties* p, int column) {
         default:
             return {};
     }
+}
+
+const char* CellTip(const IFileProperties* p, int column) {
+    if (!p || column != kColumnSize || !(p->GetState() & kStateSizeCapped)) return nullptr;
+    return QT_TRANSLATE_NOOP("Keldrin",
+                             "Damaged size: the stored size was larger than the space given to the file or "
+                             "than its volume; the size shown is what can be read.");
 }
 
 bool IsFolderNode(const CFileNode* node) {

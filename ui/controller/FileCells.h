@@ -30,6 +30,9 @@ int FileListColumnWidth(int column);
 // as the volume stored them, "2024-3-1 9:5:0"; a time of 0 (never recorded) shows nothing.
 std::string CellText(const IFileProperties* properties, int column);
 std::string FormatListTime(uint64_t fileTime);
+// The tip of a cell, null when it has none: the size of a file whose stored size was cut to what
+// its extents or volume hold says so.
+const char* CellTip(const IFileProperties* properties, int column);
 
 // A node that the folder tree shows: a folder, or anything with children.
 bool IsFolderNode(const CFileNode* node);

@@ -1,6 +1,7 @@
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
 
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileIconProvider>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -14,6 +15,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 
+#include "engine/fat/OemCodePage.h"
 #include "engine/raw/RawFileType.h"
 #include "shared/TypeFilter.h"
 #include "ui/app/Help.h"
@@ -25,6 +27,11 @@ namespace keldrin::ui {
 namespace {
 
 constexpr int kTypeRole = Qt::UserRole;
+
+// The OEM code pages met most on FAT volumes; any other one iconv knows may be typed.
+constexpr const char* kCodePages[] = {"CP437", "CP850", "CP852", "CP855",  "CP857",  "CP860", "CP861",
+                                      "CP862", "CP863", "CP865", "CP866",  "CP869",  "CP874", "CP932",
+                                      "CP936", "CP949", "CP950", "CP1250", "CP1251", "CP1252"};
 
 // The extensions shown after a type's description; a few types are known under two.
 QString ShownExtensions(int type) {
@@ -130,6 +137,18 @@ QWidget* CAdvanceSettingMasterDlg::BuildCommonPage() {
 QWidget* CAdvanceSettingMasterDlg::BuildFatPage() {
     auto* page = new QWidget(this);
     new QVBoxLayout(page);
+    auto* codePageRow = new QHBoxLayout;
+    codePageRow->addWidget(new QLabel(Keldrin::tr("Code page of short names:"), page));
+    fatCodePage_ = new QComboBox(page);
+    fatCodePage_->setObjectName("fatCodePage");
+    fatCodePage_->setEditable(true);
+    fatCodePage_->setInsertPolicy(QComboBox::NoInsert);
+    for (const char* name : kCodePages) fatCodePage_->addItem(name);
+    codePageRow->addWidget(fatCodePage_);
+    codePageRow->addStretch();
+    static_cast<QVBoxLayout*>(page->layout())->addLayout(codePageRow);
+    Note(page, Keldrin::tr("The code page DOS or Windows wrote the short (8.3) names in: CP850 in western "
+                           "Europe, CP437 in the USA, CP866 for Cyrillic, CP932 for Japanese."));
     fatDate_ = AddCheck(page, "fatCheckDate", Keldrin::tr("Check DATE field of file descriptors"), false);
     fatTime_ = AddCheck(page, "fatCheckTime", Keldrin::tr("Check TIME field of file descriptors"), false);
     fatThird_ = AddCheck(page, "fatThirdOption", "", false);
@@ -214,6 +233,7 @@ void CAdvanceSettingMasterDlg::Load() {
     fatThird_->setChecked(working_.fatThirdOption);
     fatFirstCopy_->setChecked(working_.fatUseFirstCopy);
     fatSecondCopy_->setChecked(working_.fatUseSecondCopy);
+    fatCodePage_->setCurrentText(QString::fromStdString(working_.fatCodePage));
     ntfsVolumeSize_->setChecked(working_.ntfsVolumeSizeFromFiles);
     ntfsMft_->setChecked(working_.ntfsUseMftFile);
     ntfsMftOnly_->setChecked(working_.ntfsShowMftOnlyFiles);
@@ -262,9 +282,11 @@ void CAdvanceSettingMasterDlg::RestoreDefaults() {
         usePartitionTables_->setChecked(false);
         extensiveSearch_->setChecked(false);
     }
-    if (shown_[kOptionPageFat])
+    if (shown_[kOptionPageFat]) {
         for (QCheckBox* box : {fatDate_, fatTime_, fatThird_, fatFirstCopy_, fatSecondCopy_})
             box->setChecked(true);
+        fatCodePage_->setCurrentText(QString::fromStdString(ScanSettings().fatCodePage));
+    }
     if (shown_[kOptionPageNtfs]) {
         const ScanSettings defaults;
         ntfsVolumeSize_->setChecked(defaults.ntfsVolumeSizeFromFiles);
@@ -290,6 +312,16 @@ void CAdvanceSettingMasterDlg::OnMaxSizeEdited(const QString& text) {
 }
 
 void CAdvanceSettingMasterDlg::accept() {
+    const QString codePage = fatCodePage_->currentText().trimmed().toUpper();
+    if (shown_[kOptionPageFat] && !fat::IsKnownCodePage(codePage.toStdString())) {
+        // Names read through a code page that does not exist would all be wrong: the dialog stays.
+        ShowPage(kOptionPageFat);
+        fatCodePage_->setFocus();
+        GetPrompts().warn(this, Keldrin::tr("The code page \"%1\" is not known. Choose one from the list, "
+                                            "such as CP850 or CP437.")
+                                    .arg(codePage));
+        return;
+    }
     if (shown_[kOptionPageCommon]) {
         working_.useBootRecords = useBootRecords_->isChecked();
         working_.usePartitionTables = usePartitionTables_->isChecked();
@@ -301,6 +333,7 @@ void CAdvanceSettingMasterDlg::accept() {
         working_.fatThirdOption = fatThird_->isChecked();
         working_.fatUseFirstCopy = fatFirstCopy_->isChecked();
         working_.fatUseSecondCopy = fatSecondCopy_->isChecked();
+        working_.fatCodePage = codePage.toStdString();
     }
     if (shown_[kOptionPageNtfs]) {
         working_.ntfsVolumeSizeFromFiles = ntfsVolumeSize_->isChecked();

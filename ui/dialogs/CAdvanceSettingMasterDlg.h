@@ -7,6 +7,7 @@
 #include "shared/ScanSettings.h"
 
 class QCheckBox;
+class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
@@ -35,6 +36,8 @@ class CAdvanceSettingMasterDlg final : public QDialog {
     QPushButton* OkButton() const { return ok_; }
     QPushButton* CancelButton() const { return cancel_; }
     QTreeWidget* RawTypeTree() const { return tree_; }
+    // Editable: a code page iconv knows may be typed beside the listed ones.
+    QComboBox* CodePageBox() const { return fatCodePage_; }
 
     void accept() override;
 
@@ -73,6 +76,7 @@ class CAdvanceSettingMasterDlg final : public QDialog {
     QCheckBox* fatThird_;
     QCheckBox* fatFirstCopy_;
     QCheckBox* fatSecondCopy_;
+    QComboBox* fatCodePage_;
     QCheckBox* ntfsVolumeSize_;
     QCheckBox* ntfsMft_;
     QCheckBox* ntfsMftOnly_;

@@ -77,6 +77,10 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const {
             return p->GetCheckState() == kChecked         ? Qt::Checked
                    : p->GetCheckState() == kPartlyChecked ? Qt::PartiallyChecked
                                                           : Qt::Unchecked;
+        case Qt::ToolTipRole: {
+            const char* tip = CellTip(p, index.column());
+            return tip ? QVariant(Tr(tip)) : QVariant();
+        }
         case Qt::TextAlignmentRole:
             return index.column() == kColumnSize ? QVariant(Qt::AlignRight | Qt::AlignVCenter) : QVariant();
         default:

@@ -883,5 +883,25 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <source>Help on this page</source>
         <translation>Hilfe zu dieser Seite</translation>
     </message>
+    <message>
+        <source>Damaged size</source>
+        <translation>Größe beschädigt</translation>
+    </message>
+    <message>
+        <source>Code page of short names:</source>
+        <translation>Codepage der Kurznamen:</translation>
+    </message>
+    <message>
+        <source>The code page DOS or Windows wrote the short (8.3) names in: CP850 in western Europe, CP437 in the USA, CP866 for Cyrillic, CP932 for Japanese.</source>
+        <translation>Die Codepage, in der DOS oder Windows die Kurznamen (8.3) geschrieben hat: CP850 in Westeuropa, CP437 in den USA, CP866 für Kyrillisch, CP932 für Japanisch.</translation>
+    </message>
+    <message>
+        <source>The code page &quot;%1&quot; is not known. Choose one from the list, such as CP850 or CP437.</source>
+        <translation>Die Codepage &quot;%1&quot; ist unbekannt. Wählen Sie eine aus der Liste, etwa CP850 oder CP437.</translation>
+    </message>
+    <message>
+        <source>Damaged size: the stored size was larger than the space given to the file or than its volume; the size shown is what can be read.</source>
+        <translation>Größe beschädigt: Die gespeicherte Größe war größer als der Platz der Datei oder als ihr Datenträger; angezeigt wird, was sich lesen lässt.</translation>
+    </message>
 </context>
 </TS>
