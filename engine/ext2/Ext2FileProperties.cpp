@@ -21,6 +21,22 @@ void CExt2FileProperties::operator delete(void* block, size_t size) noexcept {
     if (block) TreePool().Free(block, size);
 }
 
+CExt2FileProperties::CExt2FileProperties(const CExt2FileProperties& other)
+    : FileSystemProperties(other),
+      link_(other.link_),
+      manyNames_(other.manyNames_),
+      name_(other.name_),
+      runs_(StoredRunList::FromBytes(other.runs_.GetBytes(), other.runs_.GetSize(),
+                                     other.runs_.GetResidentOffset())),
+      inode_(other.inode_) {}
+
+std::unique_ptr<CExt2FileProperties> CExt2FileProperties::AnotherName(std::string name) {
+    manyNames_ = true;
+    auto copy = std::make_unique<CExt2FileProperties>(*this);
+    copy->name_ = std::move(name);
+    return copy;
+}
+
 std::unique_ptr<IDataRunList> CExt2FileProperties::GetDataRunList() const {
     if (link_ == kLinkInInode) return nullptr;
     std::unique_ptr<IDataRunList> decoded = runs_.GetDataRunList();

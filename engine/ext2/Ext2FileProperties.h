@@ -14,6 +14,9 @@ namespace keldrin::ext2 {
 class CExt2FileProperties final : public FileSystemProperties<kPropertiesExt2> {
   public:
     CExt2FileProperties() = default;
+    // Everything, the stored runs copied (they are a few bytes).
+    CExt2FileProperties(const CExt2FileProperties& other);
+    CExt2FileProperties& operator=(const CExt2FileProperties&) = delete;
 
     // A volume gives one of these per inode: they come from the tree pool, like the nodes.
     static void* operator new(size_t size);
@@ -29,6 +32,12 @@ class CExt2FileProperties final : public FileSystemProperties<kPropertiesExt2> {
         mark_ = static_cast<uint8_t>(value);
         return 1;
     }
+
+    uint64_t GetLinkKey() const override { return manyNames_ ? inode_ : 0; }
+
+    // Another name of this file (a hard link): a copy of everything but the name, freed on its
+    // own, so each name is a node of its own. Both are marked as names of one inode.
+    std::unique_ptr<CExt2FileProperties> AnotherName(std::string name);
 
     void SetName(std::string name) { name_ = std::move(name); }
     void SetStoredRuns(StoredRunList runs) { runs_ = std::move(runs); }
@@ -57,6 +66,7 @@ class CExt2FileProperties final : public FileSystemProperties<kPropertiesExt2> {
     static constexpr uint8_t kLinkInInode = 2;
 
     uint8_t link_ = kNotLink;  // fills the tail of the shared fields
+    bool manyNames_ = false;   // the inode has other names in the tree
     std::string name_;
     StoredRunList runs_;
     uint32_t inode_ = 0;

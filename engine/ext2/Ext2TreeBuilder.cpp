@@ -69,6 +69,7 @@ class Ext2TreeBuilder {
     void ReadInodes();
     void SortNamesByInode();
     bool ResolveNames();
+    void AddOtherNames(CFileNode* file, size_t begin, size_t end, int64_t chosen);
     bool AttachDirectoryTree();
     FolderRecord* Folder(uint32_t inode);
     CFileNode* FolderNode(uint32_t inode);
@@ -193,6 +194,7 @@ bool Ext2TreeBuilder::ResolveNames() {
             const NameRecord& r = tables_.names[static_cast<size_t>(chosen)];
             FolderNode(r.folder)->AddChild(file);
             Name(file, chosen);
+            if (chosen == live) AddOtherNames(file, i, end, chosen);
         } else if (folder) {
             folder->rootName = root;
             if (back >= 0) {
@@ -209,6 +211,25 @@ bool Ext2TreeBuilder::ResolveNames() {
     for (FolderRecord& f : tables_.folders)
         if (f.name < 0) f.parent = f.dotDot;
     return true;
+}
+
+// Every other live entry naming the file is a hard link: a node of its own in its folder, with
+// properties of its own (a copy, so nothing is shared that could be freed twice). Folders have
+// no hard links; a deleted file keeps the one name it was found under.
+void Ext2TreeBuilder::AddOtherNames(CFileNode* file, size_t begin, size_t end, int64_t chosen) {
+    for (size_t k = begin; k < end; ++k) {
+        const NameRecord& r = tables_.names[k];
+        if (static_cast<int64_t>(k) == chosen || r.fromSlack) continue;
+        CFileNode* folder = FolderNode(r.folder);
+        if (!folder) continue;
+        CFileNode* node = CreateFileNode();
+        if (!node) throw std::bad_alloc();
+        node->SetProperties(
+            PropertiesOf(file)
+                ->AnotherName(std::string(tables_.nameText.data() + r.NameOffset(), r.nameLength))
+                .release());
+        folder->AddChild(node);
+    }
 }
 
 bool Ext2TreeBuilder::AttachDirectoryTree() {

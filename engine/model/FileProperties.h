@@ -78,6 +78,10 @@ class IFileProperties {
     virtual uint32_t GetMark() const = 0;
     virtual uint32_t SetMark(uint32_t value) = 0;
     virtual int GetPropertiesKind() const = 0;
+    // The file's number among its volume's files when the file has more than one name (each name
+    // is a node of its own), so that the names can be written as links to one file; 0 for a file
+    // of one name.
+    virtual uint64_t GetLinkKey() const { return 0; }
 };
 
 // The size a reader keeps of a stored one that damage may have changed: at most limit, what the

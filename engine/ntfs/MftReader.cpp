@@ -251,6 +251,10 @@ void CMftReader::ParseRecord(std::span<uint8_t> bytes, int64_t sector, int64_t n
                                              : ParentOfNames(base.FindAttribute(kAttrFileName, 0),
                                                              base.FindAttribute(kAttrFileName, 1));
     if (record.parent == kUnknownRecord) record.parent = facts.parent;
+    // Each other name (a hard link) becomes an entry of its own in its folder.
+    std::vector<OtherName> others;
+    if (!record.folder)
+        record.parent = CreateOtherNameProperties(*properties, record.parent, set, attributes, others);
     // Each named stream becomes an entry beside its file, in the same folder.
     std::vector<std::unique_ptr<CNTFSFileProperties>> streams;
     CreateStreamProperties(*properties, set, attributes, clusterBytes, streams);
@@ -265,6 +269,14 @@ void CMftReader::ParseRecord(std::span<uint8_t> bytes, int64_t sector, int64_t n
         CNTFSBuildRecord entry;
         entry.parent = parent;
         entry.properties = std::move(stream);
+        entry.recordNumber = recordNumber;
+        into.Append(std::move(entry));
+    }
+    for (OtherName& other : others) {
+        if (into.IsFull()) break;
+        CNTFSBuildRecord entry;
+        entry.parent = other.parent;
+        entry.properties = std::move(other.properties);
         entry.recordNumber = recordNumber;
         into.Append(std::move(entry));
     }

@@ -16,7 +16,7 @@ static_assert(sizeof(CNTFSFileProperties) % alignof(NTFSExtensionRecord) == 0);
 
 std::unique_ptr<CNTFSFileProperties> CNTFSFileProperties::InitFromRecord(const NTFSPropertiesRecord& record) {
     constexpr size_t kMax16 = std::numeric_limits<uint16_t>::max();
-    if (record.name.size() > kMax16 || record.extensionRecords.size() > kMax16) return nullptr;
+    if (record.name.size() > kMax16 || record.extensionRecords.size() > kMax16 / 2) return nullptr;
     const StoredRunList& runs = record.storedRuns;
     const size_t bytes = BlockSize(record.extensionRecords.size(), record.name.size(), runs.GetSize());
     void* block = TreePool().Allocate(bytes);
@@ -40,7 +40,8 @@ CNTFSFileProperties::CNTFSFileProperties(const NTFSPropertiesRecord& record)
       recordSector_(record.recordSector),
       runBytes_(record.storedRuns.GetSize()),
       residentOffset_(record.storedRuns.IsEmpty() ? 0 : record.storedRuns.GetResidentOffset()),
-      extensionCount_(static_cast<uint16_t>(record.extensionRecords.size())) {
+      extensionCount_(static_cast<uint16_t>(record.extensionRecords.size())),
+      manyNames_(record.manyNames ? 1 : 0) {
     SetTimes(record.creationTime, record.modificationTime, record.accessTime);
     state_ = record.state;
     checkState_ = record.checkState;

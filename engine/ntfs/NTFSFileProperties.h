@@ -38,6 +38,8 @@ struct NTFSPropertiesRecord {
     // name after the file's own name and a ":"; 0 for a file or folder. A stream name is at most
     // 255 UTF-16 units, so it never has more characters than that.
     uint8_t streamCharacters = 0;
+    // The record gives the file other names, each a node with properties of its own.
+    bool manyNames = false;
 };
 
 // Trees hold millions of these, so each is one block of the tree pool: the fixed fields, then the
@@ -45,7 +47,7 @@ struct NTFSPropertiesRecord {
 // needs. That is why they are made only by InitFromRecord and cannot be copied.
 class CNTFSFileProperties final : public FileSystemProperties<kPropertiesNtfs> {
   public:
-    // Null when memory runs out or a field does not fit: a name over 65535 bytes or over 65535
+    // Null when memory runs out or a field does not fit: a name over 65535 bytes or over 32767
     // extension records (an attribute list names far fewer).
     static std::unique_ptr<CNTFSFileProperties> InitFromRecord(const NTFSPropertiesRecord& record);
 
@@ -65,6 +67,10 @@ class CNTFSFileProperties final : public FileSystemProperties<kPropertiesNtfs> {
     // (SetFileSize: the reader corrects sizes that the name records got wrong.)
     int64_t GetRecordSector() const { return recordSector_; }
     std::span<const NTFSExtensionRecord> GetExtensionRecords() const;
+
+    // The record when it gives the file more than one name (hard links); 0 otherwise.
+    uint64_t GetLinkKey() const override { return manyNames_ ? static_cast<uint64_t>(recordSector_) : 0; }
+    void SetManyNames() { manyNames_ = 1; }
 
     // A named data stream of a file, listed beside it as "FILE:STREAM".
     bool IsStream() const { return streamCharacters_ != 0; }
@@ -89,7 +95,8 @@ class CNTFSFileProperties final : public FileSystemProperties<kPropertiesNtfs> {
     int64_t recordSector_;
     uint32_t runBytes_;
     uint16_t residentOffset_;
-    uint16_t extensionCount_;
+    uint16_t extensionCount_ : 15;
+    uint16_t manyNames_ : 1;
 };
 
 }  // namespace keldrin

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/model/Extent.h"
@@ -150,6 +152,7 @@ void GatherAttributes(const FileRecordSet& record, RecordAttributes& out) {
                 if (!o->standardInformation) o->standardInformation = a;
                 break;
             case kAttrFileName:
+                ++o->nameCount;
                 if (!o->names[0]) {
                     o->names[0] = a;
                 } else if (!o->names[1]) {
@@ -342,6 +345,65 @@ void CreateStreamProperties(const CNTFSFileProperties& file, const FileRecordSet
         p.extensionRecords.assign(extensions.begin(), extensions.end());
         if (auto properties = CNTFSFileProperties::InitFromRecord(p)) out.push_back(std::move(properties));
     }
+}
+
+int64_t CreateOtherNameProperties(CNTFSFileProperties& file, int64_t shownParent, const FileRecordSet& record,
+                                  const RecordAttributes& attributes, std::vector<OtherName>& out) {
+    if (!record.IsValid() || IsFolder(&file) || file.IsStream()) return shownParent;
+    // Most records hold one name, or a Win32 name and its DOS spelling: nothing to look for.
+    if (record.Extensions().empty()) {
+        if (attributes.nameCount < 2) return shownParent;
+        FileNameView first;
+        FileNameView second;
+        if (attributes.nameCount == 2 && ViewFileName(attributes.names[0], first) &&
+            ViewFileName(attributes.names[1], second) &&
+            (first.nameSpace == kNameDos || second.nameSpace == kNameDos))
+            return shownParent;
+    }
+    std::vector<std::pair<int64_t, std::string>> names;
+    std::set<std::pair<int64_t, std::string>> seen;
+    for (int index = 0;; ++index) {
+        FileNameView view;
+        const auto a = record.FindAttribute(kAttrFileName, index);
+        if (!a) break;
+        if (!ViewFileName(a, view) || view.nameSpace == kNameDos || view.parent < kFirstUserParent) continue;
+        std::string name;
+        platform::Utf16LeToUtf8UntilZero(view.units.data(), view.units.size() / 2, name);
+        if (name.empty() || !seen.emplace(view.parent, name).second) continue;
+        names.emplace_back(view.parent, std::move(name));
+    }
+    const std::string_view shownName = file.GetName();
+    // The shown name is the one of its text in its folder, else the first of its text.
+    auto shown = std::find_if(names.begin(), names.end(),
+                              [&](const auto& n) { return n.first == shownParent && n.second == shownName; });
+    if (shown == names.end())
+        shown =
+            std::find_if(names.begin(), names.end(), [&](const auto& n) { return n.second == shownName; });
+    if (shown == names.end() || names.size() < 2) return shownParent;
+    const int64_t parent = shown->first;
+
+    NTFSPropertiesRecord p;
+    p.size = file.GetFileSize();
+    p.attributes = file.GetAttributes();
+    p.creationTime = file.GetCreationTime();
+    p.modificationTime = file.GetModificationTime();
+    p.accessTime = file.GetAccessTime();
+    p.state = file.GetState();
+    p.recordSector = file.GetRecordSector();
+    const auto extensions = file.GetExtensionRecords();
+    p.extensionRecords.assign(extensions.begin(), extensions.end());
+    p.manyNames = true;
+    for (auto n = names.begin(); n != names.end(); ++n) {
+        if (n == shown || !PassesTypeFilter(n->second.c_str(), false)) continue;
+        p.name = n->second;
+        // Each copy holds the runs itself: they are a few bytes, and no two nodes share them.
+        p.storedRuns = StoredRunList::FromBytes(file.GetStoredRunBytes(), file.GetStoredRunSize(),
+                                                file.GetResidentOffset());
+        if (auto properties = CNTFSFileProperties::InitFromRecord(p))
+            out.push_back({n->first, std::move(properties)});
+    }
+    if (!out.empty()) file.SetManyNames();
+    return parent;
 }
 
 }  // namespace keldrin::ntfs

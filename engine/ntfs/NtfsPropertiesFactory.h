@@ -45,6 +45,7 @@ struct RecordAttributes {
     size_t dataCount = 0;
     bool searchData = false;
     bool namedData = false;  // the base record holds a named $DATA (a stream)
+    int nameCount = 0;       // the $FILE_NAMEs of the base record, when it has no extensions
 };
 void GatherAttributes(const FileRecordSet& record, RecordAttributes& out);
 
@@ -72,5 +73,22 @@ std::unique_ptr<CNTFSFileProperties> CreateNtfsProperties(int64_t recordSector, 
 void CreateStreamProperties(const CNTFSFileProperties& file, const FileRecordSet& record,
                             const RecordAttributes& attributes, int64_t clusterBytes,
                             std::vector<std::unique_ptr<CNTFSFileProperties>>& out);
+
+// A name of a file other than the one its properties show (a hard link), as properties of its
+// own and the folder record it is in.
+struct OtherName {
+    int64_t parent = kUnknownRecord;
+    std::unique_ptr<CNTFSFileProperties> properties;
+};
+
+// The other names record gives file, shown under shownParent: every Win32 or POSIX $FILE_NAME of
+// the set, extension records included, whose folder or text differs from the shown name's. A DOS
+// name is the short spelling of a Win32 one, no name of its own. Each is a copy of file's
+// properties under that name (sharing nothing with it), judged by the type filter; folders have
+// none. When there are any, file and each copy are marked as names of one record. Answers the
+// folder the shown name is in: shownParent, or the folder of the $FILE_NAME that gave the shown
+// text when shownParent is another name's.
+int64_t CreateOtherNameProperties(CNTFSFileProperties& file, int64_t shownParent, const FileRecordSet& record,
+                                  const RecordAttributes& attributes, std::vector<OtherName>& out);
 
 }  // namespace keldrin::ntfs

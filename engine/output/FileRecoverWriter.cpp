@@ -443,6 +443,24 @@ int CFileRecoverWriter::RecoverLinkAt(const ext2::CExt2FileProperties& link, int
     return kOutcomeSuccess;
 }
 
+bool CFileRecoverWriter::LinkToWritten(CFileNode* node, int folder, const std::string& name, int& outcome) {
+    const IFileProperties* properties = node->GetProperties();
+    if (properties->GetLinkKey() == 0) return false;
+    const auto first = writtenLinks_.find(
+        {node->GetVolumeLocation().firstSector, properties->GetPropertiesKind(), properties->GetLinkKey()});
+    if (first == writtenLinks_.end()) return false;
+    // The empty file that settled the name makes way for the link; a failed link leaves the name
+    // free for the copy, which creates it again.
+    ::unlinkat(folder, name.c_str(), 0);
+    if (::linkat(AT_FDCWD, first->second.c_str(), folder, name.c_str(), 0) != 0) return false;
+    outcome = kOutcomeSuccess;
+    if (callback_ &&
+        (callback_->SetCurrentFile(properties->GetName()) == kCancelled ||
+         Report(properties->GetFileSize()) == kOutcomeCancelled || callback_->AddFiles(1) == kCancelled))
+        outcome = kOutcomeCancelled;
+    return true;
+}
+
 int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& folderPath, int folderError) {
     // One open folder at a time, the one the walk is in: files and folders are made relative to
     // it, so a path longer than the system allows still lands at its depth. Leaving a folder the
@@ -552,7 +570,14 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
             }
             continue;
         }
-        const int outcome = RecoverFileAt(child, current.Get(), made, JoinPath(path, made));
+        int outcome = kOutcomeSuccess;
+        if (!LinkToWritten(child, current.Get(), made, outcome)) {
+            outcome = RecoverFileAt(child, current.Get(), made, JoinPath(path, made));
+            if (outcome == kOutcomeSuccess && properties->GetLinkKey() != 0)
+                writtenLinks_.try_emplace({child->GetVolumeLocation().firstSector,
+                                           properties->GetPropertiesKind(), properties->GetLinkKey()},
+                                          lastWritten_);
+        }
         if (outcome == kOutcomeCancelled) return kOutcomeCancelled;
         if (outcome == kOutcomeFailure)
             AddFailure(child, JoinPath(path, made), failureReason_, failureError_);

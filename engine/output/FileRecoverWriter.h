@@ -3,7 +3,9 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
@@ -81,6 +83,10 @@ class CFileRecoverWriter {
     int CopyPlain(uint64_t start, uint64_t clusters, bool zeros, uint64_t& remaining, COutputFile& out);
     // The first size bytes of a file's runs, when every sector of them reads (a link's target).
     bool ReadSmallData(IDataRunList& list, uint64_t size, std::string& data);
+    // Another name of a file this walk has written (same volume, same link key): made as a hard
+    // link to it in place of the empty file name. False when the file was not written or the link
+    // cannot be made (another file system, a path past the system's limit): then it is copied.
+    bool LinkToWritten(CFileNode* node, int folder, const std::string& name, int& outcome);
     // An Ext2/3 symbolic link made as a link with its stored target, in place of name.
     int RecoverLinkAt(const ext2::CExt2FileProperties& link, int folder, const std::string& name);
 
@@ -99,6 +105,8 @@ class CFileRecoverWriter {
     std::vector<uint8_t> buffer_;
     std::vector<uint8_t> unit_;
     std::vector<uint8_t> decoded_;
+    // Where the first name of each file of many names went: volume start, properties kind, key.
+    std::map<std::tuple<int64_t, int, uint64_t>, std::string> writtenLinks_;
 };
 
 }  // namespace keldrin::output

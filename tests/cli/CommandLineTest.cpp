@@ -211,5 +211,54 @@ TEST(CommandLine, ScanBuildsTheTreesOfTheFileSystemsFound) {
     }
 }
 
+// Ext2/3 hard links, end to end: every name is listed, and recovered as links to one file when
+// all are written, or as a copy when only one name is chosen.
+TEST(CommandLine, Ext2HardLinksAreListedAndRecoveredAsLinks) {
+    if (!HaveTool("mke2fs")) GTEST_SKIP() << "needs mke2fs";
+    namespace fs = std::filesystem;
+    ScopedTempDir dir;
+    const fs::path tree = dir.path() / "tree";
+    fs::create_directories(tree / "d");
+    std::ofstream(tree / "a") << "hello\n";
+    fs::create_hard_link(tree / "a", tree / "c");
+    fs::create_hard_link(tree / "a", tree / "d" / "b");
+    std::ofstream(tree / "one") << "x\n";
+    const fs::path image = dir.path() / "hard.img";
+    ASSERT_TRUE(Shell("mke2fs -q -F -t ext2 -b 1024 -d '" + tree.string() + "' '" + image.string() +
+                      "' 2M >/dev/null 2>&1"));
+    const CliRun listing = RunCli({"ls", image.string(), "--all"});
+    EXPECT_EQ(listing.status, 0) << listing.err;
+    for (const char* name : {"\ta\n", "\tc\n", "\td/b\n", "\tone\n"})
+        EXPECT_NE(listing.out.find(name), std::string::npos) << name << " in\n" << listing.out;
+
+    struct Case {
+        std::vector<std::string> options;
+        std::vector<std::string> written;
+        nlink_t links;  // of each written name of the linked file
+    } cases[] = {
+        {{"--all"}, {"a", "c", "d/b"}, 3},
+        {{"--all", "--path", "d"}, {"d/b"}, 1},
+    };
+    int run = 0;
+    for (const Case& c : cases) {
+        const fs::path out = dir.path() / ("out" + std::to_string(run++));
+        std::vector<std::string> arguments{"recover", image.string(), "--out", out.string()};
+        arguments.insert(arguments.end(), c.options.begin(), c.options.end());
+        const CliRun recover = RunCli(arguments);
+        EXPECT_EQ(recover.status, 0) << recover.err;
+        struct stat first {};
+        ASSERT_EQ(::stat((out / "Ext2" / c.written[0]).c_str(), &first), 0);
+        for (const std::string& name : c.written) {
+            const fs::path made = out / "Ext2" / name;
+            struct stat st {};
+            ASSERT_EQ(::stat(made.c_str(), &st), 0) << name;
+            EXPECT_EQ(st.st_ino, first.st_ino) << name;
+            EXPECT_EQ(st.st_nlink, c.links) << name;
+            std::ifstream in(made);
+            EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "hello\n") << name;
+        }
+    }
+}
+
 }  // namespace
 }  // namespace keldrin::testing

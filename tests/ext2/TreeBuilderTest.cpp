@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 
 #include "engine/ext2/Ext2TreeBuilder.h"
 #include "engine/ext2/Ext2VolumeEntry.h"
@@ -232,6 +233,56 @@ TEST_F(TreeBuilderTest, WorkerBuildMatchesAndDamageGivesAPartialTree) {
     TreeOwner<CFileSystemNode> partial(BuildExt2VolumeTree(&short_, 0, nullptr));
     ASSERT_TRUE(partial);
     EXPECT_EQ(partial->GetFirstChild(), nullptr);
+}
+
+// Hard links: one inode named in two folders, one named 100 times in one folder, and a file of
+// one name beside them. Every name is a node of its own with its own properties.
+TEST(Ext2HardLinks, EveryNameIsListed) {
+    if (!test::Shell("command -v mke2fs")) GTEST_SKIP() << "e2fsprogs is not installed";
+    keldrin::testing::ScopedTempDir dir;
+    const auto staging = dir.path() / "staging";
+    Write(staging / "orig.txt", Bytes{'l', 'i', 'n', 'k'});
+    Write(staging / "single.txt", Bytes{'s'});
+    std::filesystem::create_directories(staging / "docs");
+    std::filesystem::create_hard_link(staging / "orig.txt", staging / "docs" / "other.txt");
+    Write(staging / "many" / "n0", Bytes(1500, 'm'));
+    for (int i = 1; i < 100; ++i)
+        std::filesystem::create_hard_link(staging / "many" / "n0",
+                                          staging / "many" / ("n" + std::to_string(i)));
+    const auto image = dir.path() / "links.img";
+    ASSERT_TRUE(test::MakeImage(image, "-t ext2 -b 1024 -N 64", staging, 2048));
+    const Bytes bytes = test::ReadFile(image);
+    test::MemoryDevice device(bytes);
+    const auto fs = CExt2FileSystem::Open(&device, kSuperBlockSector);
+    ASSERT_TRUE(fs);
+    TreeOwner<CFileSystemNode> root(BuildExt2Tree(*fs, nullptr, 0));
+    ASSERT_TRUE(root);
+
+    struct Case {
+        std::vector<std::string> names;
+        Bytes content;
+    };
+    Case many{{}, Bytes(1500, 'm')};
+    for (int i = 0; i < 100; ++i) many.names.push_back("many/n" + std::to_string(i));
+    const Case cases[] = {{{"orig.txt", "docs/other.txt"}, Bytes{'l', 'i', 'n', 'k'}}, many};
+    for (const Case& c : cases) {
+        std::set<const IFileProperties*> distinct;
+        const uint32_t inode = Props(FindPath(root.get(), c.names[0]))->GetInodeNumber();
+        for (const std::string& name : c.names) {
+            CFileNode* node = FindPath(root.get(), name);
+            ASSERT_TRUE(node) << name;
+            EXPECT_EQ(Props(node)->GetInodeNumber(), inode) << name;
+            EXPECT_EQ(node->GetProperties()->GetLinkKey(), inode) << name;
+            EXPECT_EQ(test::CopyOut(bytes, node), c.content) << name;
+            distinct.insert(node->GetProperties());
+        }
+        EXPECT_EQ(distinct.size(), c.names.size()) << c.names[0];
+    }
+    size_t inMany = 0;
+    for (CFileNode* c = FindPath(root.get(), "many")->GetFirstChild(); c; c = c->GetNextSibling()) ++inMany;
+    EXPECT_EQ(inMany, 100u);
+    // A file of one name is no link.
+    EXPECT_EQ(Props(FindPath(root.get(), "single.txt"))->GetLinkKey(), 0u);
 }
 
 TEST(Ext2RootName, LabelCharactersBecomeUnderscores) {

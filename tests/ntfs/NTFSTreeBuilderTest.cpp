@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -280,6 +281,90 @@ TEST(NTFSTreeBuilder, NamedStreamsAreEntriesBesideTheirFiles) {
     EXPECT_NE(secret->GetResidentOffset(),
               Child(root.get(), "ads.txt")->GetProperties()->GetDataRunList()->GetResidentOffset())
         << "each value where it lies in the record";
+}
+
+// Every Win32 or POSIX name of a record is an entry of its own in its folder, each with its own
+// properties of the same record; DOS names are spellings of a Win32 one.
+TEST(NTFSTreeBuilder, EveryNameOfARecordIsListed) {
+    FakeVolume v;
+    v.Put(80, UserRecord(80, {.name = u"many", .folder = true}));
+    v.Put(81, UserRecord(81, {.name = u"Docs", .folder = true}));
+    // Names in one record: Win32 with its DOS spelling in the root, a POSIX link in Docs.
+    v.Put(90, UserRecord(90, {.name = u"a.txt", .residentBytes = 4})
+                  .AddFileName({.name = u"A~1.TXT", .nameSpace = 2})
+                  .AddFileName({.parent = Ref(81), .name = u"b.txt", .nameSpace = 0}));
+    // Two POSIX names: each goes into the folder of its own $FILE_NAME.
+    v.Put(91, UserRecord(91, {.name = u"c.txt", .residentBytes = 4, .nameSpace = 0})
+                  .AddFileName({.parent = Ref(81), .name = u"d.txt", .nameSpace = 0}));
+    v.Put(92, UserRecord(92, {.name = u"single.txt", .residentBytes = 4}));
+    // 100 names in the extension records 65 to 74 of record 64, ten in each.
+    std::vector<std::string> hundred;
+    std::vector<std::u16string> names16;
+    for (int i = 0; i < 100; ++i) {
+        hundred.push_back("n" + std::to_string(i));
+        names16.emplace_back(hundred.back().begin(), hundred.back().end());
+    }
+    RecordBuilder base;
+    base.Number(64).AddStandardInformation(0x20).Add(
+        test::ResidentAttribute(0x20, test::AttributeListValue({{0x10, Ref(64)},
+                                                                {0x30, Ref(65)},
+                                                                {0x30, Ref(66)},
+                                                                {0x30, Ref(67)},
+                                                                {0x30, Ref(68)},
+                                                                {0x30, Ref(69)},
+                                                                {0x30, Ref(70)},
+                                                                {0x30, Ref(71)},
+                                                                {0x30, Ref(72)},
+                                                                {0x30, Ref(73)},
+                                                                {0x30, Ref(74)},
+                                                                {0x80, Ref(64)}})));
+    base.Add(test::DataAttribute({{200, 2}}, 5000));
+    v.Put(64, base);
+    for (int r = 0; r < 10; ++r) {
+        RecordBuilder names;
+        names.Number(static_cast<uint32_t>(65 + r)).Base(Ref(64)).Flags(1);
+        for (int i = 0; i < 10; ++i)
+            names.AddFileName(
+                {.parent = Ref(80), .name = names16[static_cast<size_t>(r * 10 + i)], .nameSpace = 0});
+        v.Put(65 + r, names);
+    }
+    TreeOwner<CFileSystemNode> root = Build(v);
+    ASSERT_TRUE(root);
+    EXPECT_EQ(Names(root.get()), (std::vector<std::string>{"Docs", "a.txt", "c.txt", "many", "single.txt"}));
+    EXPECT_EQ(Names(Child(root.get(), "Docs")), (std::vector<std::string>{"b.txt", "d.txt"}));
+    std::sort(hundred.begin(), hundred.end());
+    EXPECT_EQ(Names(Child(root.get(), "many")), hundred);
+
+    struct Case {
+        std::vector<std::pair<std::string, std::string>> names;  // folder, name
+        uint64_t size;
+    };
+    Case many{{}, 5000};
+    for (const std::string& n : hundred) many.names.emplace_back("many", n);
+    const Case cases[] = {
+        {{{"", "a.txt"}, {"Docs", "b.txt"}}, 4}, {{{"", "c.txt"}, {"Docs", "d.txt"}}, 4}, many};
+    for (const Case& c : cases) {
+        std::set<const IFileProperties*> distinct;
+        const auto at = [&](const std::pair<std::string, std::string>& n) {
+            const CFileNode* folder = n.first.empty() ? root.get() : Child(root.get(), n.first);
+            const CFileNode* node = Child(folder, n.second);
+            return node ? static_cast<const CNTFSFileProperties*>(node->GetProperties()) : nullptr;
+        };
+        const CNTFSFileProperties* first = at(c.names[0]);
+        ASSERT_TRUE(first) << c.names[0].second;
+        EXPECT_NE(first->GetLinkKey(), 0u);
+        for (const auto& n : c.names) {
+            const CNTFSFileProperties* p = at(n);
+            ASSERT_TRUE(p) << n.second;
+            EXPECT_EQ(p->GetLinkKey(), first->GetLinkKey()) << n.second;
+            EXPECT_EQ(p->GetRecordSector(), first->GetRecordSector()) << n.second;
+            EXPECT_EQ(p->GetFileSize(), c.size) << n.second;
+            EXPECT_EQ(p->GetDataRunList()->GetExtents(), first->GetDataRunList()->GetExtents()) << n.second;
+            distinct.insert(p);
+        }
+        EXPECT_EQ(distinct.size(), c.names.size()) << c.names[0].second;
+    }
+    EXPECT_EQ(Child(root.get(), "single.txt")->GetProperties()->GetLinkKey(), 0u);
 }
 
 TEST(NTFSTreeBuilder, UnreachableFilesGoToLostFiles1) {

@@ -9,13 +9,11 @@ TOOL_IMAGES = ("ext2.img", "ext3.img")
 LAYOUT_FS = ("ext2", "ext3")
 
 # Differences made on purpose, by (case name, oracle path): the reason is printed, not hidden.
-_HARDLINK = "a hard link: one inode with two names gives one node, under the name its folder gives it last"
 _TWICE = ("inode 267 is named by two deleted entries (the filler, then Fragmented/frag-deleted.bin that "
           "reused the inode and was deleted in turn): one inode is one node, under the deleted name found "
           "first (in the folder of lower inode number)")
 KNOWN = {}
 for _case in ("tools/ext2.img@0", "tools/disk-mbr.img@86016", "tools/ext3.img@0", "tools/disk-gpt.img@75776"):
-    KNOWN[(_case, "Documents/notes (hardlink).txt")] = _HARDLINK
     KNOWN[(_case, "Fragmented/fill/fill03.bin")] = _TWICE
 
 # Whole volumes that differ on purpose.

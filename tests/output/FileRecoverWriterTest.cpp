@@ -160,6 +160,51 @@ TEST(FileRecoverWriter, OnlyCheckedFilesAreWrittenAndFailuresDoNotStopTheWalk) {
     EXPECT_EQ(ReadFile(dir.path() / "Volume/kept/plain.bin"), DeviceBytes(device, 26, 9000));
 }
 
+// Names of one file (one link key on one volume) written by one walk are hard links to the first
+// one written; a name whose partners are not checked is a file of its own.
+TEST(FileRecoverWriter, NamesOfOneFileBecomeHardLinks) {
+    MemoryDevice device = PatternDevice(64);
+    auto root = MakeVolume(0, 2);
+    struct Name {
+        const char* path;
+        uint64_t key;
+        bool checked;
+    };
+    const Name names[] = {{"a", 7, true}, {"dir/b", 7, true}, {"c", 7, true},
+                          {"x", 8, true}, {"y", 8, false},    {"plain", 0, true}};
+    CFileNode* dir = AddNode(root.get(), new TestProperties("dir", 0, kAttrFolder));
+    for (const Name& n : names) {
+        const std::string path = n.path;
+        const bool inDir = path.rfind("dir/", 0) == 0;
+        auto* properties = new TestProperties(inDir ? path.substr(4) : path, 700, 0, {{4, 1}});
+        properties->linkKey = n.key;
+        if (!n.checked) properties->SetCheckState(kUnchecked);
+        AddNode(inDir ? dir : root.get(), properties);
+    }
+    ScopedTempDir dir_;
+    CountingCallback callback;
+    RecoverTreeResult result;
+    ASSERT_TRUE(RecoverTree(&callback, &device, root.get(), dir_.path().string(), &result));
+    EXPECT_EQ(result.outcome, kOutcomeSuccess);
+    EXPECT_EQ(callback.files, 5u);
+    EXPECT_EQ(callback.bytes, 5u * 700);
+    const fs::path out = dir_.path() / "Volume";
+    EXPECT_FALSE(fs::exists(out / "y"));
+    struct stat first {};
+    ASSERT_EQ(::stat((out / "a").c_str(), &first), 0);
+    EXPECT_EQ(first.st_nlink, 3u);
+    for (const Name& n : names) {
+        if (!n.checked) continue;
+        struct stat st {};
+        ASSERT_EQ(::stat((out / n.path).c_str(), &st), 0) << n.path;
+        EXPECT_EQ(st.st_ino == first.st_ino, n.key == 7) << n.path;
+        if (n.key != 7) {
+            EXPECT_EQ(st.st_nlink, 1u) << n.path;
+        }
+        EXPECT_EQ(ReadFile(out / n.path), DeviceBytes(device, 8, 700)) << n.path;
+    }
+}
+
 TEST(FileRecoverWriter, SparseRunsAndExt2HolesAreWrittenAsZeros) {
     MemoryDevice device = PatternDevice(64);
     auto root = MakeVolume(0, 2);

@@ -33,7 +33,9 @@ class TestProperties final : public IFileProperties {
     uint32_t GetMark() const override { return 0; }
     uint32_t SetMark(uint32_t) override { return 0; }
     int GetPropertiesKind() const override { return kind_; }
+    uint64_t GetLinkKey() const override { return linkKey; }
 
+    uint64_t linkKey = 0;  // nonzero: one of the names of a file of many
     uint64_t modification = 0;
     uint64_t access = 0;
 
