@@ -33,8 +33,6 @@ namespace {
 
 // A record is looked at with this many sectors readable from its first: the largest record.
 constexpr int64_t kRecordLookSectors = 16;
-// Metadata files are known by name only in records of at least this size.
-constexpr size_t kSystemFileMinBytes = 1024;
 constexpr int64_t kListBudgetSlack = 65536;
 
 // One $MFT that fits the candidate: the records it places and the build records found in it.
@@ -105,14 +103,6 @@ class NtfsClusterUse final : public IIsClusterUsed {
     int64_t clusters_;
     std::vector<std::pair<int64_t, int64_t>> used_;  // [first, end) clusters
 };
-
-// The parent of the base record's second name when 5 or more, else of its first when 5 or more.
-int64_t ParentOfNames(const std::optional<Attribute>& first, const std::optional<Attribute>& second) {
-    FileNameView name;
-    if (ViewFileName(second, name) && name.parent >= kFirstUserParent) return name.parent;
-    if (ViewFileName(first, name) && name.parent >= kFirstUserParent) return name.parent;
-    return kUnknownRecord;
-}
 
 class CompleteBuild {
   public:
@@ -255,7 +245,6 @@ class CompleteBuild {
         if (into.IsFull()) return sectors;
         if (number == kUnknownRecord) number = view.GetRecordNumber();
         if (number < 0 || number >= kMaxBuildRecordNumber) number = kUnknownRecord;
-        const uint16_t flags = view.GetFlags();
 
         // Following the attribute list costs its own sectors and a record per extension.
         const auto list = view.FindAttribute(kAttrAttributeList, 0);
@@ -270,43 +259,7 @@ class CompleteBuild {
         if (follow)
             listBudget_ -=
                 listCost + static_cast<int64_t>(set.Extensions().size()) * geometry_.SectorsPerRecord();
-        RecordAttributes attributes;
-        GatherAttributes(set, attributes);
-        if (size >= kSystemFileMinBytes && IsMetadataFile(attributes)) return sectors;
-
-        NtfsRecordFacts facts;
-        std::unique_ptr<CNTFSFileProperties> properties =
-            CreateNtfsProperties(sector, set, attributes, &facts);
-        if (!properties) return sectors;
-        const int64_t clusterBytes = perCluster_ * kSectorSize;
-        if (static_cast<int64_t>(properties->GetFileSize()) < 0 && !facts.resident) {
-            const int64_t clusters = std::max<int64_t>(facts.dataClusters, 0);
-            properties->SetFileSize(static_cast<uint64_t>(
-                clusters > INT64_MAX / clusterBytes ? INT64_MAX : clusters * clusterBytes));
-        }
-        CNTFSBuildRecord record;
-        record.folder = flags & kRecordFlagFolder;
-        const FileRecord& base = set.Base();
-        record.parent = set.Extensions().empty() ? facts.parent
-                                                 : ParentOfNames(base.FindAttribute(kAttrFileName, 0),
-                                                                 base.FindAttribute(kAttrFileName, 1));
-        if (record.parent == kUnknownRecord) record.parent = facts.parent;
-        // Each named stream becomes an entry beside its file, as in the quick build.
-        std::vector<std::unique_ptr<CNTFSFileProperties>> streams;
-        CreateStreamProperties(*properties, set, attributes, clusterBytes, streams);
-        record.properties = std::move(properties);
-        record.recordNumber = number;
-        const CNTFSBuildRecord& file = into.Append(std::move(record));
-        const int64_t parent = file.parent;
-        const int64_t fileNumber = file.recordNumber;
-        for (std::unique_ptr<CNTFSFileProperties>& stream : streams) {
-            if (into.IsFull()) break;
-            CNTFSBuildRecord entry;
-            entry.parent = parent;
-            entry.properties = std::move(stream);
-            entry.recordNumber = fileNumber;
-            into.Append(std::move(entry));
-        }
+        AppendRecordEntries(set, sector, number, size, perCluster_ * kSectorSize, into);
         return sectors;
     }
 

@@ -406,4 +406,76 @@ int64_t CreateOtherNameProperties(CNTFSFileProperties& file, int64_t shownParent
     return parent;
 }
 
+namespace {
+
+// Metadata files are known by name only in records of at least this size.
+constexpr size_t kSystemFileMinBytes = 1024;
+
+// The parent of the base record's second name when 5 or more, else of its first when 5 or more.
+int64_t ParentOfNames(const std::optional<Attribute>& first, const std::optional<Attribute>& second) {
+    FileNameView name;
+    if (ViewFileName(second, name) && name.parent >= kFirstUserParent) return name.parent;
+    if (ViewFileName(first, name) && name.parent >= kFirstUserParent) return name.parent;
+    return kUnknownRecord;
+}
+
+}  // namespace
+
+void AppendRecordEntries(const FileRecordSet& set, int64_t sector, int64_t number, size_t recordBytes,
+                         int64_t clusterBytes, BuildRecordList& into) {
+    if (into.IsFull()) return;
+    const FileRecord& base = set.Base();
+    RecordAttributes attributes;
+    GatherAttributes(set, attributes);
+    if (recordBytes >= kSystemFileMinBytes && IsMetadataFile(attributes)) return;
+
+    NtfsRecordFacts facts;
+    std::unique_ptr<CNTFSFileProperties> properties = CreateNtfsProperties(sector, set, attributes, &facts);
+    // A record without properties is never placed: keeping it would only cost memory.
+    if (!properties) return;
+    if (static_cast<int64_t>(properties->GetFileSize()) < 0 && !facts.resident && clusterBytes > 0) {
+        const int64_t clusters = std::max<int64_t>(facts.dataClusters, 0);
+        properties->SetFileSize(
+            static_cast<uint64_t>(clusters > INT64_MAX / clusterBytes ? INT64_MAX : clusters * clusterBytes));
+    }
+    CNTFSBuildRecord record;
+    record.folder = base.GetFlags() & kRecordFlagFolder;
+    // The parent is taken from the base record's own names; those of the set may lie elsewhere.
+    // Without extensions they are the names the properties came from, and facts already holds the
+    // parent they give.
+    record.parent = set.Extensions().empty() ? facts.parent
+                                             : ParentOfNames(base.FindAttribute(kAttrFileName, 0),
+                                                             base.FindAttribute(kAttrFileName, 1));
+    if (record.parent == kUnknownRecord) record.parent = facts.parent;
+    // Each other name (a hard link) becomes an entry of its own in its folder.
+    std::vector<OtherName> others;
+    if (!record.folder)
+        record.parent = CreateOtherNameProperties(*properties, record.parent, set, attributes, others);
+    // Each named stream becomes an entry beside its file, in the same folder.
+    std::vector<std::unique_ptr<CNTFSFileProperties>> streams;
+    CreateStreamProperties(*properties, set, attributes, clusterBytes, streams);
+    record.properties = std::move(properties);
+    // Numbers come from $MFT offsets within the device, far below the field's 62 bits.
+    record.recordNumber = number >= 0 && number < kMaxBuildRecordNumber ? number : kUnknownRecord;
+    const CNTFSBuildRecord& file = into.Append(std::move(record));
+    const int64_t parent = file.parent;
+    const int64_t recordNumber = file.recordNumber;
+    for (std::unique_ptr<CNTFSFileProperties>& stream : streams) {
+        if (into.IsFull()) break;
+        CNTFSBuildRecord entry;
+        entry.parent = parent;
+        entry.properties = std::move(stream);
+        entry.recordNumber = recordNumber;
+        into.Append(std::move(entry));
+    }
+    for (OtherName& other : others) {
+        if (into.IsFull()) break;
+        CNTFSBuildRecord entry;
+        entry.parent = other.parent;
+        entry.properties = std::move(other.properties);
+        entry.recordNumber = recordNumber;
+        into.Append(std::move(entry));
+    }
+}
+
 }  // namespace keldrin::ntfs

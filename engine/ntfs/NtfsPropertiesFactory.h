@@ -91,4 +91,12 @@ struct OtherName {
 int64_t CreateOtherNameProperties(CNTFSFileProperties& file, int64_t shownParent, const FileRecordSet& record,
                                   const RecordAttributes& attributes, std::vector<OtherName>& out);
 
+// The build records one file record gives, appended to into: the file itself, an entry for each
+// other name (hard link) in its folder and one for each named stream beside it. Metadata files and
+// records without usable properties give none. recordBytes is the record's size (metadata files are
+// known by name only in records of 1024 bytes or more); number is its place in $MFT, or
+// kUnknownRecord. The quick build and the scan's complete build both make their entries here.
+void AppendRecordEntries(const FileRecordSet& set, int64_t sector, int64_t number, size_t recordBytes,
+                         int64_t clusterBytes, BuildRecordList& into);
+
 }  // namespace keldrin::ntfs
