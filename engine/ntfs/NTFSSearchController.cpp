@@ -37,6 +37,14 @@ struct FolderInfo {
     int64_t sectorsPerCluster = 0;
 };
 
+// What a $MFT record and the records after it tell a candidate: where $MFT's record lies, its
+// records' size and the cluster count of $Bitmap.
+struct MftEvidence {
+    int64_t recordSector = -1;
+    uint8_t sectorsPerRecord = 2;
+    int64_t bitmapClusters = -1;
+};
+
 namespace {
 
 constexpr int64_t kSector = kSectorSize;
@@ -131,6 +139,9 @@ struct CNTFSSearchController::State {
     int64_t bitmapClusters = -1;
     std::vector<CMFTInfo> mirrRecords;
     std::set<int64_t> pairMftSectors;  // $MFT records of the pairs evaluated
+    // Pairs that found no candidate at the start they propose, by that start: a candidate made
+    // there later (a backup boot sector near the end of the disk) still takes them.
+    std::multimap<int64_t, MftEvidence> unjoinedPairs;
 
     std::multimap<int64_t, IndexSeen> indexes;  // by folder
     std::multimap<int64_t, FolderInfo> folders;
@@ -333,7 +344,15 @@ void CNTFSSearchController::ChangeFlagsAt(int64_t start, uint32_t add, uint32_t 
 }
 
 void CNTFSSearchController::AddCandidate(CandidatePtr c) {
-    if (c) candidates_.emplace(c->dataAreaStartSector, std::move(c));
+    if (!c) return;
+    // The pairs that proposed this start before it had a candidate merge now as they would have.
+    if (state_) {
+        for (auto [it, end] = state_->unjoinedPairs.equal_range(c->dataAreaStartSector); it != end; ++it) {
+            c->sourceFlags |= kFromMftMirr;
+            ApplyMftInfo(*c, it->second);
+        }
+    }
+    candidates_.emplace(c->dataAreaStartSector, std::move(c));
 }
 
 // ---- Boot sectors ----
@@ -486,17 +505,21 @@ void CNTFSSearchController::ResetMftTracker() {
 
 void CNTFSSearchController::ApplyMftInfo(CSearchedNTFSPartitionInfo& c) const {
     const State& st = *state_;
+    ApplyMftInfo(c, MftEvidence{st.mft.recordSector, st.mft.sectorsPerRecord, st.bitmapClusters});
+}
+
+void CNTFSSearchController::ApplyMftInfo(CSearchedNTFSPartitionInfo& c, const MftEvidence& e) {
     if (c.mftSector < 0) {
-        c.mftSector = st.mft.recordSector;
-        c.sectorsPerMftRecord = st.mft.sectorsPerRecord;
+        c.mftSector = e.recordSector;
+        c.sectorsPerMftRecord = e.sectorsPerRecord;
     }
-    if (st.bitmapClusters < 0 || c.sectorsPerCluster == 0) return;
+    if (e.bitmapClusters < 0 || c.sectorsPerCluster == 0) return;
     if ((c.sourceFlags & kFromFirstBootRecord) == 0) {
         c.totalClusters =
-            c.totalClusters < 0 ? st.bitmapClusters : std::min(c.totalClusters, st.bitmapClusters);
+            c.totalClusters < 0 ? e.bitmapClusters : std::min(c.totalClusters, e.bitmapClusters);
         c.partitionSectorsCount = c.totalClusters * c.sectorsPerCluster;
     }
-    c.sectorsFromSystemFiles = st.bitmapClusters * c.sectorsPerCluster;
+    c.sectorsFromSystemFiles = e.bitmapClusters * c.sectorsPerCluster;
 }
 
 // The current $MFT with its $MFTMirr, taken as the copy of the first records that lies in
@@ -528,6 +551,8 @@ void CNTFSSearchController::EvaluateMft() {
             for (auto [it, end] = candidates_.equal_range(start); it != end; ++it) ApplyMftInfo(*it->second);
         } else {
             EvaluateMftAlone();
+            if (st.unjoinedPairs.size() < kMaxScanListEntries)
+                st.unjoinedPairs.emplace(start, MftEvidence{m, st.mft.sectorsPerRecord, st.bitmapClusters});
         }
     }
     st.pairMftSectors.insert(m);
