@@ -1,7 +1,6 @@
 #include "engine/ntfs/NTFSSearchController.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <limits>
 #include <optional>
@@ -37,6 +36,14 @@ struct FolderInfo {
     int64_t sectorsPerCluster = 0;
 };
 
+// What a $MFT record and the records after it tell a candidate: where $MFT's record lies, its
+// records' size and the cluster count of $Bitmap.
+struct MftEvidence {
+    int64_t recordSector = -1;
+    uint8_t sectorsPerRecord = 2;
+    int64_t bitmapClusters = -1;
+};
+
 namespace {
 
 constexpr int64_t kSector = kSectorSize;
@@ -53,7 +60,10 @@ constexpr int kCodeAttrDef = 4;
 constexpr int kCodeBitmap = 6;
 constexpr int kCodeUpCase = 10;
 
+// A sector's first 8 bytes and the 8 bytes where it is first not zero: two cheap looks that leave
+// the full comparison to the few sectors passing both.
 struct ContentProbe {
+    uint64_t head = 0;
     size_t offset = 0;
     uint64_t value = 0;
 };
@@ -78,8 +88,10 @@ uint32_t Sig(std::span<const uint8_t> data) {
 // The boot sector's OEM field in any case, before the full rules.
 bool HasNtfsOem(std::span<const uint8_t> s) {
     static constexpr char kOem[] = "ntfs    ";
-    for (size_t i = 0; i < 8; ++i)
-        if (std::tolower(s[boot_sector::kOemId + i]) != kOem[i]) return false;
+    for (size_t i = 0; i < 8; ++i) {
+        const uint8_t c = s[boot_sector::kOemId + i];
+        if ((c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c) != kOem[i]) return false;
+    }
     return true;
 }
 
@@ -103,6 +115,17 @@ bool MakeMftInfo(const FileRecord& record, int64_t sector, CMFTInfo& out) {
 template <class T>
 void PushCapped(std::vector<T>& list, T value) {
     if (list.size() < kMaxScanListEntries) list.push_back(std::move(value));
+}
+
+// An extension of 1 to 4 characters in lower case with its length: the key of the type table.
+std::optional<uint64_t> ExtensionKey(std::string_view extension) {
+    if (extension.empty() || extension.size() > 4) return std::nullopt;
+    uint64_t key = extension.size();
+    for (const char ch : extension) {
+        const auto c = static_cast<unsigned char>(ch);
+        key = key << 8 | (c >= 'A' && c <= 'Z' ? c + ('a' - 'A') : c);
+    }
+    return key;
 }
 
 // How many of the ascending sectors lie in [first, end).
@@ -131,6 +154,9 @@ struct CNTFSSearchController::State {
     int64_t bitmapClusters = -1;
     std::vector<CMFTInfo> mirrRecords;
     std::set<int64_t> pairMftSectors;  // $MFT records of the pairs evaluated
+    // Pairs that found no candidate at the start they propose, by that start: a candidate made
+    // there later (a backup boot sector near the end of the disk) still takes them.
+    std::multimap<int64_t, MftEvidence> unjoinedPairs;
 
     std::multimap<int64_t, IndexSeen> indexes;  // by folder
     std::multimap<int64_t, FolderInfo> folders;
@@ -142,6 +168,9 @@ struct CNTFSSearchController::State {
     std::vector<TypedFile> typed;
     // Where each $AttrDef sector is first not zero: a zero sector is then never compared.
     ContentProbe attrDefProbes[kAttrDefSectors] = {};
+    std::span<const uint8_t> attrDef = StandardAttrDef();
+    std::span<const uint8_t> upCase = StandardUpCase();
+    uint64_t upCaseHeads[kUpCaseSectors] = {};  // the first 8 bytes of each $UpCase sector
     // $UpCase sectors whose first unit changes case, by the high byte they begin with.
     struct OddSector {
         uint8_t high;
@@ -149,6 +178,9 @@ struct CNTFSSearchController::State {
     };
     OddSector upCaseOdd[8] = {};
     size_t upCaseOddCount = 0;
+    // The built-in types by the key of their extension, the lowest type of a key only: looking
+    // the extension of every record up in the registry costs more than the rest of the record.
+    std::vector<std::pair<uint64_t, int>> extensionTypes;
 };
 
 CNTFSSearchController::CNTFSSearchController() = default;
@@ -169,13 +201,22 @@ bool CNTFSSearchController::BeginSearch() {
         for (probe.offset = 0; probe.offset < kSector - 8 && r.U64(probe.offset) == 0; probe.offset += 8) {
         }
         probe.value = r.U64(probe.offset);
+        probe.head = r.U64(0);
     }
     const auto upCase = StandardUpCase();
     for (size_t i = 0; i < kUpCaseSectors; ++i) {
+        state_->upCaseHeads[i] = LeReader(upCase.subspan(i * kSector, 8)).U64(0);
         const uint8_t high = upCase[i * kSector + 1];
         if (high != i && state_->upCaseOddCount < std::size(state_->upCaseOdd))
             state_->upCaseOdd[state_->upCaseOddCount++] = {high, i};
     }
+    std::vector<std::pair<uint64_t, int>>& types = state_->extensionTypes;
+    for (int type = 0; type < kRawBuiltInTypeCount; ++type) {
+        const std::optional<uint64_t> key = ExtensionKey(RawFileType::Extension(type));
+        if (key && std::none_of(types.begin(), types.end(), [&](const auto& t) { return t.first == *key; }))
+            types.emplace_back(*key, type);
+    }
+    std::sort(types.begin(), types.end());
     return true;
 }
 
@@ -227,7 +268,15 @@ bool CNTFSSearchController::AnalyzeSectors(int64_t first, int64_t count, SearchC
 
 void CNTFSSearchController::AnalyzeWindow(const uint8_t* window, int64_t windowFirst, int64_t windowSectors,
                                           int64_t from, int64_t to, SearchCounters& counters) {
+    // The first two cache lines of a sector are all most sectors need (a zero sector is told from
+    // $AttrDef's by its second); asking for them a few sectors ahead hides the wait for memory,
+    // which is most of the cost of a sector that holds nothing.
+    constexpr int64_t kAhead = 8;
     for (int64_t i = from; i < to; ++i) {
+        if (i + kAhead < windowSectors) {
+            __builtin_prefetch(window + (i + kAhead) * kSector);
+            __builtin_prefetch(window + (i + kAhead) * kSector + 64);
+        }
         const int64_t avail = std::min(kLookSectors, windowSectors - i);
         AnalyzeSector({window + i * kSector, static_cast<size_t>(avail * kSector)}, windowFirst + i,
                       counters);
@@ -333,7 +382,15 @@ void CNTFSSearchController::ChangeFlagsAt(int64_t start, uint32_t add, uint32_t 
 }
 
 void CNTFSSearchController::AddCandidate(CandidatePtr c) {
-    if (c) candidates_.emplace(c->dataAreaStartSector, std::move(c));
+    if (!c) return;
+    // The pairs that proposed this start before it had a candidate merge now as they would have.
+    if (state_) {
+        for (auto [it, end] = state_->unjoinedPairs.equal_range(c->dataAreaStartSector); it != end; ++it) {
+            c->sourceFlags |= kFromMftMirr;
+            ApplyMftInfo(*c, it->second);
+        }
+    }
+    candidates_.emplace(c->dataAreaStartSector, std::move(c));
 }
 
 // ---- Boot sectors ----
@@ -441,6 +498,9 @@ bool CNTFSSearchController::AnalyzeNTFSFileRecordSector(std::span<const uint8_t>
 void CNTFSSearchController::TrackMft(const FileRecord* record, int code, int64_t s) {
     State& st = *state_;
     bool reset = true;
+    // Without a current $MFT the tracker is already reset: nothing to do for a sector that holds
+    // no record, which is most of them.
+    if (!st.haveMft && !record) return;
     if (st.haveMft) {
         const int64_t perRecord = st.mft.sectorsPerRecord;
         const int64_t d = s - st.mft.recordSector;
@@ -486,17 +546,21 @@ void CNTFSSearchController::ResetMftTracker() {
 
 void CNTFSSearchController::ApplyMftInfo(CSearchedNTFSPartitionInfo& c) const {
     const State& st = *state_;
+    ApplyMftInfo(c, MftEvidence{st.mft.recordSector, st.mft.sectorsPerRecord, st.bitmapClusters});
+}
+
+void CNTFSSearchController::ApplyMftInfo(CSearchedNTFSPartitionInfo& c, const MftEvidence& e) {
     if (c.mftSector < 0) {
-        c.mftSector = st.mft.recordSector;
-        c.sectorsPerMftRecord = st.mft.sectorsPerRecord;
+        c.mftSector = e.recordSector;
+        c.sectorsPerMftRecord = e.sectorsPerRecord;
     }
-    if (st.bitmapClusters < 0 || c.sectorsPerCluster == 0) return;
+    if (e.bitmapClusters < 0 || c.sectorsPerCluster == 0) return;
     if ((c.sourceFlags & kFromFirstBootRecord) == 0) {
         c.totalClusters =
-            c.totalClusters < 0 ? st.bitmapClusters : std::min(c.totalClusters, st.bitmapClusters);
+            c.totalClusters < 0 ? e.bitmapClusters : std::min(c.totalClusters, e.bitmapClusters);
         c.partitionSectorsCount = c.totalClusters * c.sectorsPerCluster;
     }
-    c.sectorsFromSystemFiles = st.bitmapClusters * c.sectorsPerCluster;
+    c.sectorsFromSystemFiles = e.bitmapClusters * c.sectorsPerCluster;
 }
 
 // The current $MFT with its $MFTMirr, taken as the copy of the first records that lies in
@@ -528,6 +592,8 @@ void CNTFSSearchController::EvaluateMft() {
             for (auto [it, end] = candidates_.equal_range(start); it != end; ++it) ApplyMftInfo(*it->second);
         } else {
             EvaluateMftAlone();
+            if (st.unjoinedPairs.size() < kMaxScanListEntries)
+                st.unjoinedPairs.emplace(start, MftEvidence{m, st.mft.sectorsPerRecord, st.bitmapClusters});
         }
     }
     st.pairMftSectors.insert(m);
@@ -578,7 +644,12 @@ void CNTFSSearchController::AddTypedFile(const FileRecord& record, int64_t s) {
     if (dot == std::string::npos || dot == 0) return;
     const size_t length = name.name.size() - dot - 1;
     if (length < 1 || length > 4) return;
-    const int type = RawFileType::FindByExtension(std::string_view(name.name).substr(dot + 1));
+    const std::optional<uint64_t> key = ExtensionKey(std::string_view(name.name).substr(dot + 1));
+    if (!key) return;
+    const auto found = std::lower_bound(st.extensionTypes.begin(), st.extensionTypes.end(),
+                                        std::pair<uint64_t, int>{*key, -1});
+    if (found == st.extensionTypes.end() || found->first != *key) return;
+    const int type = found->second;
     if (type < kFirstBuiltInRawType || type > kLastBuiltInRawType) return;
     DataRuns data;
     if (!ReadDataRuns(record, data)) return;
@@ -715,22 +786,20 @@ void CNTFSSearchController::AnalyzeLogPage(std::span<const uint8_t> data, int64_
 void CNTFSSearchController::AnalyzeContent(std::span<const uint8_t> sector, int64_t s) {
     State& st = *state_;
     const LeReader r(sector);
-    const auto attrDef = StandardAttrDef();
+    const uint64_t head = r.U64(0);
     for (size_t i = 0; i < kAttrDefSectors; ++i) {
         const ContentProbe& probe = st.attrDefProbes[i];
-        if (r.U64(probe.offset) == probe.value &&
-            std::memcmp(sector.data(), attrDef.data() + i * kSector, kSector) == 0) {
+        if (head == probe.head && r.U64(probe.offset) == probe.value &&
+            std::memcmp(sector.data(), st.attrDef.data() + i * kSector, kSector) == 0) {
             PushCapped(st.attrDefSectors, s);
             return;
         }
     }
     // Sector i of $UpCase begins with the uppercase form of unit i * 256, whose high byte is i in
     // every sector but the few where that unit changes case; those are tried by their byte too.
-    const uint64_t head = r.U64(0);
     auto matches = [&](size_t i) {
-        const uint8_t* expected = StandardUpCase().data() + i * kSector;
-        return head == LeReader(std::span<const uint8_t>(expected, 8)).U64(0) &&
-               std::memcmp(sector.data(), expected, kSector) == 0;
+        return head == st.upCaseHeads[i] &&
+               std::memcmp(sector.data(), st.upCase.data() + i * kSector, kSector) == 0;
     };
     const uint8_t high = sector[1];
     bool found = matches(high);

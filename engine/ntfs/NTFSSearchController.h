@@ -99,6 +99,7 @@ class CNTFSSearchController final : public IFileSystemSearchController {
     void EvaluateMft();
     void EvaluateMftAlone();
     void ApplyMftInfo(CSearchedNTFSPartitionInfo& c) const;
+    static void ApplyMftInfo(CSearchedNTFSPartitionInfo& c, const struct MftEvidence& evidence);
 
     void AnalyzeFolder(const FileRecord& record, int64_t s);
     void PairIndexWithFolder(int64_t indexSector, int64_t vcn, const struct FolderInfo& folder);

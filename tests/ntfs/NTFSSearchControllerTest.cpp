@@ -173,6 +173,27 @@ TEST(NTFSSearchController, MftAndItsCopyInMftMirr) {
     }
 }
 
+// The first 64 KiB gone with $MFT inside them: only the copy in $MFTMirr's data and the backup
+// boot sector at the end are left, and the pair, seen long before that boot sector, still joins
+// its candidate, so its tree can use $MFT.
+TEST(NTFSSearchController, PairSeenBeforeTheBackupBootSectorJoinsItsCandidate) {
+    FakeVolume volume(FakeLayout{.mftCluster = 4, .mirrCluster = 200});
+    PutMftMirr(volume);
+    MemoryDevice& device = volume.device();
+    Bytes boot(512);
+    device.ReadSectors(boot.data(), 0, 1);
+    device.Write(0, Bytes(65536));
+    const int64_t backup = volume.layout().deviceSectors - 1;
+    device.Write(backup, boot);
+    Scan scan(device);
+    const CSearchedNTFSPartitionInfo* c = scan.At(0);
+    ASSERT_NE(c, nullptr);
+    EXPECT_EQ(c->sourceFlags, kFromLastBootRecord | kFromMftMirr);
+    EXPECT_EQ(c->mftSector, volume.ClusterSector(200));
+    EXPECT_EQ(c->useMft, 1u);
+    EXPECT_EQ(c->baseScore, 20);
+}
+
 // Records of 4 KiB: record k of $MFT lies 8k sectors after record 0, and the pair still forms.
 TEST(NTFSSearchController, FourKilobyteRecordsFollowTheirSize) {
     FakeVolume volume(

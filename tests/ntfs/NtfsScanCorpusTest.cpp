@@ -223,10 +223,10 @@ void CheckIntact(const std::string& name, std::vector<uint8_t> bytes, int64_t st
 
 // A damaged copy: the sectors [from, from + count) zeroed. Every file the quick build lists on the
 // intact copy whose record lies outside them is in the tree of a candidate at start, at its path
-// or in a lost-files folder, and its contents are those of the intact copy unless its data lay in
-// the zeroed sectors.
+// (or, unless atPaths, in a lost-files folder), and its contents are those of the intact copy
+// unless its data lay in the zeroed sectors.
 void CheckDamaged(const std::string& name, const std::vector<uint8_t>& intactBytes, int64_t start,
-                  int64_t from, int64_t count) {
+                  int64_t from, int64_t count, bool atPaths) {
     MemoryDevice intact{std::vector<uint8_t>(intactBytes)};
     std::vector<uint8_t> damagedBytes = intactBytes;
     std::fill(damagedBytes.begin() + from * kSectorSize, damagedBytes.begin() + (from + count) * kSectorSize,
@@ -294,6 +294,7 @@ void CheckDamaged(const std::string& name, const std::vector<uint8_t>& intactByt
         "%s: %d files with their records left: %d at their path, %d in lost files, %d byte-exact, %d with "
         "data in the zeroed sectors; %d records were zeroed\n",
         name.c_str(), files, atPath, elsewhere, exact, dataGone, lostRecord);
+    if (atPaths) EXPECT_EQ(elsewhere, 0) << name << ": files away from their folders";
 }
 
 // Where the first 16 records of the volume's $MFT lie.
@@ -312,11 +313,13 @@ bool FirstMftRecords(const std::vector<uint8_t>& bytes, int64_t start, int64_t& 
 
 void CheckVolume(const std::string& name, const std::vector<uint8_t>& bytes, int64_t start) {
     CheckIntact(name, bytes, start);
-    CheckDamaged(name + " without its first 64 KiB", bytes, start, start, 128);
+    // The backup boot sector and the copy of $MFT's first records in $MFTMirr's data still give
+    // the volume its $MFT, so its files keep their folders.
+    CheckDamaged(name + " without its first 64 KiB", bytes, start, start, 128, true);
     int64_t first = 0;
     int64_t count = 0;
     ASSERT_TRUE(FirstMftRecords(bytes, start, first, count)) << name;
-    CheckDamaged(name + " without $MFT records 0-15", bytes, start, first, count);
+    CheckDamaged(name + " without $MFT records 0-15", bytes, start, first, count, false);
 }
 
 TEST(NtfsCompleteCorpus, ScannedVolumesGiveTheQuickBuildsFiles) {
