@@ -294,7 +294,9 @@ void CheckDamaged(const std::string& name, const std::vector<uint8_t>& intactByt
         "%s: %d files with their records left: %d at their path, %d in lost files, %d byte-exact, %d with "
         "data in the zeroed sectors; %d records were zeroed\n",
         name.c_str(), files, atPath, elsewhere, exact, dataGone, lostRecord);
-    if (atPaths) EXPECT_EQ(elsewhere, 0) << name << ": files away from their folders";
+    if (atPaths) {
+        EXPECT_EQ(elsewhere, 0) << name << ": files away from their folders";
+    }
 }
 
 // Where the first 16 records of the volume's $MFT lie.
