@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "engine/fat/FATSearchController.h"
 #include "engine/fat/FATBootRecord.h"
+#include "engine/fat/FATSearchController.h"
 #include "engine/fat/FatLayout.h"
 #include "engine/search/SectorScan.h"
 #include "shared/ScanSettings.h"
