@@ -2,26 +2,15 @@
 // a boot record, the sector scan and the lost-partition search from what they found.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
 
-#include "engine/devices/Volume.h"
+#include "engine/search/SearchedPartitionInfo.h"
 
 namespace keldrin::fat {
-
-// The fields of a scan candidate that the FAT readers use.
-struct CSearchedPartitionInfo {
-    virtual ~CSearchedPartitionInfo() = default;
-    virtual int GetInfoKind() const { return 0; }
-
-    int fileSystemType = kFsUnknown;
-    uint8_t sectorsPerCluster = 0;
-    int64_t dataAreaStart = 0;
-    int64_t partitionStart = 0;
-    int64_t filesMatch = 0;
-    int64_t foldersMatch = 0;
-    uint32_t partitionSectors = 0;
-    int64_t baseScore = 1;
-};
 
 // Flags: where the parameters came from and which FAT copies the builder may load.
 inline constexpr uint32_t kFromFAT12DBR = 0x001;
@@ -37,8 +26,19 @@ inline constexpr uint32_t kUseFAT2 = 0x200;
 // Any of these: the root directory is known from a boot record.
 inline constexpr uint32_t kFromAnyDBR = 0x00F;
 
-struct CFATSearchedPartitionInfo final : CSearchedPartitionInfo {
-    int GetInfoKind() const override { return 1; }
+class CFATSearchedPartitionInfo final : public CSearchedPartitionInfo {
+  public:
+    int GetInfoKind() const override { return kInfoFat; }
+
+    // The base fields, then this class's, little-endian; the partition sectors count in 8 bytes,
+    // as 4 would cut volumes of 2 TiB and more.
+    void Save(std::vector<uint8_t>& out) const;
+    // False (the candidate unchanged) when bytes end before the last field.
+    bool Load(std::span<const uint8_t> bytes, size_t* used = nullptr);
+    static constexpr size_t kSavedSize = 69 + 2 + 4 + 4 + 4 + 4;
+
+    // The labels of the source flags set, in the order the candidate's properties show them.
+    std::vector<std::string> SourceLabels() const;
 
     uint16_t reservedSectors = 0;
     uint32_t sectorsPerFAT = 0;

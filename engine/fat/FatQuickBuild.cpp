@@ -53,11 +53,11 @@ FatGeometry GeometryOf(const CFATBootRecord& boot, int64_t partitionStart) {
 
 CFileSystemNode* BuildQuickTree(IDIRBuildCallback* callback, const CFATSearchedPartitionInfo& info,
                                 IStorageDevice* device, bool includeLive, int language) {
-    if (!device || info.partitionStart < 0) return nullptr;
+    if (!device || info.partitionStartSector < 0) return nullptr;
     CNullDIRBuildCallback quiet;
     IDIRBuildCallback& progress = callback ? *callback : quiet;
     const uint64_t started = platform::TickMs();
-    const int64_t start = info.partitionStart;
+    const int64_t start = info.partitionStartSector;
 
     progress.BeginPhase(FatPhaseText(FatPhase::kReadingParameters, language), 100);
     CFATBootRecord boot;

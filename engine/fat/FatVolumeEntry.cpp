@@ -21,11 +21,11 @@ TreeOwner<CFileSystemNode> BuildFatVolumeTree(IStorageDevice* device, int64_t fi
     // As the wizard fills the record for a volume it found by its boot record.
     CFATSearchedPartitionInfo info;
     info.fileSystemType = boot.GetType();
-    info.partitionStart = firstSector;
+    info.partitionStartSector = firstSector;
     info.sectorsPerCluster = boot.GetSectorsPerCluster();
     info.reservedSectors = boot.GetReservedSectors();
     info.sectorsPerFAT = boot.GetSectorsPerFAT();
-    info.partitionSectors = boot.GetTotalSectors();
+    info.partitionSectorsCount = boot.GetTotalSectors();
     switch (boot.GetType()) {
         case kFsFat12:
             info.flags |= kFromFAT12DBR;

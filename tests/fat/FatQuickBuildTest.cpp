@@ -52,7 +52,7 @@ std::map<std::string, Listed> List(CFileNode* root) {
 
 CFATSearchedPartitionInfo InfoFor(const FatImage& image) {
     CFATSearchedPartitionInfo info;
-    info.partitionStart = image.partitionStart;
+    info.partitionStartSector = image.partitionStart;
     info.flags = (image.type == kFsFat32 ? kFromFAT32DBR | kFromFAT32BackupDBR : kFromFAT16DBR) | kFoundFAT1 |
                  kUseFAT1 | kFoundFAT2 | kUseFAT2;
     return info;

@@ -1,0 +1,74 @@
+#include "engine/fat/FATSearchedPartitionInfo.h"
+
+#include <bit>
+
+#include "engine/bytes/LeReader.h"
+
+namespace keldrin::fat {
+namespace {
+
+void Put(std::vector<uint8_t>& out, uint64_t value, size_t bytes) {
+    for (size_t i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+}
+
+struct SourceLabel {
+    uint32_t flag;
+    const char* text;
+};
+
+constexpr SourceLabel kSourceLabels[] = {
+    {kFromFAT32DBR, "From FAT32 DBR"},
+    {kFromFAT32BackupDBR, "From FAT32 Backup DBR"},
+    {kFromFAT16DBR, "From FAT16 DBR"},
+    {kFromFAT12DBR, "From FAT12 DBR"},
+    {kFromFoldersAnalysis, "From folders analysis"},
+    {kFromFilesAnalysis, "From files analysis"},
+};
+
+}  // namespace
+
+void CFATSearchedPartitionInfo::Save(std::vector<uint8_t>& out) const {
+    Put(out, static_cast<uint32_t>(fileSystemType), 4);
+    Put(out, sectorsPerCluster, 1);
+    for (int64_t v : {dataAreaStartSector, partitionStartSector, filesMatch, foldersMatch})
+        Put(out, static_cast<uint64_t>(v), 8);
+    Put(out, reserved, 4);
+    Put(out, static_cast<uint64_t>(partitionSectorsCount), 8);
+    Put(out, static_cast<uint64_t>(baseScore), 8);
+    Put(out, std::bit_cast<uint64_t>(rank), 8);
+    Put(out, static_cast<uint32_t>(selected), 4);
+    Put(out, reservedSectors, 2);
+    for (uint32_t v : {sectorsPerFAT, clusterCount, rootDirectory, flags}) Put(out, v, 4);
+}
+
+bool CFATSearchedPartitionInfo::Load(std::span<const uint8_t> bytes, size_t* used) {
+    if (bytes.size() < kSavedSize) return false;
+    const LeReader r(bytes);
+    fileSystemType = static_cast<int32_t>(r.U32(0));
+    sectorsPerCluster = r.U8(4);
+    dataAreaStartSector = static_cast<int64_t>(r.U64(5));
+    partitionStartSector = static_cast<int64_t>(r.U64(13));
+    filesMatch = static_cast<int64_t>(r.U64(21));
+    foldersMatch = static_cast<int64_t>(r.U64(29));
+    reserved = r.U32(37);
+    partitionSectorsCount = static_cast<int64_t>(r.U64(41));
+    baseScore = static_cast<int64_t>(r.U64(49));
+    rank = std::bit_cast<double>(r.U64(57));
+    selected = static_cast<int32_t>(r.U32(65));
+    reservedSectors = r.U16(69);
+    sectorsPerFAT = r.U32(71);
+    clusterCount = r.U32(75);
+    rootDirectory = r.U32(79);
+    flags = r.U32(83);
+    if (used) *used = kSavedSize;
+    return true;
+}
+
+std::vector<std::string> CFATSearchedPartitionInfo::SourceLabels() const {
+    std::vector<std::string> labels;
+    for (const SourceLabel& label : kSourceLabels)
+        if ((flags & label.flag) != 0) labels.emplace_back(label.text);
+    return labels;
+}
+
+}  // namespace keldrin::fat
