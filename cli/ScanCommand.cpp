@@ -14,7 +14,6 @@
 #include "cli/TreeListing.h"
 #include "engine/devices/Volume.h"
 #include "engine/identify/ReaderRegistry.h"
-#include "engine/ntfs/SearchedNTFSPartitionInfo.h"
 #include "engine/raw/RAWSearchController.h"
 #include "engine/raw/RawFileStore.h"
 #include "engine/raw/RawFileType.h"
@@ -39,9 +38,7 @@ struct ScanOptions {
 
 // Where the candidate's evidence came from, in words; empty for a kind that keeps no flags.
 std::vector<std::string> SourceWords(const CSearchedPartitionInfo& c) {
-    if (const auto* ntfs = dynamic_cast<const ntfs::CSearchedNTFSPartitionInfo*>(&c))
-        return ntfs->SourceLabels();
-    return {};
+    return c.SourceLabels();
 }
 
 int64_t ClusterBytes(const CSearchedPartitionInfo& c) {

@@ -38,7 +38,7 @@ class CFATSearchedPartitionInfo final : public CSearchedPartitionInfo {
     static constexpr size_t kSavedSize = 69 + 2 + 4 + 4 + 4 + 4;
 
     // The labels of the source flags set, in the order the candidate's properties show them.
-    std::vector<std::string> SourceLabels() const;
+    std::vector<std::string> SourceLabels() const override;
 
     uint16_t reservedSectors = 0;
     uint32_t sectorsPerFAT = 0;

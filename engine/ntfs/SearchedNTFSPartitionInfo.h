@@ -42,7 +42,7 @@ class CSearchedNTFSPartitionInfo final : public CSearchedPartitionInfo {
     static constexpr size_t kSavedSize = 69 + 8 + 4 + 4 + 4 + 4 + 9 * 8;
 
     // The labels of the flags set, in flag order, without the leading spaces of the views.
-    std::vector<std::string> SourceLabels() const;
+    std::vector<std::string> SourceLabels() const override;
 
     uint64_t volumeSerial = 0;
     uint32_t sectorsPerMftRecord = 2;

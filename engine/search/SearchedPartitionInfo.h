@@ -3,6 +3,8 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <vector>
 
 #include "engine/devices/Volume.h"
 
@@ -19,6 +21,8 @@ class CSearchedPartitionInfo {
   public:
     virtual ~CSearchedPartitionInfo() = default;
     virtual int GetInfoKind() const { return kInfoBase; }
+    // The kinds of evidence that found the candidate, as the candidate's properties name them.
+    virtual std::vector<std::string> SourceLabels() const { return {}; }
 
     int32_t fileSystemType = kFsUnknown;
     uint8_t sectorsPerCluster = 0;
