@@ -102,8 +102,10 @@ TEST(SourceNeverWritten, RefusedRecoveriesLeaveTheSourceDeviceAsItWas) {
         WriteBitmap(tree / name, (13 << 20) / 10);
     std::ofstream(tree / "docs" / "note.txt") << "kept\n";
     const fs::path image = dir.path() / "volume.img";
-    ASSERT_TRUE(Shell("mke2fs -q -F -t ext2 -b 1024 -d '" + tree.string() + "' '" + image.string() +
-                      "' 8M >/dev/null 2>&1"));
+    // Inode tables zeroed now: the kernel would otherwise zero them after the mount, in the
+    // background, and change the image while the test watches it.
+    ASSERT_TRUE(Shell("mke2fs -q -F -t ext2 -b 1024 -E lazy_itable_init=0 -d '" + tree.string() + "' '" +
+                      image.string() + "' 8M >/dev/null 2>&1"));
     AttachedLoop loop{Capture("losetup -f --show '" + image.string() + "'")};
     if (loop.device.empty()) GTEST_SKIP() << "no loop device could be attached";
     const fs::path mountPoint = dir.path() / "mounted";
@@ -165,7 +167,8 @@ TEST(SourceNeverWritten, APartitionOfTheSourceDiskIsTheSource) {
         out.write(reinterpret_cast<const char*>(mbr.data()), 512);
     }
     fs::resize_file(image, 12 << 20);
-    ASSERT_TRUE(Shell("mke2fs -q -F -t ext2 -E offset=1048576 '" + image.string() + "' 10M >/dev/null 2>&1"));
+    ASSERT_TRUE(Shell("mke2fs -q -F -t ext2 -E offset=1048576,lazy_itable_init=0 '" + image.string() +
+                      "' 10M >/dev/null 2>&1"));
     AttachedLoop loop{Capture("losetup -f --show -P '" + image.string() + "'")};
     if (loop.device.empty()) GTEST_SKIP() << "no loop device could be attached";
     const std::string partition = loop.device + "p1";
