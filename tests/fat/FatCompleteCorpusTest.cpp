@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -90,6 +92,47 @@ TEST(FatCompleteCorpus, ScannedVolumeListsEveryFileOfTheQuickBuild) {
         }
         std::printf("%s: quick build %zu files, complete build %zu files, %zu missing\n", name,
                     expected.size(), found.size(), missing);
+    }
+}
+
+// With the boot sector gone the root area is not known, so its own files are not either; every
+// file in a folder comes back by name, size and extents (folders that lost their entry with the
+// root may be "DIR%d").
+TEST(FatCompleteCorpus, ZeroedBootSectorGivesTheFilesOfEveryFolder) {
+    for (const char* name : {"rust-fatfs/fat12.img", "dfir_ntfs/fat16.raw.gz"}) {
+        SCOPED_TRACE(name);
+        std::vector<uint8_t> bytes = ReadImage(fs::path(KELDRIN_CORPUS_DIR) / name);
+        if (bytes.empty()) GTEST_SKIP() << "corpus image missing";
+        std::map<std::string, Listed> expected;
+        {
+            MemoryDevice intact(bytes);
+            TreeOwner<CFileSystemNode> quick = FatReader().buildQuickTree(&intact, 0, true, nullptr);
+            ASSERT_TRUE(quick);
+            for (const auto& [path, file] : Files(quick.get()))
+                if (path.find('/') != std::string::npos) expected[path.substr(path.rfind('/') + 1)] = file;
+        }
+        std::fill(bytes.begin(), bytes.begin() + kSectorSize, 0);
+        MemoryDevice device(std::move(bytes));
+        CFATSearchController fat;
+        CandidateList results;
+        ASSERT_TRUE(RunSectorScan(&device, {&fat}, results, nullptr));
+        CSearchedPartitionInfo* best = nullptr;
+        for (auto& c : results)
+            if (c->selected) best = c.get();
+        ASSERT_NE(best, nullptr);
+        TreeOwner<CFileSystemNode> complete = FatReader().buildCompleteTree(*best, &device, 0, nullptr);
+        ASSERT_TRUE(complete);
+        std::map<std::string, Listed> found;
+        for (const auto& [path, file] : Files(complete.get())) found[path.substr(path.rfind('/') + 1)] = file;
+        size_t same = 0;
+        for (const auto& [leaf, file] : expected) {
+            const auto it = found.find(leaf);
+            EXPECT_TRUE(it != found.end()) << leaf << " missing";
+            if (it != found.end() && it->second == file) ++same;
+        }
+        std::printf("%s, boot sector zeroed: %zu of %zu files in folders come back alike\n", name, same,
+                    expected.size());
+        EXPECT_EQ(same, expected.size());
     }
 }
 
