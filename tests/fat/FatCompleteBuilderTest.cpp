@@ -12,6 +12,8 @@
 #include "engine/fat/FatScanRecords.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/TreeWalk.h"
+#include "engine/raw/RawFileStore.h"
+#include "engine/raw/RawFileType.h"
 #include "engine/search/SectorScan.h"
 #include "tests/fat/FatTestImage.h"
 
@@ -163,6 +165,32 @@ TEST(FatCompleteBuild, Fat32FolderEntryWithoutHighWordTakesItsFoundContent) {
     TreeOwner<CFileSystemNode> root = FatReader().buildCompleteTree(*scan.best, &device, 0, nullptr);
     ASSERT_TRUE(root);
     EXPECT_EQ(Paths(root.get()), (std::vector<std::string>{"#HOTOS", "#HOTOS/#MG.JPG"}));
+}
+
+// RAW files in clusters a listed file uses are that file, and those outside the data area no
+// file; the others hang under "Raw Files".
+TEST(FatCompleteBuild, RawFilesOfUnusedClusters) {
+    const int jpg = RawFileType::FindByExtension("jpg");
+    ASSERT_GT(jpg, 0);
+    FatImage image = FormattedVolume(false);
+    MemoryDevice device(&image.bytes);
+    CRawFileStore store;
+    store.AddRawFile({.startSector = image.DataStart() + 101 - 2, .size = 3000, .type = jpg});  // KEEP.TXT's
+    store.AddRawFile({.startSector = image.DataStart() + 500 - 2, .size = 4000, .type = jpg});
+    store.AddRawFile({.startSector = image.RootStart(), .size = 5000, .type = jpg});
+    Scanned scan;
+    scan.analyser.SetRawFileStore(&store);
+    ScanVolume(device, scan);
+    TreeOwner<CFileSystemNode> root(scan.analyser.BuildTree(scan.best, &device, 0, nullptr));
+    ASSERT_TRUE(root);
+    std::vector<uint64_t> sizes;
+    for (CFileNode* child = root->GetFirstChild(); child; child = child->GetNextSibling()) {
+        if (std::string(child->GetProperties()->GetName()) != "Raw Files") continue;
+        ForEachNode(child, [&](CFileNode* node) {
+            if (!IsFolder(node->GetProperties())) sizes.push_back(node->GetProperties()->GetFileSize());
+        });
+    }
+    EXPECT_EQ(sizes, (std::vector<uint64_t>{4000})) << "only the one in a free cluster";
 }
 
 TEST(FatCompleteBuild, CandidateWithoutItsScanBuildsNothing) {
