@@ -7,6 +7,7 @@
 #include "engine/bytes/LeReader.h"
 #include "engine/fat/FATBootRecord.h"
 #include "engine/fat/FATDirEntry.h"
+#include "engine/fat/FatCompleteBuilder.h"
 #include "engine/fat/FatLayout.h"
 #include "engine/raw/RawFileStore.h"
 #include "engine/raw/RawFileType.h"
@@ -417,9 +418,20 @@ bool CFATSearchController::EndSearch() {
 }
 
 void CFATSearchController::GetResults(CandidateList& results) {
-    for (auto& [start, c] : candidates_) results.push_back(std::move(c));
+    for (auto& [start, c] : candidates_) {
+        c->scanRecords = records_;
+        results.push_back(std::move(c));
+    }
     candidates_.clear();
     waitingFATs_.clear();
+}
+
+CFileSystemNode* CFATSearchController::BuildTree(CSearchedPartitionInfo* candidate, IStorageDevice* device,
+                                                 int index, IDIRBuildCallback* callback) {
+    const auto* fat = dynamic_cast<const CFATSearchedPartitionInfo*>(candidate);
+    if (!fat) return nullptr;
+    return BuildCompleteFatTree(*fat, *records_, device, index, callback, GetScanSettings().language)
+        .release();
 }
 
 std::vector<const CFATSearchedPartitionInfo*> CFATSearchController::Candidates() const {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "engine/fat/FATSearchedPartitionInfo.h"
+#include "engine/fat/FatScanRecords.h"
 #include "engine/search/FileSystemSearchController.h"
 
 namespace keldrin::fat {
@@ -23,15 +24,6 @@ inline constexpr size_t kMaxFatScanRecords = 500000;
 inline constexpr size_t kMaxFatCandidates = 100000;
 // EndSearch keeps at most this many candidates made from folders alone, those with most folders.
 inline constexpr size_t kMaxFolderOnlyFatCandidates = 1000;
-
-// One folder sector the scan found: own and parent cluster from its "." and ".." entries, -1 for
-// a part of a folder without them.
-struct FATFolderRecord {
-    int64_t sector = 0;
-    int32_t ownCluster = -1;
-    int32_t parentCluster = -1;
-};
-inline constexpr size_t kFolderRecordSize = 16;
 
 // A file entry whose extension names a RAW type: where its data should begin.
 struct FATFileRecord {
@@ -82,11 +74,18 @@ class CFATSearchController final : public IFileSystemSearchController {
     bool AnalyzeSectors(int64_t firstSector, int64_t sectorCount, SearchCounters& counters) override;
     // Every candidate in data-area order; they leave the analyser.
     void GetResults(CandidateList& results) override;
-    void SetRawFileStore(CRawFileStore* store) override { store_ = store; }
+    void SetRawFileStore(CRawFileStore* store) override {
+        store_ = store;
+        records_->rawStore = store;
+    }
     int GetAnalyserKind() const override { return kAnalyserFat; }
     bool HandlesType(int fileSystemType) const override {
         return fileSystemType == kFsFat12 || fileSystemType == kFsFat16 || fileSystemType == kFsFat32;
     }
+    // The complete build of a FAT candidate from the folders this analyser found (the language of
+    // the scan settings); null for another kind of candidate.
+    CFileSystemNode* BuildTree(CSearchedPartitionInfo* candidate, IStorageDevice* device, int index,
+                               IDIRBuildCallback* callback) override;
 
     // The folder records, little-endian: a 32-bit count, then 16 bytes each.
     void SaveState(std::vector<uint8_t>& out) const;
@@ -94,6 +93,7 @@ class CFATSearchController final : public IFileSystemSearchController {
     bool LoadState(std::span<const uint8_t> bytes);
 
     const std::map<int64_t, FATFolderRecord>& FolderRecords() const { return folders_; }
+    const FatScanRecords& ScanRecords() const { return *records_; }
     const std::vector<FATFileRecord>& FileRecords() const { return files_; }
     // The candidates while the analyser holds them.
     std::vector<const CFATSearchedPartitionInfo*> Candidates() const;
@@ -120,7 +120,9 @@ class CFATSearchController final : public IFileSystemSearchController {
     std::vector<uint8_t> block_;                       // where a block is read when the device cannot lend it
     std::multimap<int64_t, CandidatePtr> candidates_;  // by data-area start
     std::multimap<int64_t, CFATSearchedPartitionInfo*> waitingFATs_;  // expected FAT starts
-    std::map<int64_t, FATFolderRecord> folders_;
+    // Shared with the candidates, which build from it after the analyser is gone.
+    std::shared_ptr<FatScanRecords> records_ = std::make_shared<FatScanRecords>();
+    std::map<int64_t, FATFolderRecord>& folders_ = records_->folders;
     std::vector<FATFileRecord> files_;
 };
 

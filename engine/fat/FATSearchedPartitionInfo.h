@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -11,6 +12,8 @@
 #include "engine/search/SearchedPartitionInfo.h"
 
 namespace keldrin::fat {
+
+struct FatScanRecords;
 
 // Flags: where the parameters came from and which FAT copies the builder may load.
 inline constexpr uint32_t kFromFAT12DBR = 0x001;
@@ -46,6 +49,9 @@ class CFATSearchedPartitionInfo final : public CSearchedPartitionInfo {
     // FAT12/16: the root directory's sectors; FAT32: its first cluster.
     uint32_t rootDirectory = 0;
     uint32_t flags = 0;
+    // What the scan that found the candidate remembered for its complete build; null for a
+    // candidate read back without its scan.
+    std::shared_ptr<const FatScanRecords> scanRecords;
 };
 
 }  // namespace keldrin::fat

@@ -39,13 +39,13 @@ const char* RootTypeText(int type) {
     }
 }
 
+}  // namespace
+
 bool IsAncestorOrSelf(const CFileNode* candidate, const CFileNode* node) {
     for (const CFileNode* n = node; n; n = n->GetParent())
         if (n == candidate) return true;
     return false;
 }
-
-}  // namespace
 
 int CompareFolderClaims(const IFileProperties& existing, const IFileProperties& candidate) {
     const uint8_t a = existing.GetState();
@@ -94,6 +94,17 @@ CFATTreeBuilder::CFATTreeBuilder(IDIRBuildCallback* callback, IStorageDevice* de
     visited_.assign(clusterCount_ + 3, false);
     clusterUse_.assign(clusterCount_ + 3, false);
     buffer_.assign(size_t{kBatchSectors} * kSectorSize + kCarryRoom + 1, 0);
+}
+
+CFileNode* CFATTreeBuilder::FindFolder(uint32_t cluster) const {
+    const auto it = folders_.find(cluster);
+    return it == folders_.end() ? nullptr : it->second;
+}
+
+std::vector<std::pair<uint32_t, CFileNode*>> CFATTreeBuilder::FoldersByCluster() const {
+    std::vector<std::pair<uint32_t, CFileNode*>> list(folders_.begin(), folders_.end());
+    std::sort(list.begin(), list.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    return list;
 }
 
 int64_t CFATTreeBuilder::ClusterByte(uint32_t cluster) const {

@@ -10,6 +10,7 @@
 #include <optional>
 #include <span>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
@@ -42,6 +43,9 @@ struct FatGeometry {
 // Decides between two folders with one first cluster by their state bits: >= 0 keeps the
 // existing one, < 0 lets the new one win.
 int CompareFolderClaims(const IFileProperties& existing, const IFileProperties& candidate);
+
+// True when candidate is node or one of its ancestors: hanging candidate under node would make a cycle.
+bool IsAncestorOrSelf(const CFileNode* candidate, const CFileNode* node);
 
 // Frees every deleted folder without children, and its properties, walking from root; folders
 // that become empty by it stay.
@@ -87,6 +91,18 @@ class CFATTreeBuilder {
     // yields no guess.
     std::optional<FatRunBuilder> BuildDataRunList(uint32_t firstCluster, uint64_t size, bool deleted);
     void GuessContiguousRuns(FatRunBuilder& runs, uint32_t firstCluster, uint64_t size);
+
+    // The complete build's access to the folders met so far, by first cluster (the root under 0).
+    CFileNode* FindFolder(uint32_t cluster) const;
+    // False when another folder holds the cluster already.
+    bool AddFolder(uint32_t cluster, CFileNode* node) { return folders_.emplace(cluster, node).second; }
+    // Every folder met, in cluster order.
+    std::vector<std::pair<uint32_t, CFileNode*>> FoldersByCluster() const;
+    // True when the cluster was read as folder content.
+    bool WasVisited(uint32_t cluster) const {
+        return cluster >= 2 && uint64_t{cluster} - 2 < visited_.size() && visited_[cluster - 2];
+    }
+    void MarkCancelled() { abortState_ = kAbortCancelled; }
 
     int GetAbortState() const { return abortState_; }
     const std::vector<bool>& GetClusterUseBits() const { return clusterUse_; }

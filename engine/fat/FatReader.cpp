@@ -1,13 +1,24 @@
 #include "engine/fat/FatReader.h"
 
 #include "engine/fat/FATSearchController.h"
+#include "engine/fat/FatCompleteBuilder.h"
 #include "engine/fat/FatVolumeEntry.h"
+#include "shared/ScanSettings.h"
 
 namespace keldrin::fat {
 namespace {
 
 std::unique_ptr<IFileSystemSearchController> MakeScanAnalyser() {
     return std::make_unique<CFATSearchController>();
+}
+
+// From what the scan that found the candidate remembered; a candidate read back from a file
+// without its scan has nothing to build from.
+TreeOwner<CFileSystemNode> BuildCompleteTree(CSearchedPartitionInfo& candidate, IStorageDevice* device,
+                                             int index, IDIRBuildCallback* callback) {
+    const auto* fat = dynamic_cast<const CFATSearchedPartitionInfo*>(&candidate);
+    if (!fat || !fat->scanRecords) return nullptr;
+    return BuildCompleteFatTree(*fat, *fat->scanRecords, device, index, callback, GetScanSettings().language);
 }
 
 constexpr int kTypes[] = {kFsFat12, kFsFat16, kFsFat32};
@@ -19,8 +30,8 @@ constexpr FileSystemReader kReader{
     .identify = AnalyzeFatVolume,
     .buildQuickTree = BuildFatVolumeTree,
     .noTreeText = "the FAT volume yields no tree (damaged tables, or cancelled)",
-    // The complete build of a scan candidate is not there yet: its slot stays empty.
     .makeScanAnalyser = MakeScanAnalyser,
+    .buildCompleteTree = BuildCompleteTree,
 };
 
 }  // namespace

@@ -96,12 +96,12 @@ FatImage FatImage::Fat16(int64_t partitionStart, uint32_t dataClusters) {
     return image;
 }
 
-FatImage FatImage::Fat32(int64_t partitionStart, uint32_t dataClusters) {
+FatImage FatImage::Fat32(int64_t partitionStart, uint32_t dataClusters, uint32_t sectorsPerFAT) {
     FatImage image;
     image.type = kFsFat32;
     image.partitionStart = partitionStart;
     image.reserved = 32;
-    image.sectorsPerFAT = 256;
+    image.sectorsPerFAT = sectorsPerFAT;
     image.rootEntries = 0;
     image.totalSectors = image.reserved + 2 * image.sectorsPerFAT + dataClusters;
     image.bytes.assign((partitionStart + image.totalSectors) * kSectorSize, 0);

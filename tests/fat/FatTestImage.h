@@ -52,7 +52,8 @@ void WriteDotEntries(uint8_t* at, uint32_t self, uint32_t parent);
 class FatImage {
   public:
     static FatImage Fat16(int64_t partitionStart = 0, uint32_t dataClusters = 2000);
-    static FatImage Fat32(int64_t partitionStart = 0, uint32_t dataClusters = 2000);
+    static FatImage Fat32(int64_t partitionStart = 0, uint32_t dataClusters = 2000,
+                          uint32_t sectorsPerFAT = 256);
 
     int type = kFsFat16;
     int64_t partitionStart = 0;
