@@ -21,12 +21,12 @@ constexpr size_t kRegionBytes = size_t{2} << 20;  // one huge page
 constexpr size_t kChunkBytes = BuildRecordList::kChunkSize * sizeof(CNTFSBuildRecord);
 constexpr size_t kChunksPerRegion = kRegionBytes / kChunkBytes;
 static_assert(kChunksPerRegion >= 1);
-constexpr size_t kPage = 4096;
 
 // Gives the whole pages of a chunk that is done with back to the kernel (the sanitiser keeps its
 // own account of the memory and is left alone).
 void DropPages([[maybe_unused]] void* chunk) {
 #if !defined(KELDRIN_RECORDS_ASAN)
+    constexpr size_t kPage = 4096;
     const auto start = reinterpret_cast<uintptr_t>(chunk);
     const uintptr_t first = (start + kPage - 1) & ~(kPage - 1);
     const uintptr_t end = (start + kChunkBytes) & ~(kPage - 1);
