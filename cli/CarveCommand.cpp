@@ -92,16 +92,14 @@ int RunCarve(const CarveOptions& options) {
     CRawFileStore store;
     ShareRawFileStore(analysers, &store);
     CandidateList results;
-    {
-        ScanProgress progress;
-        if (!RunSectorScan(device, analysers, results, &progress)) {
-            std::cerr << "keldrin-cli: the scan could not start\n";
+    switch (RunScanWithProgress(device, analysers, results)) {
+        case ScanOutcome::kNotStarted:
             return kExitUnreadable;
-        }
-        if (progress.WasCancelled()) {
+        case ScanOutcome::kCancelled:
             std::cerr << "keldrin-cli: cancelled\n";
             return kExitPartly;
-        }
+        case ScanOutcome::kDone:
+            break;
     }
 
     TreeOwner<CFileSystemNode> root;

@@ -95,27 +95,16 @@ int RunScan(const ScanOptions& options) {
     GetScanSettings().raw.recoverRawFilesOnly = false;
 
     // Every registered file system's analyser, then the RAW scanner on request.
-    std::vector<std::unique_ptr<IFileSystemSearchController>> owned;
-    AnalyserList analysers;
-    for (const FileSystemReader* reader : RegisteredReaders()) {
-        if (!reader->makeScanAnalyser) continue;
-        owned.push_back(reader->makeScanAnalyser());
-        analysers.push_back(owned.back().get());
-    }
+    RegisteredAnalysers registered = MakeRegisteredAnalysers();
+    AnalyserList& analysers = registered.list;
     CRAWSearchController raw;
     if (options.raw) analysers.push_back(&raw);
     CRawFileStore store;
     ShareRawFileStore(analysers, &store);
     CandidateList results;
-    bool cancelled = false;
-    {
-        ScanProgress progress;
-        if (!RunSectorScan(device, analysers, results, &progress)) {
-            std::cerr << "keldrin-cli: the scan could not start\n";
-            return kExitUnreadable;
-        }
-        cancelled = progress.WasCancelled();
-    }
+    const ScanOutcome outcome = RunScanWithProgress(device, analysers, results);
+    if (outcome == ScanOutcome::kNotStarted) return kExitUnreadable;
+    const bool cancelled = outcome == ScanOutcome::kCancelled;
     if (cancelled) std::cerr << "keldrin-cli: cancelled; what was found so far follows\n";
 
     if (options.format == "json") {
@@ -135,6 +124,26 @@ int RunScan(const ScanOptions& options) {
 }
 
 }  // namespace
+
+RegisteredAnalysers MakeRegisteredAnalysers() {
+    RegisteredAnalysers analysers;
+    for (const FileSystemReader* reader : RegisteredReaders()) {
+        if (!reader->makeScanAnalyser) continue;
+        analysers.owned.push_back(reader->makeScanAnalyser());
+        analysers.list.push_back(analysers.owned.back().get());
+    }
+    return analysers;
+}
+
+ScanOutcome RunScanWithProgress(IStorageDevice* device, const AnalyserList& analysers,
+                                CandidateList& results) {
+    ScanProgress progress;
+    if (!RunSectorScan(device, analysers, results, &progress)) {
+        std::cerr << "keldrin-cli: the scan could not start\n";
+        return ScanOutcome::kNotStarted;
+    }
+    return progress.WasCancelled() ? ScanOutcome::kCancelled : ScanOutcome::kDone;
+}
 
 ScanProgress::ScanProgress()
     : terminal_(isatty(STDERR_FILENO) == 1), start_(std::chrono::steady_clock::now()) {}

@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 #include "cli/Commands.h"
 #include "cli/ProgressLine.h"
 #include "engine/search/IntelligentSearchCallback.h"
+#include "engine/search/SectorScan.h"
 
 namespace keldrin::cli {
 
@@ -43,5 +46,18 @@ class ScanProgress final : public IIntelligentSearchCallback {
     bool drawn_ = false;
     SearchCounters counters_;
 };
+
+// The scan analysers of every registered file system, owned here, in the order the scan takes them.
+struct RegisteredAnalysers {
+    std::vector<std::unique_ptr<IFileSystemSearchController>> owned;
+    AnalyserList list;
+};
+RegisteredAnalysers MakeRegisteredAnalysers();
+
+enum class ScanOutcome { kDone, kCancelled, kNotStarted };
+// Runs the sector scan under the progress bar; says on stderr when it could not start. A cancelled
+// scan leaves in results what it found until then.
+ScanOutcome RunScanWithProgress(IStorageDevice* device, const AnalyserList& analysers,
+                                CandidateList& results);
 
 }  // namespace keldrin::cli

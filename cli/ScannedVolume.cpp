@@ -61,28 +61,21 @@ int BuildScannedVolume(const VolumeArguments& arguments, SelectedVolume& out) {
     GetScanSettings().raw.recoverRawFilesOnly = false;
 
     // Every registered file system's analyser and the RAW scanner, whose files fill "Raw Files".
-    std::vector<std::unique_ptr<IFileSystemSearchController>> owned;
-    AnalyserList analysers;
-    for (const FileSystemReader* reader : RegisteredReaders()) {
-        if (!reader->makeScanAnalyser) continue;
-        owned.push_back(reader->makeScanAnalyser());
-        analysers.push_back(owned.back().get());
-    }
+    RegisteredAnalysers registered = MakeRegisteredAnalysers();
+    AnalyserList& analysers = registered.list;
     CRAWSearchController raw;
     analysers.push_back(&raw);
     CRawFileStore store;
     ShareRawFileStore(analysers, &store);
     CandidateList results;
-    {
-        ScanProgress progress;
-        if (!RunSectorScan(device, analysers, results, &progress)) {
-            std::cerr << "keldrin-cli: the scan could not start\n";
+    switch (RunScanWithProgress(device, analysers, results)) {
+        case ScanOutcome::kNotStarted:
             return kExitUnreadable;
-        }
-        if (progress.WasCancelled()) {
+        case ScanOutcome::kCancelled:
             std::cerr << "keldrin-cli: cancelled\n";
             return kExitUnreadable;
-        }
+        case ScanOutcome::kDone:
+            break;
     }
     std::vector<size_t> chosen;
     if (!ChooseCandidates(arguments, results, chosen)) return kExitUsage;
