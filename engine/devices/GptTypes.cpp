@@ -66,7 +66,7 @@ constexpr KnownGptType kTypes[] = {
     {"BC13C2FF-59E6-4262-A352-B275FD6F7172", "Linux"},
 };
 
-// The names partitioners and the UEFI specification give the types; a name says more than the
+// The names partitioners and the UEFI standard give the types; a name says more than the
 // system alone, and the firmware's own types have no system at all.
 constexpr GptTypeName kNames[] = {
     {"C12A7328-F81F-11D2-BA4B-00A0C93EC93B", "EFI system partition"},

@@ -1,5 +1,5 @@
 // Where the fields of the partition tables lie: byte offsets from the start of each structure,
-// every number little-endian. The layouts follow the UEFI specification, chapter "GUID Partition
+// every number little-endian. The layouts follow the UEFI standard, chapter "GUID Partition
 // Table (GPT) Disk Layout": its sections "Legacy Master Boot Record (MBR)" (the MBR and, with the
 // same layout, the extended boot records of an extended partition), "GPT Header" and "GPT
 // Partition Entry Array". Parsers read them through LeReader; the test builders write them with the

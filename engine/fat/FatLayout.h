@@ -1,5 +1,5 @@
 // Where the FAT readers find each field on disk. Every structure follows Microsoft's "FAT: General
-// Overview of On-Disk Format" (the FAT specification, version 1.03); the comment of each names its
+// Overview of On-Disk Format" (version 1.03); the comment of each names its
 // section and the field names there. The structs are byte arrays only, so they have no padding and
 // their sizes and offsets are the on-disk ones; the parsers read through LeReader at the offsets
 // named here, never through the structs.
