@@ -1,7 +1,6 @@
 // The complete build of the corpus's FAT volumes as the scan finds them: the best candidate's tree
 // lists every file of the quick build, at the same path with the same size and extents.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -17,6 +16,7 @@
 #include "engine/ntfs/NTFSSearchController.h"
 #include "engine/search/SectorScan.h"
 #include "tests/support/MemoryDevice.h"
+#include "tests/support/TestFiles.h"
 
 namespace keldrin::fat {
 namespace {
@@ -25,16 +25,7 @@ namespace fs = std::filesystem;
 using keldrin::test::MemoryDevice;
 
 std::vector<uint8_t> ReadImage(const fs::path& path) {
-    std::vector<uint8_t> bytes;
-    gzFile in = gzopen(path.c_str(), "rb");
-    if (!in) return bytes;
-    std::vector<uint8_t> buffer(1 << 20);
-    int n = 0;
-    while ((n = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
-    gzclose(in);
-    bytes.resize(bytes.size() / kSectorSize * kSectorSize);
-    return bytes;
+    return keldrin::testing::ReadImageBytes(path);
 }
 
 struct Listed {

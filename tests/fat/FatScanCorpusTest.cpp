@@ -3,7 +3,6 @@
 // still found where its data area begins.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -24,18 +23,8 @@ namespace {
 namespace fs = std::filesystem;
 using keldrin::test::MemoryDevice;
 
-// The whole image, unpacked when gzipped; empty when it is missing.
 std::vector<uint8_t> ReadImage(const fs::path& path) {
-    std::vector<uint8_t> bytes;
-    gzFile in = gzopen(path.c_str(), "rb");
-    if (!in) return bytes;
-    std::vector<uint8_t> buffer(1 << 20);
-    int n = 0;
-    while ((n = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
-    gzclose(in);
-    bytes.resize(bytes.size() / kSectorSize * kSectorSize);
-    return bytes;
+    return keldrin::testing::ReadImageBytes(path);
 }
 
 CandidateList ScanAll(MemoryDevice& device) {

@@ -4,7 +4,6 @@
 // damaged volume whose record survived, byte for byte.
 #include <gtest/gtest.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,18 +39,8 @@ namespace {
 namespace fs = std::filesystem;
 using keldrin::test::MemoryDevice;
 
-// The whole image, unpacked when gzipped; empty when it is missing.
 std::vector<uint8_t> ReadImage(const fs::path& path) {
-    std::vector<uint8_t> bytes;
-    gzFile in = gzopen(path.c_str(), "rb");
-    if (!in) return bytes;
-    std::vector<uint8_t> buffer(1 << 20);
-    int n = 0;
-    while ((n = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
-        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
-    gzclose(in);
-    bytes.resize(bytes.size() / kSectorSize * kSectorSize);
-    return bytes;
+    return keldrin::testing::ReadImageBytes(path);
 }
 
 struct Found {

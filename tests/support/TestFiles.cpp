@@ -67,4 +67,17 @@ std::filesystem::path CorpusDir() {
     return std::filesystem::is_directory(dir, ec) ? dir : std::filesystem::path();
 }
 
+std::vector<uint8_t> ReadImageBytes(const std::filesystem::path& path) {
+    std::vector<uint8_t> bytes;
+    gzFile in = gzopen(path.c_str(), "rb");
+    if (!in) return bytes;
+    std::vector<uint8_t> buffer(1 << 20);
+    int n = 0;
+    while ((n = gzread(in, buffer.data(), static_cast<unsigned>(buffer.size()))) > 0)
+        bytes.insert(bytes.end(), buffer.begin(), buffer.begin() + n);
+    gzclose(in);
+    bytes.resize(bytes.size() / 512 * 512);
+    return bytes;
+}
+
 }  // namespace keldrin::testing

@@ -1,8 +1,10 @@
 // Temporary folders and unpacked images for tests.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 namespace keldrin::testing {
 
@@ -27,5 +29,9 @@ std::filesystem::path UnpackSample(const std::filesystem::path& dir);
 
 // The corpus folder when it exists, else empty.
 std::filesystem::path CorpusDir();
+
+// The whole image in memory, unpacked when gzipped and cut to whole 512-byte sectors; empty when it
+// is missing.
+std::vector<uint8_t> ReadImageBytes(const std::filesystem::path& path);
 
 }  // namespace keldrin::testing
