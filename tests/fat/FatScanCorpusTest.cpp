@@ -2,10 +2,8 @@
 // intact volume is the best selected candidate, and with its boot sector zeroed the volume is
 // still found where its data area begins.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -14,6 +12,7 @@
 #include "engine/fat/FATSearchController.h"
 #include "engine/ntfs/NTFSSearchController.h"
 #include "engine/search/SectorScan.h"
+#include "tests/support/ImageTools.h"
 #include "tests/support/MemoryDevice.h"
 #include "tests/support/TestFiles.h"
 
@@ -97,13 +96,9 @@ TEST(FatScanCorpus, ZeroedBootSectorStillGivesTheDataArea) {
 }
 
 TEST(FatScanCorpus, ImagesOfTheImageTools) {
-    const fs::path script = fs::path(KELDRIN_CORPUS_DIR).parent_path() / "tools" / "make-images.sh";
-    if (::geteuid() != 0 || !fs::is_regular_file(script)) GTEST_SKIP() << "needs root and " << script;
     const testing::ScopedTempDir work;
-    const std::string command = "'" + script.string() + "' '" + work.path().string() +
-                                "' --only fat16,fat32 >'" + (work.path() / "make-images.log").string() +
-                                "' 2>&1";
-    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the image tools cannot run here";
+    if (!testing::MakeToolImages(work.path(), "fat16,fat32"))
+        GTEST_SKIP() << "the image tools cannot run here";
     for (const char* name : {"fat16.img", "fat32.img"}) {
         CheckIntact(name, ReadImage(work.path() / name));
         CheckZeroedBoot(name, ReadImage(work.path() / name));

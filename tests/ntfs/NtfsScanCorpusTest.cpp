@@ -30,6 +30,7 @@
 #include "engine/raw/RAWSearchController.h"
 #include "engine/raw/RawFileStore.h"
 #include "engine/search/SectorScan.h"
+#include "tests/support/ImageTools.h"
 #include "tests/support/MemoryDevice.h"
 #include "tests/support/TestFiles.h"
 
@@ -326,38 +327,6 @@ TEST(NtfsCompleteCorpus, ScannedVolumesGiveTheQuickBuildsFiles) {
 
 // ---- The images of the image tools ----
 
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
-
-std::string Capture(const std::string& command) {
-    std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-        ::pclose(pipe);
-    }
-    return text;
-}
-
-// "sha256 name" of every lost file of a manifest whose contents are known.
-std::vector<std::pair<std::string, std::string>> LostFiles(const fs::path& manifest) {
-    std::vector<std::pair<std::string, std::string>> lost;
-    std::ifstream in(manifest);
-    std::string line;
-    while (std::getline(in, line)) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-        if (f.size() < 5 || f[2] == "-" || f[2].size() != 64 ||
-            f[4].find("lost by quick re-format") == std::string::npos)
-            continue;
-        lost.emplace_back(f[2], f[0].substr(f[0].rfind('/') + 1));
-    }
-    return lost;
-}
-
 // The re-formatted volume: how many of the files the format lost come back under their names,
 // byte-exact, next to what fls lists of them.
 void CheckFormatted(const fs::path& image, const fs::path& work) {
@@ -379,61 +348,37 @@ void CheckFormatted(const fs::path& image, const fs::path& work) {
     QuietRecover quiet;
     output::RecoverTreeResult result;
     ASSERT_TRUE(output::RecoverTree(&quiet, &device, tree.get(), (work / "out").string(), &result));
-    // "sha256  ./path" of every file written.
-    std::set<std::pair<std::string, std::string>> written;
-    std::istringstream sums(
-        Capture("cd " + Quoted(work / "out") + " && find . -type f -print0 | xargs -0 -r sha256sum"));
-    for (std::string line; std::getline(sums, line);) {
-        if (line.size() < 67) continue;
-        const std::string path = line.substr(66);
-        written.emplace(line.substr(0, 64), path.substr(path.rfind('/') + 1));
-    }
-    const std::string fls = Capture("fls -r -p " + Quoted(image) + " 2>/dev/null");
-    std::set<std::string> flsNames;
-    std::istringstream flsLines(fls);
-    for (std::string line; std::getline(flsLines, line);) {
-        const size_t tab = line.find('\t');
-        if (tab == std::string::npos) continue;
-        const std::string path = line.substr(tab + 1);
-        flsNames.insert(path.substr(path.rfind('/') + 1));
-    }
-    const auto lost = LostFiles(fs::path(image.string() + ".manifest.tsv"));
+    const auto written = testing::WrittenFiles(work / "out");
+    const std::set<std::string> flsNames = testing::FlsNames(image);
     int back = 0;
     int inFls = 0;
-    for (const auto& [sha, name] : lost) {
-        back += written.count({sha, name}) > 0;
-        inFls += flsNames.count(name) > 0;
+    size_t lost = 0;
+    for (const testing::ManifestFile& file : testing::ReadManifest(image.string() + ".manifest.tsv")) {
+        if (file.note.find("lost by quick re-format") == std::string::npos) continue;
+        ++lost;
+        back += written.count({file.sha256, file.Name()}) > 0;
+        inFls += flsNames.count(file.Name()) > 0;
     }
     std::printf(
         "%s: %d of %zu files lost by the format come back under their names, byte-exact; fls names %d of "
         "them\n",
-        image.filename().c_str(), back, lost.size(), inFls);
+        image.filename().c_str(), back, lost, inFls);
     EXPECT_GT(back, 0);
     EXPECT_GE(back, inFls);
 }
 
 TEST(NtfsCompleteCorpus, ImagesOfTheImageTools) {
-    const fs::path script = fs::path(KELDRIN_CORPUS_DIR).parent_path() / "tools" / "make-images.sh";
-    if (::geteuid() != 0 || !fs::is_regular_file(script)) GTEST_SKIP() << "needs root and " << script;
     const testing::ScopedTempDir work;
-    const std::string command = Quoted(script) + " " + Quoted(work.path()) +
-                                " --only ntfs,ntfs-formatted,disk-mbr >" +
-                                Quoted(work.path() / "make-images.log") + " 2>&1";
-    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the image tools cannot run here";
+    if (!testing::MakeToolImages(work.path(), "ntfs,ntfs-formatted,disk-mbr"))
+        GTEST_SKIP() << "the image tools cannot run here (they need root)";
 
     CheckVolume("ntfs.img", ReadImage(work.path() / "ntfs.img"), 0);
 
     // The disk without its partition table: the NTFS partition is found at its start, whole.
     std::vector<uint8_t> disk = ReadImage(work.path() / "disk-mbr.img");
     ASSERT_FALSE(disk.empty());
-    int64_t ntfsStart = -1;
-    std::ifstream layout(work.path() / "disk-mbr.img.layout.tsv");
-    for (std::string line; std::getline(layout, line);) {
-        std::vector<std::string> f;
-        std::stringstream fields(line);
-        for (std::string field; std::getline(fields, field, '\t');) f.push_back(field);
-        if (f.size() >= 5 && f[4] == "NTFS") ntfsStart = std::stoll(f[1]);
-    }
+    const int64_t ntfsStart =
+        testing::LayoutStart(work.path() / "disk-mbr.img.layout.tsv", "NTFS").value_or(-1);
     ASSERT_GT(ntfsStart, 0);
     std::fill(disk.begin(), disk.begin() + kSectorSize, 0);
     CheckIntact("disk-mbr.img without sector 0", disk, ntfsStart);
