@@ -80,7 +80,13 @@ void PrintCandidatesJson(const CandidateList& results) {
         std::snprintf(rank, sizeof rank, "%.6f", c->rank);
         std::cout << "],\"base_score\":" << c->baseScore << ",\"folders_match\":" << c->foldersMatch
                   << ",\"files_match\":" << c->filesMatch << ",\"rank\":" << rank
-                  << ",\"selected\":" << (c->selected ? "true" : "false") << "}\n";
+                  << ",\"selected\":" << (c->selected ? "true" : "false") << ",\"properties\":[";
+        first = true;
+        for (const auto& [label, value] : c->PropertyRows()) {
+            std::cout << (first ? "[" : ",[") << JsonString(label) << "," << JsonString(value) << "]";
+            first = false;
+        }
+        std::cout << "]}\n";
     }
 }
 

@@ -1,6 +1,7 @@
 #include "engine/fat/FATSearchedPartitionInfo.h"
 
 #include <bit>
+#include <cstdio>
 
 #include "engine/bytes/LeReader.h"
 
@@ -69,6 +70,28 @@ std::vector<std::string> CFATSearchedPartitionInfo::SourceLabels() const {
     for (const SourceLabel& label : kSourceLabels)
         if ((flags & label.flag) != 0) labels.emplace_back(label.text);
     return labels;
+}
+
+std::vector<CSearchedPartitionInfo::PropertyRow> CFATSearchedPartitionInfo::PropertyRows() const {
+    const auto yes = [this](uint32_t flag, const char* otherwise) {
+        return (flags & flag) != 0 ? "Yes" : otherwise;
+    };
+    char rankText[16];
+    std::snprintf(rankText, sizeof rankText, "%.0f%%", rank * 100.0);
+    const int type = fileSystemType;
+    const bool known = type == kFsFat12 || type == kFsFat16 || type == kFsFat32;
+    std::vector<PropertyRow> rows = {{"Rank", rankText},
+                                     {"File System", known ? FileSystemTypeText(type) : "UNKNOWN"}};
+    for (const SourceLabel& label : kSourceLabels) rows.emplace_back(label.text, yes(label.flag, "-"));
+    rows.insert(rows.end(), {{"Partition Start Sector", std::to_string(partitionStartSector)},
+                             {"Reversed Sector", std::to_string(reservedSectors)},
+                             {"Found FAT1", yes(kFoundFAT1, "No")},
+                             {"Found FAT2", yes(kFoundFAT2, "No")},
+                             {"Sectors Per FAT", std::to_string(sectorsPerFAT)},
+                             {"Data Area Start Sector", std::to_string(dataAreaStartSector)},
+                             {"Sectors Per Cluster", std::to_string(sectorsPerCluster)},
+                             {"Partition Sectors Count", std::to_string(partitionSectorsCount)}});
+    return rows;
 }
 
 }  // namespace keldrin::fat

@@ -42,6 +42,7 @@ class CFATSearchedPartitionInfo final : public CSearchedPartitionInfo {
 
     // The labels of the source flags set, in the order the candidate's properties show them.
     std::vector<std::string> SourceLabels() const override;
+    std::vector<PropertyRow> PropertyRows() const override;
 
     uint16_t reservedSectors = 0;
     uint32_t sectorsPerFAT = 0;

@@ -39,6 +39,34 @@ std::vector<std::string> CSearchedNTFSPartitionInfo::SourceLabels() const {
     return labels;
 }
 
+std::vector<CSearchedPartitionInfo::PropertyRow> CSearchedNTFSPartitionInfo::PropertyRows() const {
+    // -1 stands for a value the scan did not learn.
+    const auto value = [](int64_t v) {
+        return v == kUnknownNtfsValue ? std::string("-") : std::to_string(v);
+    };
+    std::vector<PropertyRow> rows;
+    for (uint32_t flag = 1; flag <= kFromFilesAnalysis; flag <<= 1)
+        rows.emplace_back(std::string("  ") + NtfsSourceLabel(flag), (sourceFlags & flag) != 0 ? "Yes" : "-");
+    rows.insert(rows.end(), {{"partition sectors count", std::to_string(partitionSectorsCount)},
+                             {"data area start sector", std::to_string(dataAreaStartSector)},
+                             {"sectors per cluster", std::to_string(sectorsPerCluster)},
+                             {"Total Clusters", value(totalClusters)},
+                             {"Use$MFT", useMft != 0 ? "Yes" : "No"},
+                             {"ProcessFilesfrom$MFTonly", filesOfMftOnly != 0 ? "Yes" : "No"},
+                             {"Folders match", std::to_string(foldersMatch)},
+                             {"Files match", std::to_string(filesMatch)},
+                             {"Sectors per $mft file record", std::to_string(sectorsPerMftRecord)},
+                             {"$LogFileMatch", value(logFileMatch)},
+                             {"$AttrDefMatch", value(attrDefMatch)},
+                             {"$UpcaseMatch", value(upCaseMatch)},
+                             {"$MFTSector", value(mftSector)},
+                             {"$LogFileSector", value(logFileSector)},
+                             {"$AttrDefSector", value(attrDefSector)},
+                             {"$UpcaseSector", value(upCaseSector)},
+                             {"SectorsCountfromSystemFiles", value(sectorsFromSystemFiles)}});
+    return rows;
+}
+
 void CSearchedNTFSPartitionInfo::Save(std::vector<uint8_t>& out) const {
     ScanStateWriter w(out);
     w.U32(static_cast<uint32_t>(fileSystemType));

@@ -43,6 +43,7 @@ class CSearchedNTFSPartitionInfo final : public CSearchedPartitionInfo {
 
     // The labels of the flags set, in flag order, without the leading spaces of the views.
     std::vector<std::string> SourceLabels() const override;
+    std::vector<PropertyRow> PropertyRows() const override;
 
     uint64_t volumeSerial = 0;
     uint32_t sectorsPerMftRecord = 2;

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/devices/Volume.h"
@@ -23,6 +24,14 @@ class CSearchedPartitionInfo {
     virtual int GetInfoKind() const { return kInfoBase; }
     // The kinds of evidence that found the candidate, as the candidate's properties name them.
     virtual std::vector<std::string> SourceLabels() const { return {}; }
+    // The rows of the candidate's property list, label then value. Here those every candidate
+    // has; each file system's candidate lists its own.
+    using PropertyRow = std::pair<std::string, std::string>;
+    virtual std::vector<PropertyRow> PropertyRows() const {
+        return {{"partition sectors count", std::to_string(partitionSectorsCount)},
+                {"data area start sector", std::to_string(dataAreaStartSector)},
+                {"sectors per cluster", std::to_string(sectorsPerCluster)}};
+    }
 
     int32_t fileSystemType = kFsUnknown;
     uint8_t sectorsPerCluster = 0;

@@ -132,6 +132,40 @@ TEST(CFATSearchedPartitionInfo, SaveAndLoadKeepEveryFieldWith64BitSizes) {
     EXPECT_EQ(untouched.partitionSectorsCount, 0);
 }
 
+// The candidate's property list: every row in order, the flags as "Yes", "-" or "No", and the
+// rank as it really is (a candidate ranked 42% must not show 100%).
+TEST(CFATSearchedPartitionInfo, PropertyRowsInOrder) {
+    CFATSearchedPartitionInfo c;
+    c.fileSystemType = kFsFat32;
+    c.rank = 0.42;
+    c.flags = kFromFAT32BackupDBR | kFromFoldersAnalysis | kFoundFAT2;
+    c.partitionStartSector = 5'000'000'000;
+    c.reservedSectors = 32;
+    c.sectorsPerFAT = 1008;
+    c.dataAreaStartSector = 5'000'002'048;
+    c.sectorsPerCluster = 8;
+    c.partitionSectorsCount = 6'000'000'000;
+    using Rows = std::vector<CSearchedPartitionInfo::PropertyRow>;
+    EXPECT_EQ(c.PropertyRows(), (Rows{{"Rank", "42%"},
+                                      {"File System", "FAT32"},
+                                      {"From FAT32 DBR", "-"},
+                                      {"From FAT32 Backup DBR", "Yes"},
+                                      {"From FAT16 DBR", "-"},
+                                      {"From FAT12 DBR", "-"},
+                                      {"From folders analysis", "Yes"},
+                                      {"From files analysis", "-"},
+                                      {"Partition Start Sector", "5000000000"},
+                                      {"Reversed Sector", "32"},
+                                      {"Found FAT1", "No"},
+                                      {"Found FAT2", "Yes"},
+                                      {"Sectors Per FAT", "1008"},
+                                      {"Data Area Start Sector", "5000002048"},
+                                      {"Sectors Per Cluster", "8"},
+                                      {"Partition Sectors Count", "6000000000"}}));
+    c.fileSystemType = kFsUnknown;
+    EXPECT_EQ(c.PropertyRows()[1].second, "UNKNOWN");
+}
+
 TEST(FATSearchController, BootSectorAndBackupGiveOneCandidate) {
     const Layout v;
     MemoryDevice device(v.Total());

@@ -78,5 +78,23 @@ TEST(FatScanCli, ScannedVolumeListsAndRecoversWhatTheQuickBuildDoes) {
     }
 }
 
+// The candidate's property list travels in the JSON form, in order, for the window and scripts.
+TEST(FatScanCli, ScanJsonCarriesThePropertyRows) {
+    const fs::path source = fs::path(KELDRIN_CORPUS_DIR) / "dfir_ntfs/fat16.raw.gz";
+    if (!fs::is_regular_file(source)) GTEST_SKIP() << "corpus image missing";
+    ScopedTempDir dir;
+    const fs::path image = dir.path() / "volume.img";
+    ASSERT_TRUE(Shell("gzip -dcf '" + source.string() + "' >'" + image.string() + "'"));
+    const CliRun scan = RunCli({"scan", image.string(), "--format", "json"});
+    ASSERT_EQ(scan.status, 0) << scan.err;
+    EXPECT_NE(
+        scan.out.find(
+            "\"properties\":[[\"Rank\",\"100%\"],[\"File System\",\"FAT16\"],[\"From FAT32 DBR\",\"-\"]"),
+        std::string::npos)
+        << scan.out;
+    EXPECT_NE(scan.out.find("[\"From FAT16 DBR\",\"Yes\"]"), std::string::npos);
+    EXPECT_NE(scan.out.find("[\"Partition Start Sector\",\"0\"]"), std::string::npos);
+}
+
 }  // namespace
 }  // namespace keldrin::fat

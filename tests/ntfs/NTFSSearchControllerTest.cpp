@@ -84,6 +84,17 @@ TEST(SearchedNTFSPartitionInfo, SaveAndLoadKeepEveryFieldWith64BitSizes) {
     EXPECT_EQ(back.logFileMatch, kUnknownNtfsValue);
     EXPECT_EQ(back.SourceLabels(),
               (std::vector<std::string>{"From first boot record", "From mft files pair"}));
+    // The property list: the nine sources, then the numbers, unknown ones as "-".
+    const auto rows = back.PropertyRows();
+    ASSERT_EQ(rows.size(), 26u);
+    EXPECT_EQ(rows[0], (CSearchedPartitionInfo::PropertyRow{"  From first boot record", "Yes"}));
+    EXPECT_EQ(rows[1], (CSearchedPartitionInfo::PropertyRow{"  From last boot record", "-"}));
+    EXPECT_EQ(rows[9], (CSearchedPartitionInfo::PropertyRow{"partition sectors count", "25769803776"}));
+    EXPECT_EQ(rows[12], (CSearchedPartitionInfo::PropertyRow{"Total Clusters", "3221225472"}));
+    EXPECT_EQ(rows[13], (CSearchedPartitionInfo::PropertyRow{"Use$MFT", "Yes"}));
+    EXPECT_EQ(rows[18], (CSearchedPartitionInfo::PropertyRow{"$LogFileMatch", "-"}));
+    EXPECT_EQ(rows[20], (CSearchedPartitionInfo::PropertyRow{"$UpcaseMatch", "256"}));
+    EXPECT_EQ(rows[25], (CSearchedPartitionInfo::PropertyRow{"SectorsCountfromSystemFiles", "99"}));
 
     bytes.pop_back();
     CSearchedNTFSPartitionInfo untouched;
