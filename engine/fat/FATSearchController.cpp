@@ -146,8 +146,10 @@ std::unique_ptr<CFATSearchedPartitionInfo> CandidateFromBootRecord(std::span<con
     if (!kind || s < 0) return nullptr;
     const int64_t spc = record.GetSectorsPerCluster();
     if (spc == 0) return nullptr;
-    int64_t total = record.GetTotalSectors();
-    if (deviceSectors > 0 && s + total > deviceSectors) total = deviceSectors - s;
+    // The volume's type and cluster count come from its own size; a device that ends before the
+    // volume does (an image cut short, a disk smaller than it was) only shortens what is read.
+    const int64_t total = record.GetTotalSectors();
+    const int64_t readable = deviceSectors > 0 ? std::min(total, deviceSectors - s) : total;
     const int64_t fats = int64_t{record.GetNumberOfFATs()} * record.GetSectorsPerFAT();
     int64_t dataStart = s + record.GetReservedSectors() + fats;
     uint32_t root = record.GetRootCluster();
@@ -156,7 +158,7 @@ std::unique_ptr<CFATSearchedPartitionInfo> CandidateFromBootRecord(std::span<con
         dataStart += root;
     }
     const int64_t dataSectors = total - (dataStart - s);
-    if (dataSectors <= 0) return nullptr;
+    if (dataSectors <= 0 || readable - (dataStart - s) <= 0) return nullptr;
     const int64_t clusters = dataSectors / spc;
     if (!InRange(*kind, clusters) || record.GetSectorsPerFAT() < FatSectorsFor(*kind, clusters))
         return nullptr;
@@ -167,7 +169,7 @@ std::unique_ptr<CFATSearchedPartitionInfo> CandidateFromBootRecord(std::span<con
     c->sectorsPerCluster = static_cast<uint8_t>(spc);
     c->dataAreaStartSector = dataStart;
     c->partitionStartSector = s;
-    c->partitionSectorsCount = total;
+    c->partitionSectorsCount = readable;
     c->reservedSectors = record.GetReservedSectors();
     c->sectorsPerFAT = record.GetSectorsPerFAT();
     c->clusterCount = static_cast<uint32_t>(clusters);

@@ -244,6 +244,30 @@ TEST(FATSearchController, EvidenceAcrossBlockBoundaries) {
     }
 }
 
+// An image that ends before its volume does: the boot record still gives the volume with its own
+// type (the clusters that are there would count as FAT12), only the readable part as its size.
+TEST(FATSearchController, VolumeCutShortKeepsItsType) {
+    Layout v;
+    v.type = kFsFat16;
+    v.reserved = 4;
+    v.sectorsPerFAT = 64;
+    v.rootEntries = 512;
+    v.sectorsPerCluster = 4;
+    v.clusters = 16000;
+    const int64_t cut = v.DataStart() + 2000;  // 500 clusters left
+    MemoryDevice device(cut);
+    v.Write(device);
+    Scan scan(device);
+    const auto found = scan.analyser.Candidates();
+    ASSERT_EQ(found.size(), 1u);
+    EXPECT_EQ(found[0]->fileSystemType, kFsFat16);
+    EXPECT_EQ(found[0]->partitionStartSector, 0);
+    EXPECT_EQ(found[0]->dataAreaStartSector, v.DataStart());
+    EXPECT_EQ(found[0]->partitionSectorsCount, cut);
+    EXPECT_EQ(found[0]->clusterCount, v.clusters);
+    EXPECT_NE(found[0]->flags & kFromFAT16DBR, 0u);
+}
+
 TEST(FATSearchController, BootRecordWithoutSupportIsDropped) {
     Layout v;
     v.type = kFsFat16;
