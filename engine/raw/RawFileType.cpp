@@ -4,6 +4,9 @@
 #include <array>
 #include <cctype>
 #include <cstring>
+#include <optional>
+#include <utility>
+#include <vector>
 
 namespace keldrin {
 namespace {
@@ -145,12 +148,51 @@ void RawFileType::ClearCustomTypes() {
     Custom() = CustomTables{};
 }
 
+namespace {
+
+// An extension of up to 8 characters, lowercased, in one number; nullopt for longer ones.
+std::optional<uint64_t> ExtensionKey(std::string_view extension) {
+    if (extension.size() > 8) return std::nullopt;
+    uint64_t key = 0;
+    for (size_t i = 0; i < extension.size(); ++i)
+        key |= uint64_t{static_cast<uint8_t>(std::tolower(static_cast<unsigned char>(extension[i])))}
+               << (8 * i);
+    return key;
+}
+
+// The built-in types by extension key, the first type of an extension kept: the scans look up the
+// extension of every file entry they meet, so this is a binary search, not a walk of the list.
+const std::vector<std::pair<uint64_t, int>>& BuiltInByKey() {
+    static const std::vector<std::pair<uint64_t, int>> table = [] {
+        std::vector<std::pair<uint64_t, int>> t;
+        for (int i = 0; i < kRawBuiltInTypeCount; ++i)
+            if (const auto key = ExtensionKey(kBuiltIn[i].extension)) t.emplace_back(*key, i);
+        std::stable_sort(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+        t.erase(
+            std::unique(t.begin(), t.end(), [](const auto& a, const auto& b) { return a.first == b.first; }),
+            t.end());
+        return t;
+    }();
+    return table;
+}
+
+}  // namespace
+
 int RawFileType::FindByExtension(std::string_view extension) {
     if (extension.empty()) return -1;
-    for (int i = 0; i < kRawBuiltInTypeCount; ++i)
-        if (SameText(extension, kBuiltIn[i].extension)) return i;
-    for (int i = kFirstCustomRawType; i <= kLastCustomRawType; ++i)
-        if (SameText(extension, Extension(i))) return i;
+    if (const auto key = ExtensionKey(extension)) {
+        const auto& table = BuiltInByKey();
+        const auto it = std::lower_bound(table.begin(), table.end(), std::make_pair(*key, -1));
+        if (it != table.end() && it->first == *key) return it->second;
+    } else {
+        for (int i = 0; i < kRawBuiltInTypeCount; ++i)
+            if (SameText(extension, kBuiltIn[i].extension)) return i;
+    }
+    // Custom types fill their slots in order and are only ever cleared together: the first empty
+    // slot ends them.
+    const CustomTables& custom = Custom();
+    for (size_t i = 0; i < custom.extension.size() && custom.extension[i][0] != '\0'; ++i)
+        if (SameText(extension, custom.extension[i].data())) return kFirstCustomRawType + static_cast<int>(i);
     return -1;
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
+#include <string>
 
 #include "engine/raw/RAWSearchController.h"
 #include "engine/raw/RawFileStore.h"
@@ -30,6 +32,33 @@ TEST(RawFileTypeTest, BuiltInRowsAndCustomRange) {
     EXPECT_EQ(RawFileType::AddCustomType("FULL", "no room"), -1);
     RawFileType::ClearCustomTypes();
     EXPECT_FALSE(RawFileType::IsRegistered(1000));
+}
+
+// Every built-in extension, in any case, finds the first type that has it; custom types are found
+// after the built-in ones; nothing else is.
+TEST(RawFileTypeTest, FindByExtensionFindsTheFirstTypeOfAnExtension) {
+    const auto lower = [](std::string text) {
+        for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        return text;
+    };
+    for (int i = 0; i < kRawBuiltInTypeCount; ++i) {
+        const std::string ext = RawFileType::Extension(i);
+        int first = 0;
+        while (lower(RawFileType::Extension(first)) != lower(ext)) ++first;
+        EXPECT_EQ(RawFileType::FindByExtension(ext), first) << ext;
+        std::string upper = ext;
+        for (char& c : upper) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        EXPECT_EQ(RawFileType::FindByExtension(upper), first) << upper;
+    }
+    for (const char* none : {"", "qqq", "jpgx", "jp", "averyverylongone"})
+        EXPECT_EQ(RawFileType::FindByExtension(none), -1) << none;
+    RawFileType::ClearCustomTypes();
+    ASSERT_EQ(RawFileType::AddCustomType("QQQ", "mine"), 1000);
+    ASSERT_EQ(RawFileType::AddCustomType("RRR", "mine too"), 1001);
+    EXPECT_EQ(RawFileType::FindByExtension("rrr"), 1001);
+    EXPECT_EQ(RawFileType::FindByExtension("jpg"), 33);
+    RawFileType::ClearCustomTypes();
+    EXPECT_EQ(RawFileType::FindByExtension("rrr"), -1);
 }
 
 TEST(RawFileStoreTest, IndexKeepsOneCandidatePerStartSector) {
