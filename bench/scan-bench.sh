@@ -1,8 +1,9 @@
 #!/bin/bash
 # scan-bench.sh [BUILD_DIR] [IMAGE_DIR]
 # The full sector scan (`keldrin-cli scan`: every file-system analyser and the signature scan) next
-# to `dd bs=1M` over the same image, both from the page cache: the 1 GiB NTFS and FAT32 bench images
-# and the 1 GiB carve image. Prints the best of three alternating runs of each and their MB/s. Builds the
+# to `dd bs=1M` over the same image, both from the page cache: the 1 GiB NTFS, FAT32, Ext3 (4 KiB
+# blocks, 256-byte inodes, many files) and carve bench images. Prints the best of three alternating
+# runs of each and their MB/s. Builds the
 # images with make-bench-images.sh when they are missing.
 set -euo pipefail
 build="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/default}"
@@ -23,7 +24,8 @@ pick() {  # the image make-bench-images.sh makes for a kind, made when missing
     echo "$found"
 }
 
-python3 - "$cli" "$(pick ntfs 'ntfs*.img')" "$(pick fat32 'fat32-1g.img')" "$(pick carve 'carve-1g.img')" <<'PY'
+python3 - "$cli" "$(pick ntfs 'ntfs*.img')" "$(pick fat32 'fat32-1g.img')" "$(pick ext3 'ext3-1g.img')" \
+    "$(pick carve 'carve-1g.img')" <<'PY'
 import os, subprocess, sys, time
 cli, images = sys.argv[1], sys.argv[2:]
 print(f"{'image':<22} {'tool':<8} {'seconds':>8} {'MB/s':>8}")

@@ -25,6 +25,29 @@ long long ByteOf(int64_t sector) {
 
 }  // namespace
 
+bool DescriptorTableUsable(const CExt2SuperBlock& superBlock, std::span<const uint8_t> table) {
+    const uint64_t groups = superBlock.GroupCount();
+    const uint32_t blockSize = superBlock.BlockSize();
+    if (blockSize == 0 || table.size() / kGroupDescriptorSize < groups) return false;
+    const LeReader fields(table);
+    const uint64_t perGroup = superBlock.BlocksPerGroup();
+    const uint64_t tableBlocks =
+        (uint64_t{superBlock.InodesPerGroup()} * superBlock.InodeSize() + blockSize - 1) / blockSize;
+    for (uint64_t i = 0; i < groups; ++i) {
+        const uint64_t low = superBlock.FirstDataBlock() + i * perGroup;
+        const uint64_t high = low + perGroup;
+        const size_t at = static_cast<size_t>(i * kGroupDescriptorSize);
+        // The block bitmap, the inode bitmap and the inode table start inside their group.
+        for (size_t field = 0; field < 3; ++field) {
+            const uint64_t block = fields.U32(at + kBgBlockBitmap + 4 * field);
+            if (block < low || block >= high) return false;
+        }
+        // The whole inode table must lie inside the volume.
+        if (uint64_t{fields.U32(at + kBgInodeTable)} + tableBlocks > superBlock.BlocksCount()) return false;
+    }
+    return true;
+}
+
 std::optional<CExt2FileSystem> CExt2FileSystem::Open(IStorageDevice* device, int64_t superBlockSector) {
     if (!device || superBlockSector < 0) return std::nullopt;
     CExt2FileSystem fs(device);
@@ -79,12 +102,14 @@ std::optional<CExt2FileSystem> CExt2FileSystem::FromParts(IStorageDevice* device
     fs.superBlock_ = superBlock;
     fs.superBlock_.Normalise();
     if (!fs.superBlock_.IsValid()) return std::nullopt;
+    if (!DescriptorTableUsable(fs.superBlock_, descriptors)) return std::nullopt;
+    // The copy stands for the primary now: nothing is derived from the group that held it.
+    fs.superBlock_.SetGroupNumber(0);
     fs.descriptors_ = std::move(descriptors);
     fs.deviceSectors_ = device->GetTotalSectors();
     fs.primarySector_ = partitionStart + kSuperBlockSector;
     fs.blockSize_ = fs.superBlock_.BlockSize();
     fs.groupCount_ = fs.superBlock_.GroupCount();
-    if (fs.descriptors_.size() < fs.groupCount_ * kGroupDescriptorSize) return std::nullopt;
     return fs;
 }
 
@@ -131,25 +156,6 @@ int64_t CExt2FileSystem::InodeOffset(uint32_t n) const {
     return BlockOffset(InodeTableBlock(group)) + static_cast<int64_t>(index * InodeSize());
 }
 
-bool CExt2FileSystem::DescriptorsUsable(const std::vector<uint8_t>& table) const {
-    const LeReader fields(table);
-    const uint64_t perGroup = superBlock_.BlocksPerGroup();
-    const uint64_t tableBlocks = InodeTableBlocks();
-    for (uint64_t i = 0; i < groupCount_; ++i) {
-        const uint64_t low = superBlock_.FirstDataBlock() + i * perGroup;
-        const uint64_t high = low + perGroup;
-        const size_t at = static_cast<size_t>(i * kGroupDescriptorSize);
-        // The block bitmap, the inode bitmap and the inode table start inside their group.
-        for (size_t field = 0; field < 3; ++field) {
-            const uint64_t block = fields.U32(at + kBgBlockBitmap + 4 * field);
-            if (block < low || block >= high) return false;
-        }
-        // The whole inode table must lie inside the volume.
-        if (uint64_t{fields.U32(at + kBgInodeTable)} + tableBlocks > superBlock_.BlocksCount()) return false;
-    }
-    return true;
-}
-
 bool CExt2FileSystem::ReadGroupDescriptors() {
     const uint64_t tableBytes = groupCount_ * kGroupDescriptorSize;
     const uint64_t sectors = (tableBytes + kSectorSize - 1) / kSectorSize;
@@ -177,7 +183,7 @@ bool CExt2FileSystem::ReadGroupDescriptors() {
             if (sector < 0 || sector + static_cast<int64_t>(sectors) > deviceSectors_) break;
             std::vector<uint8_t> table(static_cast<size_t>(sectors * kSectorSize));
             if (!device_->ReadSectors(table.data(), sector, static_cast<int64_t>(sectors))) break;
-            if (!DescriptorsUsable(table)) {
+            if (!DescriptorTableUsable(superBlock_, table)) {
                 DebugTrace("Ext2: group descriptor table of group %u at byte %lld rejected", g,
                            ByteOf(sector));
                 continue;

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
@@ -32,14 +33,19 @@ enum class InodeRead {
     kUnreadable,  // the device failed: the inode is left out
 };
 
+// Whether the first groups × 32 bytes of table describe groups of superBlock (normalised): the
+// bitmaps and the inode table start inside their group and the table ends inside the volume.
+bool DescriptorTableUsable(const CExt2SuperBlock& superBlock, std::span<const uint8_t> table);
+
 class CExt2FileSystem {
   public:
     // The volume whose superblock lies at superBlockSector, with a usable descriptor table;
     // nothing when the sectors cannot be read, the superblock fails its test, the device cannot
     // hold the first group or no descriptor table copy is usable.
     static std::optional<CExt2FileSystem> Open(IStorageDevice* device, int64_t superBlockSector);
-    // Takes both structures from the caller (a scan that found them elsewhere); nothing when the
-    // superblock fails its test or the table is too short for its groups.
+    // Takes both structures from the caller (a scan that found them elsewhere, perhaps as a backup
+    // copy: the copy is read as the primary of the volume at partitionStart); nothing when the
+    // superblock fails its test or the table is too short for its groups or not usable.
     static std::optional<CExt2FileSystem> FromParts(IStorageDevice* device, int64_t partitionStart,
                                                     const CExt2SuperBlock& superBlock,
                                                     std::vector<uint8_t> descriptors);
@@ -83,7 +89,6 @@ class CExt2FileSystem {
   private:
     explicit CExt2FileSystem(IStorageDevice* device) : device_(device) {}
     bool ReadGroupDescriptors();
-    bool DescriptorsUsable(const std::vector<uint8_t>& table) const;
 
     CExt2SuperBlock superBlock_;
     std::vector<uint8_t> descriptors_;

@@ -82,7 +82,10 @@ inline constexpr size_t kSbFirstDataBlock = offsetof(SuperBlockLayout, s_first_d
 inline constexpr size_t kSbLogBlockSize = offsetof(SuperBlockLayout, s_log_block_size);
 inline constexpr size_t kSbBlocksPerGroup = offsetof(SuperBlockLayout, s_blocks_per_group);
 inline constexpr size_t kSbInodesPerGroup = offsetof(SuperBlockLayout, s_inodes_per_group);
+inline constexpr size_t kSbMtime = offsetof(SuperBlockLayout, s_mtime);
+inline constexpr size_t kSbWtime = offsetof(SuperBlockLayout, s_wtime);
 inline constexpr size_t kSbMagic = offsetof(SuperBlockLayout, s_magic);
+inline constexpr size_t kSbLastCheck = offsetof(SuperBlockLayout, s_lastcheck);
 inline constexpr size_t kSbRevLevel = offsetof(SuperBlockLayout, s_rev_level);
 inline constexpr size_t kSbFirstIno = offsetof(SuperBlockLayout, s_first_ino);
 inline constexpr size_t kSbInodeSize = offsetof(SuperBlockLayout, s_inode_size);
@@ -91,6 +94,7 @@ inline constexpr size_t kSbFeatureRoCompat = offsetof(SuperBlockLayout, s_featur
 inline constexpr size_t kSbUuid = offsetof(SuperBlockLayout, s_uuid);
 inline constexpr size_t kSbVolumeName = offsetof(SuperBlockLayout, s_volume_name);
 inline constexpr size_t kSbJournalInum = offsetof(SuperBlockLayout, s_journal_inum);
+static_assert(kSbMtime == 0x2C && kSbWtime == 0x30 && kSbLastCheck == 0x40 && kSbUuid == 0x68);
 static_assert(kSbMagic == 0x38 && kSbRevLevel == 0x4C && kSbFeatureRoCompat == 0x64 &&
               kSbJournalInum == 0xE0);
 

@@ -71,6 +71,13 @@ bool CExt2SuperBlock::IsValid() const {
     return FirstInode() < InodesCount() && groups * InodesPerGroup() >= InodesCount();
 }
 
+bool CExt2SuperBlock::IsValidAsFound() const {
+    CExt2SuperBlock copy(*this);
+    if (copy.RevisionLevel() == kGoodOldRev) copy.Store(kSbInodeSize, kGoodOldInodeSize, 2);
+    const uint32_t firstDataBlock = copy.BlockSize() == kMinBlockSize ? 1 : 0;
+    return copy.FirstDataBlock() == firstDataBlock && copy.IsValid();
+}
+
 bool CExt2SuperBlock::SameVolume(const CExt2SuperBlock& other) const {
     return Magic() == other.Magic() && LogBlockSize() == other.LogBlockSize() &&
            BlocksCount() == other.BlocksCount() && InodesCount() == other.InodesCount() &&

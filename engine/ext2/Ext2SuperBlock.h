@@ -46,10 +46,16 @@ class CExt2SuperBlock {
     uint32_t InodeSize() const { return InodeSizeField(); }
     bool HasLargeFiles() const { return (FeatureRoCompat() & kRoCompatLargeFile) != 0; }
 
+    void SetGroupNumber(uint16_t group) { Store(kSbBlockGroupNr, group, 2); }
+
     // Puts the fields the reader relies on into a consistent form before the test.
     void Normalise();
     // All the conditions under which the reader can trust the geometry.
     bool IsValid() const;
+    // The test on the copy as it lies on disk, before Normalise mends it: a first data block that
+    // disagrees with the block size, or an inodes count that does not fit the groups, fails it.
+    // A revision-0 copy has no inode size field and gets the fixed slot, as the reader gives it.
+    bool IsValidAsFound() const;
     // Whether a backup copy describes the same volume as this one.
     bool SameVolume(const CExt2SuperBlock& other) const;
 

@@ -30,18 +30,6 @@
 namespace keldrin::ext2 {
 namespace {
 
-void AppendErrorLog(const std::exception& error) {
-    const std::string path = platform::DataFile("Ext2Error.log");
-    if (path.empty()) return;
-    FILE* file = std::fopen(path.c_str(), "a");
-    if (!file) return;
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
-    std::fprintf(file, "%s\n%s\n", status == 0 && demangled ? demangled : typeid(error).name(), error.what());
-    std::free(demangled);
-    std::fclose(file);
-}
-
 CExt2FileProperties* PropertiesOf(CFileNode* node) {
     return static_cast<CExt2FileProperties*>(node->GetProperties());
 }
@@ -293,7 +281,7 @@ CFileSystemNode* Ext2TreeBuilder::Run() {
     try {
         ReadInodes();
     } catch (const std::exception& error) {
-        AppendErrorLog(error);
+        AppendExt2ErrorLog(error);
         ReleaseTrace("Ext2 build stopped reading inodes: %s", error.what());
     }
     if (cancelled_) return nullptr;
@@ -301,7 +289,7 @@ CFileSystemNode* Ext2TreeBuilder::Run() {
         if (!AttachDirectoryTree()) return nullptr;
         if (!GetTypeFilter().IsOff()) RemoveFilteredFiles(root_);
     } catch (const std::exception& error) {
-        AppendErrorLog(error);
+        AppendExt2ErrorLog(error);
         return nullptr;
     }
     CFileSystemNode* root = root_;
@@ -310,6 +298,18 @@ CFileSystemNode* Ext2TreeBuilder::Run() {
 }
 
 }  // namespace
+
+void AppendExt2ErrorLog(const std::exception& error) {
+    const std::string path = platform::DataFile("Ext2Error.log");
+    if (path.empty()) return;
+    FILE* file = std::fopen(path.c_str(), "a");
+    if (!file) return;
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(typeid(error).name(), nullptr, nullptr, &status);
+    std::fprintf(file, "%s\n%s\n", status == 0 && demangled ? demangled : typeid(error).name(), error.what());
+    std::free(demangled);
+    std::fclose(file);
+}
 
 std::string Ext2RootName(int type, const std::string& label) {
     std::string name = type == kFsExt3 ? "Ext3" : type == kFsExt2 ? "Ext2" : "Ext?";

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <exception>
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
@@ -21,6 +22,9 @@ inline const char* Ext2ReadingPhaseText(int language) {
 inline const char* Ext2DirectoryPhaseText(int language) {
     return language == kLanguageGerman ? "Erstelle Verzeichnissbaum..." : "Building directory tree...";
 }
+
+// Two lines in "Ext2Error.log" of the data folder: the exception's type name, then its message.
+void AppendExt2ErrorLog(const std::exception& error);
 
 // "Ext2", "Ext3" or "Ext?", then "(label)" with every character but 0-9, a-z and A-Z made '_'.
 std::string Ext2RootName(int type, const std::string& label);

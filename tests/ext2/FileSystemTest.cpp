@@ -149,5 +149,39 @@ TEST_F(FileSystemTest, RejectedStructuresAreLoggedOnce) {
     }
 }
 
+// A scan hands over the superblock and table it found, perhaps a backup copy: the copy then
+// stands for the primary of the volume at the given start, and a table that does not describe
+// the volume's groups is refused.
+TEST(Ext2FileSystemFromParts, TakesACopyAsThePrimaryAndChecksTheTable) {
+    test::MemoryDevice device(int64_t{16384});
+    Bytes backup = test::MakeSuperBlock();
+    test::Put16(backup, kSbBlockGroupNr, 1);
+    Bytes outside = test::MakeDescriptors();
+    test::Put32(outside, kBgInodeTable, 8190);  // the table would run past the volume
+    Bytes shortTable = test::MakeDescriptors();
+    shortTable.resize(kGroupDescriptorSize - 1);
+    struct Case {
+        const char* what;
+        Bytes superBlock;
+        Bytes table;
+        bool made;
+    };
+    const Case cases[] = {
+        {"backup copy", backup, test::MakeDescriptors(), true},
+        {"inode table outside the volume", test::MakeSuperBlock(), outside, false},
+        {"table shorter than its groups", test::MakeSuperBlock(), shortTable, false},
+        {"no table", test::MakeSuperBlock(), {}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto fs = CExt2FileSystem::FromParts(&device, 100, CExt2SuperBlock(c.superBlock), c.table);
+        ASSERT_EQ(fs.has_value(), c.made);
+        if (!fs) continue;
+        EXPECT_EQ(fs->PartitionStart(), 100);
+        EXPECT_EQ(fs->SuperBlock().GroupNumber(), 0);
+        EXPECT_EQ(fs->BlockOffset(5), (100 + 5 * 2) * 512);
+    }
+}
+
 }  // namespace
 }  // namespace keldrin::ext2

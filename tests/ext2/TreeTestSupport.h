@@ -1,7 +1,10 @@
 // Helpers of the tree tests: finding nodes by path and copying a file out through its extents.
 #pragma once
 
+#include <map>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/model/FileNode.h"
@@ -47,6 +50,29 @@ inline Bytes CopyOut(const Bytes& image, CFileNode* node) {
                        image.begin() + static_cast<ptrdiff_t>(at + bytes));
         }
         remaining -= bytes;
+    }
+    return out;
+}
+
+// Every node below root by its path ("/" after a folder's): a file's bytes as CopyOut gives them,
+// nothing for a folder. Branches named skip are left out.
+inline std::map<std::string, Bytes> TreeContents(const Bytes& image, CFileNode* root,
+                                                 const std::string& skip = "") {
+    std::map<std::string, Bytes> out;
+    std::vector<std::pair<CFileNode*, std::string>> pending{{root, ""}};
+    while (!pending.empty()) {
+        auto [folder, prefix] = pending.back();
+        pending.pop_back();
+        for (CFileNode* child = folder->GetFirstChild(); child; child = child->GetNextSibling()) {
+            const std::string name = child->GetProperties()->GetName();
+            if (folder == root && name == skip) continue;
+            if (IsFolder(child->GetProperties())) {
+                out[prefix + name + "/"];
+                pending.emplace_back(child, prefix + name + "/");
+            } else {
+                out[prefix + name] = CopyOut(image, child);
+            }
+        }
     }
     return out;
 }
