@@ -3,8 +3,7 @@
 # The full sector scan (`keldrin-cli scan`: every file-system analyser and the signature scan) next
 # to `dd bs=1M` over the same image, both from the page cache: the 1 GiB NTFS, FAT32, Ext3 (4 KiB
 # blocks, 256-byte inodes, many files) and carve bench images. Prints the best of three alternating
-# runs of each and their MB/s. Builds the
-# images with make-bench-images.sh when they are missing.
+# runs of each and their MB/s. Builds the images with make-bench-images.sh when they are missing.
 set -euo pipefail
 build="${1:-$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/build/default}"
 images="${2:-/tmp/keldrin-bench-images}"
