@@ -51,8 +51,12 @@ void CheckScan(const std::string& what, const Bytes& bytes, int64_t start, int64
     for (const auto& c : results)
         if (c->GetInfoKind() == kInfoExt2 && c->partitionStartSector == start && c->selected) found = c.get();
     ASSERT_NE(found, nullptr);
-    if (copySector >= 0) EXPECT_EQ(found->dataAreaStartSector, copySector);
-    if (start == 0) EXPECT_EQ(found, results.front().get()) << "the best candidate";
+    if (copySector >= 0) {
+        EXPECT_EQ(found->dataAreaStartSector, copySector);
+    }
+    if (start == 0) {
+        EXPECT_EQ(found, results.front().get()) << "the best candidate";
+    }
     TreeOwner<CFileSystemNode> root(BuildTreeForCandidate(analysers, found, &device, 0, nullptr));
     ASSERT_TRUE(root);
     EXPECT_EQ(test::TreeContents(bytes, root.get(), "Raw Files"), reference);
