@@ -1,0 +1,39 @@
+// What one sector scan leaves behind for the scan page: the analysers that ran (they build their
+// candidates' trees afterwards), the RAW file store they shared, the ranked file-system candidates
+// and the device they were read from.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "engine/raw/RawFileStore.h"
+#include "engine/search/SectorScan.h"
+#include "shared/ScanSettings.h"
+
+namespace keldrin::ui {
+
+struct ScanResults {
+    // Declared so that they go in the safe order: the candidates, then the analysers that found
+    // them, then the store the analysers point at.
+    std::unique_ptr<CRawFileStore> store;
+    std::vector<std::unique_ptr<IFileSystemSearchController>> owned;
+    AnalyserList analysers;
+    CandidateList candidates;
+    IStorageDevice* device = nullptr;  // not owned: the device-page entry keeps it
+    int64_t totalSectors = 0;
+    bool cancelled = false;
+
+    // Takes an analyser into the run.
+    void Add(std::unique_ptr<IFileSystemSearchController> analyser);
+};
+
+// The analysers the options ask for, sharing a new store: every registered file system's analyser
+// unless only RAW files are wanted, then the RAW scanner when RAW recovery is on.
+std::unique_ptr<ScanResults> MakeScanAnalysers(const RawRecoverySettings& raw);
+
+// Runs the scan of device with results' analysers, callback seeing the progress. A cancelled scan
+// keeps what it found, ranked as after a whole one. False when the scan could not start.
+bool RunScan(ScanResults& results, IStorageDevice* device, IIntelligentSearchCallback& callback);
+
+}  // namespace keldrin::ui
