@@ -4,6 +4,7 @@
 #include <QHeaderView>
 #include <QTreeWidget>
 #include <QVBoxLayout>
+#include <algorithm>
 
 #include "ui/app/Prompts.h"
 
@@ -30,7 +31,9 @@ CScanPartitionPropertiesDlg::CScanPartitionPropertiesDlg(
     list_->resizeColumnToContents(0);
     list_->setColumnWidth(0, list_->columnWidth(0) + 24);
     list_->header()->setStretchLastSection(true);
-    list_->setMinimumSize(420, 380);
+    // Tall enough for the longest list (an NTFS candidate's) without a scroll bar.
+    const int rowHeight = list_->sizeHintForRow(0) > 0 ? list_->sizeHintForRow(0) : 18;
+    list_->setMinimumSize(420, std::min(rowHeight * (static_cast<int>(rows.size()) + 2), 600));
     layout->addWidget(list_);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok, this);
     connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);
