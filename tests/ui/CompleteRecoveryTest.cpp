@@ -341,7 +341,9 @@ TEST(CandidateRowsTest, SubOptionsAreOfferedAsFoundAndWrittenBack) {
             ASSERT_TRUE(SetSubOption(fat, options[i].option, c.ticked[i]));
         }
         // A copy that was not found cannot be chosen.
-        if (!(c.flags & fat::kFoundFAT1)) EXPECT_FALSE(SetSubOption(fat, SubOption::kFat1, true));
+        if (!(c.flags & fat::kFoundFAT1)) {
+            EXPECT_FALSE(SetSubOption(fat, SubOption::kFat1, true));
+        }
         EXPECT_EQ(fat.flags, c.flags);
     }
 

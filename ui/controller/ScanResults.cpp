@@ -26,9 +26,7 @@ std::unique_ptr<ScanResults> MakeScanAnalysers(const RawRecoverySettings& raw) {
 bool RunScan(ScanResults& results, IStorageDevice* device, IIntelligentSearchCallback& callback) {
     results.device = device;
     results.totalSectors = device ? device->GetTotalSectors() : 0;
-    if (!RunSectorScan(device, results.analysers, results.candidates, &callback)) return false;
-    results.cancelled = callback.IsCancelled() != 0;
-    return true;
+    return RunSectorScan(device, results.analysers, results.candidates, &callback);
 }
 
 }  // namespace keldrin::ui

@@ -22,7 +22,6 @@ struct ScanResults {
     CandidateList candidates;
     IStorageDevice* device = nullptr;  // not owned: the device-page entry keeps it
     int64_t totalSectors = 0;
-    bool cancelled = false;
 
     // Takes an analyser into the run.
     void Add(std::unique_ptr<IFileSystemSearchController> analyser);
