@@ -38,11 +38,8 @@ QString HeaderOf(const ScanSourceText& source) {
 
 }  // namespace
 
-ScanPartitionPage::ScanPartitionPage(ScanPageController& controller, std::function<void()> next,
-                                     QWidget* parent)
-    : CWizardPage(&controller, HelpContextId(controller.PageIndex()), parent),
-      controller_(controller),
-      next_(std::move(next)) {
+ScanPartitionPage::ScanPartitionPage(ScanPageController& controller, QWidget* parent)
+    : CWizardPage(&controller, HelpContextId(controller.PageIndex()), parent), controller_(controller) {
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(20, 8, 20, 6);
     layout->setSpacing(4);
@@ -88,11 +85,6 @@ ScanPartitionPage::ScanPartitionPage(ScanPageController& controller, std::functi
     });
     connect(properties, &QPushButton::clicked, this, &ScanPartitionPage::ShowProperties);
     connect(list_, &QTreeWidget::itemChanged, this, &ScanPartitionPage::OnItemChanged);
-    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item, int column) {
-        // A double click on a row goes on as Next does; the option boxes take their own clicks.
-        if (column == kColumnOption || !item) return;
-        if (next_) next_();
-    });
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (!list_->itemAt(at)) return;
         QMenu menu(this);

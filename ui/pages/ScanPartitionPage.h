@@ -3,7 +3,6 @@
 #pragma once
 
 #include <QString>
-#include <functional>
 #include <memory>
 
 #include "ui/controller/ScanPageController.h"
@@ -33,7 +32,7 @@ enum ScanColumn : int {
 class ScanPartitionPage final : public CWizardPage {
     Q_OBJECT
   public:
-    ScanPartitionPage(ScanPageController& controller, std::function<void()> next, QWidget* parent);
+    ScanPartitionPage(ScanPageController& controller, QWidget* parent);
     void OnShow() override;
 
     QTreeWidget* List() const { return list_; }
@@ -50,7 +49,6 @@ class ScanPartitionPage final : public CWizardPage {
     void OnItemChanged(QTreeWidgetItem* item, int column);
 
     ScanPageController& controller_;
-    std::function<void()> next_;
     QLabel* header_;
     QLabel* size_;
     LayoutBar* bar_;

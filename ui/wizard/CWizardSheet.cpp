@@ -75,8 +75,7 @@ CWizardSheet::CWizardSheet(QWidget* parent) : QWidget(parent) {
         c.DeleteDevice(), [this] { Next(); }, stack_);
     pages_[kPageCompleteDevice] = new CCompleteRecoveryPartitionDeviceSelectPage(
         c.CompleteDevice(), [this] { Next(); }, stack_);
-    pages_[kPageCompleteScan] = new ScanPartitionPage(
-        c.CompleteScan(), [this] { Next(); }, stack_);
+    pages_[kPageCompleteScan] = new ScanPartitionPage(c.CompleteScan(), stack_);
     pages_[kPageFileSelect] = new CFileSelectPage(c.FileSelect(), stack_);
     pages_[kPageSaveFile] = new CSaveFilePage(c.SaveFile(), stack_);
     pages_[kPageSaveResult] = new CSaveResultPage(c.SaveResult(), c.SaveFile(), stack_);
