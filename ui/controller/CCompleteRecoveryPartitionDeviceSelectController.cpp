@@ -7,7 +7,6 @@
 #include "engine/devices/ImageFileDevice.h"
 #include "engine/devices/SameSource.h"
 #include "engine/identify/IdentifyVolume.h"
-#include "engine/raw/RawTreeBuilder.h"
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
 
@@ -165,27 +164,16 @@ bool CCompleteRecoveryPartitionDeviceSelectController::StartScan(VolumeEntry& en
         host_.ShowMessage(msg::kImageNotReadable);
         return false;
     }
-    if (scan.candidates.empty()) return ScanRawFilesOnly(scan, entry);
+    if (scan.candidates.empty()) return ScanRawFilesOnly(scan);
     scanPage_.SetScanResults(std::move(results), SourceText(entry));
     EnterNext(scanPage_);
     return true;
 }
 
-bool CCompleteRecoveryPartitionDeviceSelectController::ScanRawFilesOnly(ScanResults& results,
-                                                                        VolumeEntry& entry) {
-    TreeOwner<CFileSystemNode> root(CreateRootNode());
-    if (!root) return false;
-    root->SetVolumeLocation(0, 1);
-    IStorageDevice* device = entry.device.get();
-    CFileSystemNode* top = root.get();
-    const bool finished = host_.RunBuild([&](IDIRBuildCallback& callback) {
-        ListIterator candidates = results.store->GetIterator();
-        TreeOwner<CFileSystemNode> files =
-            CRawTreeBuilder::BuildRawTree(device, candidates, nullptr, &callback, false);
-        if (files && files->GetFirstChild() && top->AddChild(files.get())) files.release();
-    });
-    if (!finished) return false;
-    std::unique_ptr<RecoveredTree> tree = RecoveredTree::MakeScanned(std::move(root));
+bool CCompleteRecoveryPartitionDeviceSelectController::ScanRawFilesOnly(ScanResults& results) {
+    bool aborted = false;
+    std::unique_ptr<RecoveredTree> tree = BuildRawFilesTree(host_, results, aborted);
+    if (aborted) return false;
     if (!tree) {
         host_.ShowMessage(msg::kNoFilesFoundByScan);
         return false;

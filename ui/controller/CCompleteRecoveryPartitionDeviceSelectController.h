@@ -56,7 +56,8 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     void AddPreviousRecoveryRow() {}
     // Where a later version reads a scan's state from a file the user chose.
     bool ImportStateFile(const std::string&) { return false; }
-    bool ScanRawFilesOnly(ScanResults& results, VolumeEntry& entry);
+    // The road of a scan that found no file system: its RAW files, or "No files found!".
+    bool ScanRawFilesOnly(ScanResults& results);
 
     ScanPageController& scanPage_;
     CFileSelectController& fileSelect_;

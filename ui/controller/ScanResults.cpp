@@ -2,6 +2,7 @@
 
 #include "engine/identify/ReaderRegistry.h"
 #include "engine/raw/RAWSearchController.h"
+#include "engine/raw/RawTreeBuilder.h"
 
 namespace keldrin::ui {
 
@@ -27,6 +28,22 @@ bool RunScan(ScanResults& results, IStorageDevice* device, IIntelligentSearchCal
     results.device = device;
     results.totalSectors = device ? device->GetTotalSectors() : 0;
     return RunSectorScan(device, results.analysers, results.candidates, &callback);
+}
+
+std::unique_ptr<RecoveredTree> BuildRawFilesTree(IWizardHost& host, ScanResults& results, bool& aborted) {
+    aborted = false;
+    TreeOwner<CFileSystemNode> root(CreateRootNode());
+    if (!root || !results.store) return nullptr;
+    root->SetVolumeLocation(0, 1);
+    CFileSystemNode* top = root.get();
+    aborted = !host.RunBuild([&](IDIRBuildCallback& callback) {
+        ListIterator candidates = results.store->GetIterator();
+        TreeOwner<CFileSystemNode> files =
+            CRawTreeBuilder::BuildRawTree(results.device, candidates, nullptr, &callback, false);
+        if (files && files->GetFirstChild() && top->AddChild(files.get())) files.release();
+    });
+    if (aborted) return nullptr;
+    return RecoveredTree::MakeScanned(std::move(root));
 }
 
 }  // namespace keldrin::ui

@@ -10,6 +10,8 @@
 #include "engine/raw/RawFileStore.h"
 #include "engine/search/SectorScan.h"
 #include "shared/ScanSettings.h"
+#include "ui/controller/IWizardHost.h"
+#include "ui/controller/RecoveredTree.h"
 
 namespace keldrin::ui {
 
@@ -34,5 +36,10 @@ std::unique_ptr<ScanResults> MakeScanAnalysers(const RawRecoverySettings& raw);
 // Runs the scan of device with results' analysers, callback seeing the progress. A cancelled scan
 // keeps what it found, ranked as after a whole one. False when the scan could not start.
 bool RunScan(ScanResults& results, IStorageDevice* device, IIntelligentSearchCallback& callback);
+
+// The files a scan without file-system candidates found by their signatures, as a "Raw Files"
+// branch under a new root, built under the host's "Building directory" dialog. Null when there
+// are none or the user aborted the build (aborted says which).
+std::unique_ptr<RecoveredTree> BuildRawFilesTree(IWizardHost& host, ScanResults& results, bool& aborted);
 
 }  // namespace keldrin::ui
