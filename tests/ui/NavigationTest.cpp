@@ -17,6 +17,7 @@ class NavigationTest : public ::testing::Test {
         image_ = testing::SampleVolume(dir_.path());
         // Only the images the test opens: the machine's own disks are no part of it.
         controllers_.DeleteDevice().SetDiskSource([](DiskDeviceList&) {});
+        controllers_.CompleteDevice().SetDiskSource([](DiskDeviceList&) {});
     }
 
     // Mode page → file-type page → device page, with the sample opened and selected.

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fstream>
 
+#include "engine/fat/FATSearchedPartitionInfo.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/MyFileProperties.h"
 #include "engine/model/ProgressCallbacks.h"
@@ -17,6 +18,37 @@ bool RecordingHost::RunBuild(const std::function<void(IDIRBuildCallback&)>& work
     CNullDIRBuildCallback callback;
     work(callback);
     return true;
+}
+
+namespace {
+
+class ScriptedScanCallback final : public IIntelligentSearchCallback {
+  public:
+    explicit ScriptedScanCallback(RecordingHost& host) : host_(host) {}
+    void SetPosition(int64_t) override { ++host_.scanBlocks; }
+    void SetRange(int64_t, int64_t) override {}
+    int IsCancelled() override {
+        ++host_.scanQuestions;
+        return host_.scanCancelAfter >= 0 && host_.scanQuestions > host_.scanCancelAfter ? 1 : 0;
+    }
+    void BlockDone() override {}
+    void GetCounters(SearchCounters& out) override { out = counters_; }
+    void SetCounters(const SearchCounters& counters) override { counters_ = counters; }
+
+  private:
+    RecordingHost& host_;
+    SearchCounters counters_;
+};
+
+}  // namespace
+
+bool RecordingHost::RunScan(const std::function<void(IIntelligentSearchCallback&)>& work) {
+    ++scans;
+    scanQuestions = 0;
+    scanBlocks = 0;
+    ScriptedScanCallback callback(*this);
+    work(callback);
+    return callback.IsCancelled() == 0;
 }
 
 RecoveryRun RecordingHost::RunRecovery(CFileSystemNode* root, IStorageDevice* device,
@@ -95,6 +127,73 @@ TreeOwner<CFileSystemNode> LiveOnlyTree() {
     file->SetProperties(new CMyFileProperties(record));
     root->AddChild(file);
     return root;
+}
+
+namespace {
+
+class TreeMakingAnalyser final : public IFileSystemSearchController {
+  public:
+    explicit TreeMakingAnalyser(std::vector<int64_t>* built) : built_(built) {}
+    void SetDevice(IStorageDevice*) override {}
+    void SetBlockSize(int64_t) override {}
+    bool BeginSearch() override { return true; }
+    bool EndSearch() override { return true; }
+    bool AnalyzeSectors(int64_t, int64_t, SearchCounters&) override { return true; }
+    void GetResults(CandidateList&) override {}
+    void SetRawFileStore(CRawFileStore*) override {}
+    int GetAnalyserKind() const override { return kAnalyserFat; }
+    bool HandlesType(int type) const override { return type == kFsFat32; }
+    CFileSystemNode* BuildTree(CSearchedPartitionInfo* candidate, IStorageDevice*, int,
+                               IDIRBuildCallback*) override {
+        if (built_) built_->push_back(candidate->partitionStartSector);
+        TreeOwner<CFileSystemNode> root(CreateFileSystemNode());
+        CFileNode* file = CreateFileNode();
+        MyFileRecord record;
+        record.SetName(("file" + std::to_string(candidate->partitionStartSector)).c_str());
+        file->SetProperties(new CMyFileProperties(record));
+        root->AddChild(file);
+        return root.release();
+    }
+
+  private:
+    std::vector<int64_t>* built_;
+};
+
+}  // namespace
+
+std::unique_ptr<ScanResults> MadeUpScan(const std::vector<double>& ranks, std::vector<int64_t>* built) {
+    auto scan = std::make_unique<ScanResults>();
+    scan->store = std::make_unique<CRawFileStore>();
+    scan->Add(std::make_unique<TreeMakingAnalyser>(built));
+    int64_t start = 0;
+    for (const double rank : ranks) {
+        auto candidate = std::make_unique<fat::CFATSearchedPartitionInfo>();
+        candidate->fileSystemType = kFsFat32;
+        candidate->partitionStartSector = start;
+        candidate->partitionSectorsCount = 1000;
+        candidate->rank = rank;
+        candidate->selected = 1;
+        candidate->flags = fat::kFoundFAT1 | fat::kUseFAT1 | fat::kFoundFAT2;
+        scan->candidates.push_back(std::move(candidate));
+        start += 1000;
+    }
+    scan->totalSectors = start;
+    return scan;
+}
+
+std::vector<std::string> NamesBelow(const CFileNode* root) {
+    std::vector<std::string> names;
+    std::vector<const CFileNode*> todo{root};
+    while (!todo.empty()) {
+        const CFileNode* node = todo.back();
+        todo.pop_back();
+        for (const CFileNode* child = node ? node->GetFirstChild() : nullptr; child;
+             child = child->GetNextSibling()) {
+            if (const IFileProperties* p = child->GetProperties()) names.emplace_back(p->GetName());
+            todo.push_back(child);
+        }
+    }
+    return names;
 }
 
 }  // namespace keldrin::ui::testing

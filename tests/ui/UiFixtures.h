@@ -14,6 +14,7 @@
 #include "tests/support/TestFiles.h"
 #include "ui/app/Prompts.h"
 #include "ui/controller/IWizardHost.h"
+#include "ui/controller/ScanResults.h"
 
 namespace keldrin::ui::testing {
 
@@ -53,6 +54,8 @@ class RecordingHost final : public IWizardHost {
     void BeginWaiting() override { ++waiting; }
     void EndWaiting() override { --waiting; }
     bool RunBuild(const std::function<void(IDIRBuildCallback&)>& work) override;
+    // Runs the scan at once, on this thread; stops it when the scan has asked scanCancelAfter times.
+    bool RunScan(const std::function<void(IIntelligentSearchCallback&)>& work) override;
     bool ShowTip(const char* text) override {
         tips.push_back(text);
         return tickTip;
@@ -68,6 +71,10 @@ class RecordingHost final : public IWizardHost {
     CountingRecoverCallback recoverCallback;
     int waiting = 0;
     int builds = 0;
+    int scans = 0;
+    int scanCancelAfter = -1;  // never
+    int scanQuestions = 0;     // the scan's cancel queries of the last run
+    int scanBlocks = 0;        // the blocks the last scan reported done
     bool tickTip = true;
 };
 
@@ -94,5 +101,13 @@ std::filesystem::path TwoPartitionDisk(const std::filesystem::path& dir);
 
 // A volume tree whose files are all live: nothing for the deleted-files view.
 TreeOwner<CFileSystemNode> LiveOnlyTree();
+
+// A scan's results made up here: one FAT32 candidate per rank, 1000 sectors each, one after the
+// other, every one selected by the scan. Its analyser builds each candidate a tree of one file
+// named "file<start sector>" and notes the start sectors it built, in order, in built.
+std::unique_ptr<ScanResults> MadeUpScan(const std::vector<double>& ranks, std::vector<int64_t>* built);
+
+// Every name in the tree below root, folders and files.
+std::vector<std::string> NamesBelow(const CFileNode* root);
 
 }  // namespace keldrin::ui::testing

@@ -8,17 +8,22 @@ CWizardControllers::CWizardControllers(IWizardHost& host) {
     fileSelect_ = std::make_unique<CFileSelectController>(host, *saveFile_);
     saveResult_->SetReturnTarget(fileSelect_.get());
     deleteDevice_ = std::make_unique<CDeleteRecoveryPartitionDeviceSelectController>(host, *fileSelect_);
-    for (int i : {kPageCompleteDevice, kPageLostDisk, kPageLostPartition, kPageCompleteScan, kPageLostScan})
+    completeScan_ =
+        std::make_unique<CCompleteRecoveryScanPartitionDeviceSelectController>(host, *fileSelect_);
+    completeDevice_ = std::make_unique<CCompleteRecoveryPartitionDeviceSelectController>(host, *completeScan_,
+                                                                                         *fileSelect_);
+    for (int i : {kPageLostDisk, kPageLostPartition, kPageLostScan})
         placeholders_[i] = std::make_unique<CPlaceholderController>(host, i);
-    typeOfFile_ = std::make_unique<CTypeOfFileToRecoveryController>(host, deleteDevice_.get(),
-                                                                    placeholders_[kPageCompleteDevice].get(),
-                                                                    placeholders_[kPageLostDisk].get());
+    typeOfFile_ = std::make_unique<CTypeOfFileToRecoveryController>(
+        host, deleteDevice_.get(), completeDevice_.get(), placeholders_[kPageLostDisk].get());
     modeSelect_ = std::make_unique<CRecoveryModeSelectController>(host, *typeOfFile_);
 }
 
 CWizardControllers::~CWizardControllers() {
     // Each step frees what it holds before the controllers go, the files before the devices.
     fileSelect_->Release();
+    completeScan_->Release();
+    completeDevice_->Release();
     deleteDevice_->Release();
 }
 
@@ -28,6 +33,10 @@ IWizardPageController* CWizardControllers::Controller(int pageIndex) const {
             return modeSelect_.get();
         case kPageDeleteDevice:
             return deleteDevice_.get();
+        case kPageCompleteDevice:
+            return completeDevice_.get();
+        case kPageCompleteScan:
+            return completeScan_.get();
         case kPageFileSelect:
             return fileSelect_.get();
         case kPageSaveFile:

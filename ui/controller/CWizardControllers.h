@@ -1,15 +1,17 @@
-// The page controllers of one wizard, one per page, wired into the chain of the Deleted File
-// Recovery mode; the pages not built yet get placeholders.
+// The page controllers of one wizard, one per page, wired into the chains of the modes; the pages
+// not built yet get placeholders.
 #pragma once
 
 #include <memory>
 
+#include "ui/controller/CCompleteRecoveryPartitionDeviceSelectController.h"
 #include "ui/controller/CDeleteRecoveryPartitionDeviceSelectController.h"
 #include "ui/controller/CFileSelectController.h"
 #include "ui/controller/CRecoveryModeSelectController.h"
 #include "ui/controller/CSaveFileController.h"
 #include "ui/controller/CTypeOfFileToRecoveryController.h"
 #include "ui/controller/PageIndex.h"
+#include "ui/controller/ScanPageController.h"
 
 namespace keldrin::ui {
 
@@ -22,6 +24,8 @@ class CWizardControllers {
     CRecoveryModeSelectController& ModeSelect() { return *modeSelect_; }
     CTypeOfFileToRecoveryController& TypeOfFile() { return *typeOfFile_; }
     CDeleteRecoveryPartitionDeviceSelectController& DeleteDevice() { return *deleteDevice_; }
+    CCompleteRecoveryPartitionDeviceSelectController& CompleteDevice() { return *completeDevice_; }
+    CCompleteRecoveryScanPartitionDeviceSelectController& CompleteScan() { return *completeScan_; }
     CFileSelectController& FileSelect() { return *fileSelect_; }
     CSaveFileController& SaveFile() { return *saveFile_; }
     CSaveResultController& SaveResult() { return *saveResult_; }
@@ -36,6 +40,8 @@ class CWizardControllers {
     std::unique_ptr<CSaveFileController> saveFile_;
     std::unique_ptr<CFileSelectController> fileSelect_;
     std::unique_ptr<CDeleteRecoveryPartitionDeviceSelectController> deleteDevice_;
+    std::unique_ptr<CCompleteRecoveryScanPartitionDeviceSelectController> completeScan_;
+    std::unique_ptr<CCompleteRecoveryPartitionDeviceSelectController> completeDevice_;
     std::unique_ptr<IWizardPageController> placeholders_[kPageCount];
     std::unique_ptr<CTypeOfFileToRecoveryController> typeOfFile_;
     std::unique_ptr<CRecoveryModeSelectController> modeSelect_;

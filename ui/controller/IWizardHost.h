@@ -10,6 +10,7 @@
 #include "engine/devices/StorageDevice.h"
 #include "engine/model/FileSystemNode.h"
 #include "engine/model/ProgressCallbacks.h"
+#include "engine/search/IntelligentSearchCallback.h"
 
 namespace keldrin::ui {
 
@@ -41,6 +42,9 @@ class IWizardHost {
     // Runs work on a worker thread under the "Building directory" dialog, the main window disabled.
     // False when the user confirmed the abort.
     virtual bool RunBuild(const std::function<void(IDIRBuildCallback&)>& work) = 0;
+    // Runs a sector scan on a worker thread under the "Intelligent Searching" dialog, the main
+    // window disabled. False when the user stopped it.
+    virtual bool RunScan(const std::function<void(IIntelligentSearchCallback&)>& work) = 0;
     // The tip with its "do not show again" box; true when the box was ticked.
     virtual bool ShowTip(const char* text) = 0;
     // Copies the checked files below root into destination under the "Recovering" dialog.

@@ -16,6 +16,18 @@ inline constexpr const char* kNoFilesFound =
     QT_TRANSLATE_NOOP("Keldrin", "No files found, please go to Complete Recovery mode!");
 inline constexpr const char* kCompleteRecoveryTip = QT_TRANSLATE_NOOP(
     "Keldrin", "If the files are not found or corrupted in this mode, please go to \"Complete Recovery\"!");
+inline constexpr const char* kSelectScanSource =
+    QT_TRANSLATE_NOOP("Keldrin", "Select a partition to recover, please.");
+inline constexpr const char* kNoFilesFoundByScan = QT_TRANSLATE_NOOP("Keldrin", "No files found!");
+inline constexpr const char* kReturnToDevices = QT_TRANSLATE_NOOP("Keldrin", "Return to devices list?");
+inline constexpr const char* kSelectDevice =
+    QT_TRANSLATE_NOOP("Keldrin", "Select a device to recover please.");
+inline constexpr const char* kChoosePartition =
+    QT_TRANSLATE_NOOP("Keldrin", "Please choose a partition to recover.");
+inline constexpr const char* kNoMoreThanFour = QT_TRANSLATE_NOOP(
+    "Keldrin", "Please select partitions, the number of partitions should be no more than 4 !");
+inline constexpr const char* kStopSearching = QT_TRANSLATE_NOOP("Keldrin", "Do you want to stop searching?");
+inline constexpr const char* kImageAlreadyOpen = QT_TRANSLATE_NOOP("Keldrin", "This image file is open!");
 inline constexpr const char* kImageNotReadable =
     QT_TRANSLATE_NOOP("Keldrin", "The disk image cannot be read.");
 inline constexpr const char* kQuitSearching = QT_TRANSLATE_NOOP("Keldrin", "Are you sure to quit searching?");

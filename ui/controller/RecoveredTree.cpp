@@ -18,6 +18,15 @@ std::unique_ptr<RecoveredTree> RecoveredTree::Make(TreeOwner<CFileSystemNode> bu
     return tree;
 }
 
+std::unique_ptr<RecoveredTree> RecoveredTree::MakeScanned(TreeOwner<CFileSystemNode> root) {
+    if (!root || !root->GetFirstChild()) return nullptr;
+    std::unique_ptr<RecoveredTree> tree(new (std::nothrow) RecoveredTree);
+    if (!tree) return nullptr;
+    root->RecomputeStatistics();
+    tree->root_ = std::move(root);
+    return tree;
+}
+
 RecoveredTree::~RecoveredTree() {
     // The copy hangs under the root; it must leave it before the root frees its subtree, or the
     // shared properties of the built tree would be freed twice.

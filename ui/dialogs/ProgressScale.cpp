@@ -28,4 +28,10 @@ int BarValue(int64_t done, int64_t total) {
     return static_cast<int>(value);
 }
 
+int64_t StepScale(int64_t span) {
+    int64_t scale = 1;
+    while (span / scale > 1000) scale *= 10;
+    return scale;
+}
+
 }  // namespace keldrin::ui

@@ -10,5 +10,7 @@ namespace keldrin::ui {
 int BarRange(int64_t total);
 // The bar's value for done of total, inside 0..BarRange(total).
 int BarValue(int64_t done, int64_t total);
+// The smallest power of ten that brings span to at most 1000 steps; 1 for a span up to 1000.
+int64_t StepScale(int64_t span);
 
 }  // namespace keldrin::ui

@@ -1,6 +1,6 @@
 // Renders every page and dialog of the wizard to PNG files, with a disk image opened on the device
-// page and its deleted files built: keldrin_screenshots OUTDIR IMAGE. The language is the user's
-// choice as the program reads it ($KELDRIN_LANGUAGE overrides it).
+// pages, its deleted files built and the image scanned: keldrin_screenshots OUTDIR IMAGE. The language is the
+// user's choice as the program reads it ($KELDRIN_LANGUAGE overrides it).
 #include <QApplication>
 #include <QCheckBox>
 #include <QDir>
@@ -14,6 +14,8 @@
 #include <QTreeWidget>
 #include <cstdio>
 
+#include "engine/fat/FATSearchedPartitionInfo.h"
+#include "engine/ntfs/SearchedNTFSPartitionInfo.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/Prompts.h"
 #include "ui/app/Startup.h"
@@ -21,17 +23,21 @@
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
 #include "ui/dialogs/CBuildDirectoryDlg.h"
 #include "ui/dialogs/CHasCheckboxPromptDlg.h"
+#include "ui/dialogs/CIntelligentSearchingDialog.h"
 #include "ui/dialogs/CPropertiesDlg.h"
 #include "ui/dialogs/CRecoveringDlg.h"
+#include "ui/dialogs/CScanPartitionPropertiesDlg.h"
 #include "ui/dialogs/CSearchFileDlg.h"
 #include "ui/dialogs/CSingleFileCopyDlg.h"
 #include "ui/dialogs/CWaitingDlg.h"
+#include "ui/pages/CCompleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CDeleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CFileListModel.h"
 #include "ui/pages/CFileSelectPage.h"
 #include "ui/pages/CSaveFilePage.h"
 #include "ui/pages/CSaveResultPage.h"
 #include "ui/pages/CWizardPage.h"
+#include "ui/pages/ScanPartitionPage.h"
 #include "ui/wizard/CWizardSheet.h"
 
 namespace {
@@ -54,6 +60,38 @@ bool SaveBox(const QDir& out, const QString& name, const QString& text, QMessage
              QMessageBox::StandardButtons buttons) {
     QMessageBox box(icon, "Keldrin", text, buttons);
     return Save(box, out, name);
+}
+
+// A scan of a 40 GB disk as it might end: file systems of every kind, some overlapping, with the
+// sub-options each offers.
+std::unique_ptr<ScanResults> SeveralCandidates() {
+    auto scan = std::make_unique<ScanResults>();
+    constexpr int64_t kGiB = 2097152;  // sectors
+    const auto add = [&](std::unique_ptr<keldrin::CSearchedPartitionInfo> c, int type, int64_t start,
+                         int64_t count, double rank, int64_t files, int64_t folders) {
+        c->fileSystemType = type;
+        c->partitionStartSector = start;
+        c->partitionSectorsCount = count;
+        c->rank = rank;
+        c->filesMatch = files;
+        c->foldersMatch = folders;
+        c->selected = 1;
+        scan->candidates.push_back(std::move(c));
+    };
+    auto ntfs = std::make_unique<keldrin::ntfs::CSearchedNTFSPartitionInfo>();
+    ntfs->mftSector = 6291456;
+    add(std::move(ntfs), keldrin::kFsNtfs, 2048, 20 * kGiB, 1.0, 48211, 3120);
+    auto fat = std::make_unique<keldrin::fat::CFATSearchedPartitionInfo>();
+    fat->flags =
+        keldrin::fat::kFoundFAT1 | keldrin::fat::kUseFAT1 | keldrin::fat::kFoundFAT2 | keldrin::fat::kUseFAT2;
+    add(std::move(fat), keldrin::kFsFat32, 20 * kGiB + 4096, 12 * kGiB, 0.93, 10233, 812);
+    auto old = std::make_unique<keldrin::fat::CFATSearchedPartitionInfo>();
+    old->flags = keldrin::fat::kFoundFAT2 | keldrin::fat::kUseFAT2;
+    add(std::move(old), keldrin::kFsFat16, 33 * kGiB, 2 * kGiB, 0.61, 402, 37);
+    add(std::make_unique<keldrin::CSearchedPartitionInfo>(), keldrin::kFsExt3, 36 * kGiB, 4 * kGiB, 0.35, 120,
+        9);
+    scan->totalSectors = 40 * kGiB;
+    return scan;
 }
 
 }  // namespace
@@ -82,6 +120,7 @@ int main(int argc, char** argv) {
     CWizardControllers& c = sheet.Controllers();
     // The machine's own disks would make the pictures differ from one machine to the next.
     c.DeleteDevice().SetDiskSource([](keldrin::DiskDeviceList&) {});
+    c.CompleteDevice().SetDiskSource([](keldrin::DiskDeviceList&) {});
     bool ok = true;
     ok &= Save(frame, out, "page00-mode");
     c.ModeSelect().SetMode(kModeDeletedFile);
@@ -141,8 +180,8 @@ int main(int argc, char** argv) {
     ok &= Save(frame, out, "page05-save-result");
     QDir(target).removeRecursively();
     c.SaveResult().Return();
-    for (int page :
-         {kPageCompleteDevice, kPageLostDisk, kPageLostPartition, kPageCompleteScan, kPageLostScan}) {
+
+    for (int page : {kPageLostDisk, kPageLostPartition, kPageLostScan}) {
         sheet.ShowPage(page);
         ok &= Save(frame, out, QString("page%1-placeholder").arg(page, 2, 10, QChar('0')));
     }
@@ -172,6 +211,48 @@ int main(int argc, char** argv) {
     ok &= Save(previewLoading, out, "dialog-preview-loading", false);
     CRecoveringDlg recovering(tree->Root(), nullptr, "/tmp", nullptr);
     ok &= Save(recovering, out, "dialog-recovering", false);
+    // Complete Recovery, after every picture that reads the tree of the deleted files: the image
+    // listed, scanned, its file system found.
+    c.Home(sheet.CurrentIndex());
+    c.ModeSelect().SetMode(kModeComplete);
+    c.ModeSelect().GoNext();
+    c.TypeOfFile().GoNext();
+    auto* completePage =
+        static_cast<CCompleteRecoveryPartitionDeviceSelectPage*>(sheet.Page(kPageCompleteDevice));
+    completePage->OpenImagePath(QString::fromLocal8Bit(argv[2]));
+    completePage->List()->setCurrentItem(completePage->List()->topLevelItem(0));
+    ok &= Save(frame, out, "page02-complete-device");
+    sheet.Next();
+    if (sheet.CurrentIndex() != kPageCompleteScan) {
+        std::fprintf(stderr, "keldrin_screenshots: the scan of %s found no file system\n", argv[2]);
+        return 1;
+    }
+    auto* scanPage = static_cast<ScanPartitionPage*>(sheet.Page(kPageCompleteScan));
+    ok &= Save(frame, out, "page07-complete-scan");
+    if (std::unique_ptr<CScanPartitionPropertiesDlg> properties = scanPage->MakeProperties(0)) {
+        properties->setParent(nullptr, Qt::Dialog);
+        ok &= Save(*properties, out, "dialog-scan-properties");
+    }
+    c.CompleteScan().SetScanResults(SeveralCandidates(), {ScanSourceText::kImage, "disk-40g.img"});
+    c.CompleteScan().SetChecked(2, true);
+    sheet.ShowPage(kPageCompleteScan);
+    ok &= Save(frame, out, "page07-complete-scan-candidates");
+    CIntelligentSearchingDialog searching(nullptr);
+    ScanProgressSnapshot progress;
+    const int64_t counts[kShownCounters] = {1, 4, 1310, 22840, 2, 61733, 5120, 66853};
+    for (int i = 0; i < kShownCounters; ++i) progress.counters.value[i] = counts[i];
+    progress.first = 0;
+    progress.last = 83886;
+    progress.hasRange = true;
+    progress.position = 31200;
+    searching.show();
+    searching.ShowProgress(progress);
+    ok &= Save(searching, out, "dialog-intelligent-searching");
+    searching.SetFolded(true);
+    ok &= Save(searching, out, "dialog-intelligent-searching-folded");
+    searching.hide();
+    c.Home(sheet.CurrentIndex());
+
     ok &= SaveBox(out, "box-running", Tr("Keldrin has been running!"), QMessageBox::Information,
                   QMessageBox::Ok);
     ok &=

@@ -903,5 +903,157 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <source>Damaged size: the stored size was larger than the space given to the file or than its volume; the size shown is what can be read.</source>
         <translation>Größe beschädigt: Die gespeicherte Größe war größer als der Platz der Datei oder als ihr Datenträger; angezeigt wird, was sich lesen lässt.</translation>
     </message>
+    <message>
+        <source>High</source>
+        <translation>Hoch</translation>
+    </message>
+    <message>
+        <source>Medium</source>
+        <translation>Mittel</translation>
+    </message>
+    <message>
+        <source>Low</source>
+        <translation>Niedrig</translation>
+    </message>
+    <message>
+        <source>$MFT Only</source>
+        <translation>Nur $MFT</translation>
+    </message>
+    <message>
+        <source>Partition Tables:</source>
+        <translation>Partitionstabellen:</translation>
+    </message>
+    <message>
+        <source>FAT Boot Records:</source>
+        <translation>FAT-Bootsektoren:</translation>
+    </message>
+    <message>
+        <source>FAT Folders:</source>
+        <translation>FAT-Ordner:</translation>
+    </message>
+    <message>
+        <source>FAT Folder Parts:</source>
+        <translation>FAT-Ordnerteile:</translation>
+    </message>
+    <message>
+        <source>NTFS Boot Records:</source>
+        <translation>NTFS-Bootsektoren:</translation>
+    </message>
+    <message>
+        <source>NTFS File Records:</source>
+        <translation>NTFS-Dateieinträge:</translation>
+    </message>
+    <message>
+        <source>Files Identified:</source>
+        <translation>Erkannte Dateien:</translation>
+    </message>
+    <message>
+        <source>Total Files Found:</source>
+        <translation>Gefundene Dateien gesamt:</translation>
+    </message>
+    <message>
+        <source>Intelligent Searching</source>
+        <translation>Intelligente Suche</translation>
+    </message>
+    <message>
+        <source>Elapsed Time:</source>
+        <translation>Verstrichene Zeit:</translation>
+    </message>
+    <message>
+        <source>Show the counters</source>
+        <translation>Zähler anzeigen</translation>
+    </message>
+    <message>
+        <source>Hide the counters</source>
+        <translation>Zähler ausblenden</translation>
+    </message>
+    <message>
+        <source>Select the partition or disk image to scan sector by sector, then click Next.</source>
+        <translation>Wählen Sie die Partition oder das Datenträgerabbild, das Sektor für Sektor durchsucht werden soll, und klicken Sie auf Weiter.</translation>
+    </message>
+    <message>
+        <source>Scan Raw Image File...</source>
+        <translation>Rohabbilddatei durchsuchen...</translation>
+    </message>
+    <message>
+        <source>Remove</source>
+        <translation>Entfernen</translation>
+    </message>
+    <message>
+        <source>Scan Raw Image File</source>
+        <translation>Rohabbilddatei durchsuchen</translation>
+    </message>
+    <message>
+        <source>Image File (*.vlv);;Raw Image File (*)</source>
+        <translation>Abbilddatei (*.vlv);;Rohabbilddatei (*)</translation>
+    </message>
+    <message>
+        <source>Partitions layout on the disk image</source>
+        <translation>Partitionsaufteilung des Datenträgerabbilds</translation>
+    </message>
+    <message>
+        <source>Partitions layout on the disk </source>
+        <translation>Partitionsaufteilung des Datenträgers </translation>
+    </message>
+    <message>
+        <source>Partitions layout on the partition</source>
+        <translation>Partitionsaufteilung der Partition</translation>
+    </message>
+    <message>
+        <source>Partition</source>
+        <translation>Partition</translation>
+    </message>
+    <message>
+        <source>Suggestion</source>
+        <translation>Empfehlung</translation>
+    </message>
+    <message>
+        <source>Files Match</source>
+        <translation>Dateitreffer</translation>
+    </message>
+    <message>
+        <source>Folder Match</source>
+        <translation>Ordnertreffer</translation>
+    </message>
+    <message>
+        <source>Partition %1 %2</source>
+        <translation>Partition %1 %2</translation>
+    </message>
+    <message>
+        <source>Unknown</source>
+        <translation>Unbekannt</translation>
+    </message>
+    <message>
+        <source>Select a partition to recover, please.</source>
+        <translation>Bitte wählen Sie eine Partition zur Wiederherstellung aus.</translation>
+    </message>
+    <message>
+        <source>No files found!</source>
+        <translation>Keine Dateien gefunden!</translation>
+    </message>
+    <message>
+        <source>Return to devices list?</source>
+        <translation>Zurück zur Geräteliste?</translation>
+    </message>
+    <message>
+        <source>Select a device to recover please.</source>
+        <translation>Bitte wählen Sie ein Gerät zur Wiederherstellung aus.</translation>
+    </message>
+    <message>
+        <source>Please choose a partition to recover.</source>
+        <translation>Bitte wählen Sie eine Partition zur Wiederherstellung.</translation>
+    </message>
+    <message>
+        <source>Please select partitions, the number of partitions should be no more than 4 !</source>
+        <translation>Bitte wählen Sie Partitionen aus, höchstens 4 !</translation>
+    </message>
+    <message>
+        <source>Do you want to stop searching?</source>
+        <translation>Möchten Sie die Suche beenden?</translation>
+    </message>
+    <message>
+        <source>This image file is open!</source>
+        <translation>Diese Abbilddatei ist bereits geöffnet!</translation>
+    </message>
 </context>
 </TS>

@@ -16,9 +16,11 @@
 #include "ui/app/Help.h"
 #include "ui/app/Prompts.h"
 #include "ui/dialogs/CBuildDirectoryDlg.h"
+#include "ui/dialogs/CIntelligentSearchingDialog.h"
 #include "ui/dialogs/CRecoveringDlg.h"
 #include "ui/dialogs/CWaitingDlg.h"
 #include "ui/dialogs/QtMessagePump.h"
+#include "ui/pages/CCompleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CDeleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CFileSelectPage.h"
 #include "ui/pages/CRecoveryModeSelectPage.h"
@@ -26,6 +28,7 @@
 #include "ui/pages/CSaveResultPage.h"
 #include "ui/pages/CTypeOfFileToRecoveryPage.h"
 #include "ui/pages/CWizardPage.h"
+#include "ui/pages/ScanPartitionPage.h"
 
 namespace keldrin::ui {
 namespace {
@@ -70,6 +73,9 @@ CWizardSheet::CWizardSheet(QWidget* parent) : QWidget(parent) {
     pages_[kPageModeSelect] = new CRecoveryModeSelectPage(c.ModeSelect(), stack_);
     pages_[kPageDeleteDevice] = new CDeleteRecoveryPartitionDeviceSelectPage(
         c.DeleteDevice(), [this] { Next(); }, stack_);
+    pages_[kPageCompleteDevice] = new CCompleteRecoveryPartitionDeviceSelectPage(
+        c.CompleteDevice(), [this] { Next(); }, stack_);
+    pages_[kPageCompleteScan] = new ScanPartitionPage(c.CompleteScan(), stack_);
     pages_[kPageFileSelect] = new CFileSelectPage(c.FileSelect(), stack_);
     pages_[kPageSaveFile] = new CSaveFilePage(c.SaveFile(), stack_);
     pages_[kPageSaveResult] = new CSaveResultPage(c.SaveResult(), c.SaveFile(), stack_);
@@ -257,6 +263,21 @@ bool CWizardSheet::RunBuild(const std::function<void(IDIRBuildCallback&)>& work)
     SetBusy(true);
     dialog.show();
     CDIRBuildCallback callback(&dialog);
+    platform::RunWorker([&] { work(callback); });
+    dialog.hide();
+    SetBusy(false);
+    return !dialog.IsCancelled();
+}
+
+bool CWizardSheet::RunScan(const std::function<void(IIntelligentSearchCallback&)>& work) {
+    // A window of its own, as the build's: Cancel must work while the main window is disabled.
+    CIntelligentSearchingDialog dialog(nullptr);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.adjustSize();
+    dialog.move(window()->geometry().center() - dialog.rect().center());
+    SetBusy(true);
+    dialog.show();
+    CIntelligentSearchCallback callback(&dialog);
     platform::RunWorker([&] { work(callback); });
     dialog.hide();
     SetBusy(false);

@@ -57,6 +57,7 @@ class CWizardSheet final : public QWidget, public IWizardHost {
     void BeginWaiting() override;
     void EndWaiting() override;
     bool RunBuild(const std::function<void(IDIRBuildCallback&)>& work) override;
+    bool RunScan(const std::function<void(IIntelligentSearchCallback&)>& work) override;
     bool ShowTip(const char* text) override;
 
   protected:

@@ -1,0 +1,186 @@
+#include "ui/controller/CCompleteRecoveryPartitionDeviceSelectController.h"
+
+#include <filesystem>
+
+#include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
+#include "engine/devices/CollectDiskDevice.h"
+#include "engine/devices/ImageFileDevice.h"
+#include "engine/devices/SameSource.h"
+#include "engine/identify/IdentifyVolume.h"
+#include "ui/controller/Messages.h"
+#include "ui/controller/PageIndex.h"
+
+namespace keldrin::ui {
+namespace {
+
+// A whole image file as one source, named by its file and, when the reader knows it, its volume.
+std::unique_ptr<VolumeEntry> ImageEntry(const std::string& path) {
+    auto device = std::make_unique<CImageFileDevice>(path);
+    if (!device->Open() || device->GetTotalSectors() <= 0) return nullptr;
+    auto entry = std::make_unique<VolumeEntry>();
+    entry->isImage = true;
+    entry->devicePath = path;
+    entry->diskText = std::filesystem::path(path).filename().string();
+    if (std::unique_ptr<IVolume> volume = IdentifyVolume(device.get(), 0)) {
+        entry->fileSystemType = volume->GetFileSystemType();
+        char label[256] = {};
+        volume->GetVolumeLabel(label, sizeof label);
+        entry->label = label;
+    }
+    entry->members[0].disk = device.get();
+    entry->members[0].sectorCount = device->GetTotalSectors();
+    entry->device = std::move(device);
+    return entry;
+}
+
+ScanSourceText SourceText(const VolumeEntry& entry) {
+    if (entry.isImage) return {ScanSourceText::kImage, entry.diskText};
+    return {ScanSourceText::kVolume, VolumeRow(entry).device};
+}
+
+}  // namespace
+
+CCompleteRecoveryPartitionDeviceSelectController::CCompleteRecoveryPartitionDeviceSelectController(
+    IWizardHost& host, ScanPageController& scanPage, CFileSelectController& fileSelect)
+    : CWizardPageControllerBase(host, kPageCompleteDevice),
+      scanPage_(scanPage),
+      fileSelect_(fileSelect),
+      diskSource_(CCollectDiskDevice::CollectDiskDevice),
+      analyserSource_([] { return MakeScanAnalysers(GetScanSettings().raw); }) {}
+
+void CCompleteRecoveryPartitionDeviceSelectController::Enter() {
+    RefreshDevices();
+    host_.ShowPage(kPageCompleteDevice);
+}
+
+void CCompleteRecoveryPartitionDeviceSelectController::Release() {
+    selected_ = nullptr;
+    chosen_ = nullptr;
+    rows_.clear();
+    rowEntries_.clear();
+    rawImage_.reset();
+    volumes_.clear();
+    disks_.clear();
+}
+
+void CCompleteRecoveryPartitionDeviceSelectController::RefreshDevices() {
+    host_.BeginWaiting();
+    Release();
+    diskSource_(disks_);
+    if (!disks_.empty())
+        CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume(disks_, volumes_,
+                                                                                            IdentifyVolume);
+    host_.EndWaiting();
+    RebuildRows();
+}
+
+void CCompleteRecoveryPartitionDeviceSelectController::RebuildRows() {
+    selected_ = nullptr;
+    rows_.clear();
+    rowEntries_.clear();
+    AddPreviousRecoveryRow();
+    // A formatted or damaged volume is what this mode is for: every volume is listed, whether its
+    // file system is recognised or not.
+    for (VolumeEntry& entry : volumes_) {
+        if (!entry.device) continue;
+        rows_.push_back(VolumeRow(entry));
+        rowEntries_.push_back(&entry);
+    }
+    for (VolumeEntry& entry : images_) {
+        rows_.push_back(ImageRow(entry, entry.diskText, false));
+        rows_.back().information = entry.label;
+        rowEntries_.push_back(&entry);
+    }
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::OpenImage(const std::string& path) {
+    std::error_code error;
+    const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    for (const VolumeEntry& open : images_)
+        if (std::filesystem::weakly_canonical(open.devicePath, error) == canonical) {
+            host_.ShowWarning(msg::kImageAlreadyOpen);
+            return false;
+        }
+    std::unique_ptr<VolumeEntry> entry = ImageEntry(path);
+    if (!entry) {
+        host_.ShowMessage(msg::kImageNotReadable);
+        return false;
+    }
+    images_.push_back(std::move(*entry));
+    RebuildRows();
+    return true;
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::OpenRawImage(const std::string& path) {
+    std::unique_ptr<VolumeEntry> entry = ImageEntry(path);
+    if (!entry) {
+        host_.ShowMessage(msg::kImageNotReadable);
+        return false;
+    }
+    // The flow may still read the image of an earlier Ctrl+O: that one goes with the step.
+    scanPage_.Release();
+    fileSelect_.Release();
+    rawImage_ = std::move(entry);
+    return StartScan(*rawImage_);
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::DeleteImage() {
+    if (!IsImageEntry()) return false;
+    const VolumeEntry* image = selected_;
+    std::erase_if(images_, [image](const VolumeEntry& e) { return &e == image; });
+    RebuildRows();
+    return true;
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::SelectEntry(int row) {
+    selected_ = row >= 0 && static_cast<size_t>(row) < rowEntries_.size() ? rowEntries_[row] : nullptr;
+    return selected_ != nullptr;
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::IsSameDrive(
+    const std::string& destinationFolder) const {
+    return chosen_ && IsSameSource(*chosen_, destinationFolder);
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::GoNext() {
+    if (!selected_) {
+        host_.ShowMessage(msg::kSelectScanSource);
+        return false;
+    }
+    if (!selected_->device) return false;
+    return StartScan(*selected_);
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::StartScan(VolumeEntry& entry) {
+    std::unique_ptr<ScanResults> results = analyserSource_();
+    if (!results || !entry.device) return false;
+    chosen_ = &entry;
+    bool started = false;
+    ScanResults& scan = *results;
+    IStorageDevice* device = entry.device.get();
+    // A stopped scan keeps what it found: the results are used either way.
+    host_.RunScan([&](IIntelligentSearchCallback& callback) { started = RunScan(scan, device, callback); });
+    if (!started) {
+        host_.ShowMessage(msg::kImageNotReadable);
+        return false;
+    }
+    if (scan.candidates.empty()) return ScanRawFilesOnly(scan);
+    scanPage_.SetScanResults(std::move(results), SourceText(entry));
+    EnterNext(scanPage_);
+    return true;
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::ScanRawFilesOnly(ScanResults& results) {
+    bool aborted = false;
+    std::unique_ptr<RecoveredTree> tree = BuildRawFilesTree(host_, results, aborted);
+    if (aborted) return false;
+    if (!tree) {
+        host_.ShowMessage(msg::kNoFilesFoundByScan);
+        return false;
+    }
+    fileSelect_.SetTree(std::move(tree));
+    EnterNext(fileSelect_);
+    return true;
+}
+
+}  // namespace keldrin::ui

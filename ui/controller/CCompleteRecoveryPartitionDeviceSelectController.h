@@ -1,0 +1,79 @@
+// The device page of the Complete Recovery mode: every volume of the machine, recognised or not,
+// and the disk images opened here; Next scans the chosen one sector by sector.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/devices/StorageDisk.h"
+#include "engine/devices/VolumeEntry.h"
+#include "ui/controller/CFileSelectController.h"
+#include "ui/controller/CWizardPageControllerBase.h"
+#include "ui/controller/DeviceRows.h"
+#include "ui/controller/ScanPageController.h"
+
+namespace keldrin::ui {
+
+class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPageControllerBase {
+  public:
+    using DiskSource = std::function<void(DiskDeviceList&)>;
+    // The analysers of a scan, chosen from the options; injectable so tests can scan with their own.
+    using AnalyserSource = std::function<std::unique_ptr<ScanResults>()>;
+
+    CCompleteRecoveryPartitionDeviceSelectController(IWizardHost& host, ScanPageController& scanPage,
+                                                     CFileSelectController& fileSelect);
+
+    void SetDiskSource(DiskSource source) { diskSource_ = std::move(source); }
+    void SetAnalyserSource(AnalyserSource source) { analyserSource_ = std::move(source); }
+
+    void Enter() override;
+    bool GoNext() override;
+    int GetRecoveryMode() const override { return kModeComplete; }
+    int GetStateKind() const override { return 0; }
+    DeviceSource GetDeviceSource() const override { return {1, chosen_}; }
+    bool IsSameDrive(const std::string& destinationFolder) const override;
+    void Release() override;
+
+    void RefreshDevices();
+    // Lists a raw disk image as one more source, scanned whole. False when it cannot be read or is
+    // open here already (the warning said so).
+    bool OpenImage(const std::string& path);
+    // Opens a raw disk image and scans it at once, without listing it. False when it cannot be read.
+    bool OpenRawImage(const std::string& path);
+    bool DeleteImage();
+    bool SelectEntry(int row);
+    bool IsImageEntry() const { return selected_ && selected_->isImage; }
+    // Scans the entry's device; then the scan page, or the file page when only RAW files were found.
+    bool StartScan(VolumeEntry& entry);
+
+    const std::vector<DeviceRow>& Rows() const { return rows_; }
+
+  private:
+    void RebuildRows();
+    // Where a later version lists the state of the last scan as "Previous Recovery...".
+    void AddPreviousRecoveryRow() {}
+    // Where a later version reads a scan's state from a file the user chose.
+    bool ImportStateFile(const std::string&) { return false; }
+    // The road of a scan that found no file system: its RAW files, or "No files found!".
+    bool ScanRawFilesOnly(ScanResults& results);
+
+    ScanPageController& scanPage_;
+    CFileSelectController& fileSelect_;
+    DiskSource diskSource_;
+    AnalyserSource analyserSource_;
+    DiskDeviceList disks_;
+    VolumeList volumes_;
+    // The images opened here stay listed until the program ends.
+    VolumeList images_;
+    // The image of Ctrl+O: scanned, never listed; kept while its files may be read.
+    std::unique_ptr<VolumeEntry> rawImage_;
+    std::vector<DeviceRow> rows_;
+    std::vector<VolumeEntry*> rowEntries_;
+    VolumeEntry* selected_ = nullptr;
+    // The entry the flow reads, from Next until the step is released.
+    VolumeEntry* chosen_ = nullptr;
+};
+
+}  // namespace keldrin::ui

@@ -1,0 +1,133 @@
+#include "ui/controller/ScanPageController.h"
+
+#include "engine/model/FileTree.h"
+#include "ui/controller/Messages.h"
+#include "ui/controller/PageIndex.h"
+
+namespace keldrin::ui {
+
+ScanPageController::ScanPageController(IWizardHost& host, CFileSelectController& fileSelect,
+                                       const ScanPageStyle& style)
+    : CWizardPageControllerBase(host, style.pageIndex), fileSelect_(fileSelect), style_(style) {}
+
+void ScanPageController::SetScanResults(std::unique_ptr<ScanResults> results, ScanSourceText source) {
+    results_ = std::move(results);
+    source_ = std::move(source);
+    Fill();
+    SaveStatePoint();
+}
+
+void ScanPageController::Fill() {
+    rows_.clear();
+    checked_.clear();
+    if (!results_) return;
+    if (!style_.keepScanSelection) SelectHighestRankOnly(results_->candidates);
+    rows_ = MakeCandidateRows(results_->candidates);
+    int ticked = 0;
+    for (const CandidateRow& row : rows_) {
+        const bool tick = results_->candidates[row.candidate]->selected == 1 && ticked < style_.startLimit;
+        ticked += tick;
+        checked_.push_back(tick);
+    }
+}
+
+void ScanPageController::SetChecked(size_t row, bool checked) {
+    if (row < checked_.size()) checked_[row] = checked;
+}
+
+int ScanPageController::CheckedCount() const {
+    int count = 0;
+    for (const bool c : checked_) count += c;
+    return count;
+}
+
+bool ScanPageController::SetSubOption(size_t row, SubOption option, bool ticked) {
+    if (!results_ || row >= rows_.size()) return false;
+    if (!keldrin::ui::SetSubOption(*results_->candidates[rows_[row].candidate], option, ticked)) return false;
+    rows_[row].options = SubOptionsOf(*results_->candidates[rows_[row].candidate]);
+    return true;
+}
+
+std::vector<CSearchedPartitionInfo::PropertyRow> ScanPageController::Properties(size_t row) const {
+    if (!results_ || row >= rows_.size()) return {};
+    return results_->candidates[rows_[row].candidate]->PropertyRows();
+}
+
+void ScanPageController::Enter() {
+    SaveStatePoint();
+    host_.ShowPage(style_.pageIndex);
+}
+
+void ScanPageController::GoBack() {
+    if (!host_.Ask(msg::kReturnToDevices)) return;
+    CWizardPageControllerBase::GoBack();
+}
+
+void ScanPageController::Release() {
+    rows_.clear();
+    checked_.clear();
+    results_.reset();
+}
+
+bool ScanPageController::GoNext() {
+    if (!results_ || results_->candidates.empty()) {
+        if (style_.messageWhenNoCandidate) host_.ShowMessage(msg::kSelectDevice);
+        return false;
+    }
+    TreeOwner<CFileSystemNode> root(CreateRootNode());
+    if (!root) return false;
+    root->SetVolumeLocation(0, 1);
+    const int checked = CheckedCount();
+    if (checked == 0) {
+        host_.ShowMessage(msg::kChoosePartition);
+        return false;
+    }
+    if (checked > kMaxBuiltCandidates) {
+        host_.ShowMessage(msg::kNoMoreThanFour);
+        return false;
+    }
+    std::vector<CSearchedPartitionInfo*> chosen;
+    for (size_t i = 0; i < rows_.size(); ++i)
+        if (checked_[i]) chosen.push_back(results_->candidates[rows_[i].candidate].get());
+    ScanResults& scan = *results_;
+    CFileSystemNode* top = root.get();
+    // Runs on the worker; the root is not shown until the build is over.
+    const auto build = [&scan, top](CSearchedPartitionInfo* candidate, int index,
+                                    IDIRBuildCallback& callback) {
+        TreeOwner<CFileSystemNode> tree(
+            BuildTreeForCandidate(scan.analysers, candidate, scan.device, index, &callback));
+        if (tree && !callback.IsCancelled() && top->AddChild(tree.get())) tree.release();
+    };
+    bool finished = true;
+    if (style_.dialogPerCandidate) {
+        for (size_t i = 0; i < chosen.size() && finished; ++i)
+            finished = host_.RunBuild(
+                [&, i](IDIRBuildCallback& callback) { build(chosen[i], static_cast<int>(i), callback); });
+    } else {
+        finished = host_.RunBuild([&](IDIRBuildCallback& callback) {
+            for (size_t i = 0; i < chosen.size() && !callback.IsCancelled(); ++i)
+                build(chosen[i], static_cast<int>(i), callback);
+        });
+    }
+    if (!finished) return false;
+    std::unique_ptr<RecoveredTree> tree = RecoveredTree::MakeScanned(std::move(root));
+    if (!tree) {
+        host_.ShowMessage(msg::kNoFilesFoundByScan);
+        return false;
+    }
+    fileSelect_.SetTree(std::move(tree));
+    EnterNext(fileSelect_);
+    return true;
+}
+
+CCompleteRecoveryScanPartitionDeviceSelectController::CCompleteRecoveryScanPartitionDeviceSelectController(
+    IWizardHost& host, CFileSelectController& fileSelect)
+    : ScanPageController(host, fileSelect,
+                         ScanPageStyle{.pageIndex = kPageCompleteScan,
+                                       .stateKind = 1,
+                                       .startLimit = 1,
+                                       .keepScanSelection = false,
+                                       .dialogPerCandidate = false,
+                                       .messageWhenNoCandidate = true}) {}
+
+}  // namespace keldrin::ui

@@ -1,0 +1,117 @@
+#include "ui/pages/CCompleteRecoveryPartitionDeviceSelectPage.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/app/Prompts.h"
+#include "ui/controller/PageIndex.h"
+#include "ui/dialogs/CAdvanceSettingMasterDlg.h"
+
+namespace keldrin::ui {
+
+CCompleteRecoveryPartitionDeviceSelectPage::CCompleteRecoveryPartitionDeviceSelectPage(
+    CCompleteRecoveryPartitionDeviceSelectController& controller, std::function<void()> next, QWidget* parent)
+    : CWizardPage(&controller, HelpContextId(kPageCompleteDevice), parent),
+      controller_(controller),
+      next_(std::move(next)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 10, 20, 6);
+    auto* heading = new QLabel(
+        Keldrin::tr("Select the partition or disk image to scan sector by sector, then click Next."), this);
+    heading->setObjectName("pageTitle");
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    list_ = new CDeviceSelectCtrl(this);
+    layout->addWidget(list_, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* refresh = new QPushButton(Keldrin::tr("Refresh"), this);
+    refresh->setObjectName("refresh");
+    auto* options = new QPushButton(Keldrin::tr("Option"), this);
+    options->setObjectName("options");
+    auto* tools = new QPushButton(Keldrin::tr("Disk Image"), this);
+    tools->setObjectName("tools");
+    auto* menu = new QMenu(tools);
+    QAction* makeImage = menu->addAction(Keldrin::tr("Disk Image"));
+    QAction* openImage = menu->addAction(Keldrin::tr("Open Disk Image"));
+    deleteImage_ = menu->addAction(Keldrin::tr("Delete Image"));
+    menu->addSeparator();
+    QAction* scanImage = menu->addAction(Keldrin::tr("Scan Raw Image File...") + "\tCtrl+O");
+    tools->setMenu(menu);
+    buttons->addWidget(refresh);
+    buttons->addWidget(options);
+    buttons->addWidget(tools);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        controller_.RefreshDevices();
+        Reload();
+    });
+    // The options in their form before a scan.
+    connect(options, &QPushButton::clicked, this, [this] {
+        CAdvanceSettingMasterDlg dialog(true, this);
+        dialog.exec();
+    });
+    // Imaging a volume is not available yet, so "Disk Image" stays greyed.
+    makeImage->setEnabled(false);
+    connect(menu, &QMenu::aboutToShow, this,
+            [this] { deleteImage_->setEnabled(controller_.IsImageEntry()); });
+    connect(openImage, &QAction::triggered, this, [this] {
+        const QString path =
+            QFileDialog::getOpenFileName(this, Keldrin::tr("Open Disk Image"), QString(),
+                                         Keldrin::tr("Raw disk images (*.img *.dd *.raw);;All files (*)"));
+        if (!path.isEmpty()) OpenImagePath(path);
+    });
+    connect(deleteImage_, &QAction::triggered, this,
+            &CCompleteRecoveryPartitionDeviceSelectPage::DeleteImage);
+    connect(scanImage, &QAction::triggered, this, &CCompleteRecoveryPartitionDeviceSelectPage::OnOpenImage);
+    connect(list_, &QTreeWidget::itemSelectionChanged, this,
+            [this] { controller_.SelectEntry(list_->SelectedRow()); });
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (next_) next_();
+    });
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!list_->itemAt(at)) return;
+        QMenu menu(this);
+        QAction* recover = menu.addAction(Keldrin::tr("Recover"));
+        QAction* remove = controller_.IsImageEntry() ? menu.addAction(Keldrin::tr("Remove")) : nullptr;
+        QAction* chosen = menu.exec(list_->viewport()->mapToGlobal(at));
+        if (chosen == recover && next_) next_();
+        if (chosen && chosen == remove) DeleteImage();
+    });
+}
+
+void CCompleteRecoveryPartitionDeviceSelectPage::OnShow() {
+    Reload();
+}
+
+void CCompleteRecoveryPartitionDeviceSelectPage::Reload() {
+    list_->SetRows(controller_.Rows());
+    controller_.SelectEntry(-1);
+}
+
+void CCompleteRecoveryPartitionDeviceSelectPage::DeleteImage() {
+    if (controller_.DeleteImage()) Reload();
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectPage::OpenImagePath(const QString& path) {
+    const bool opened = controller_.OpenImage(path.toStdString());
+    Reload();
+    return opened;
+}
+
+void CCompleteRecoveryPartitionDeviceSelectPage::OnOpenImage() {
+    const QString path = QFileDialog::getOpenFileName(this, Keldrin::tr("Scan Raw Image File"), QString(),
+                                                      Keldrin::tr("Image File (*.vlv);;Raw Image File (*)"));
+    if (!path.isEmpty()) ScanImagePath(path);
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectPage::ScanImagePath(const QString& path) {
+    return controller_.OpenRawImage(path.toStdString());
+}
+
+}  // namespace keldrin::ui

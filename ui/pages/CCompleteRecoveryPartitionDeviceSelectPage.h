@@ -1,0 +1,39 @@
+// The device page of the Complete Recovery mode.
+#pragma once
+
+#include <functional>
+
+#include "ui/controller/CCompleteRecoveryPartitionDeviceSelectController.h"
+#include "ui/pages/CDeviceSelectCtrl.h"
+#include "ui/pages/CWizardPage.h"
+
+class QAction;
+
+namespace keldrin::ui {
+
+class CCompleteRecoveryPartitionDeviceSelectPage final : public CWizardPage {
+    Q_OBJECT
+  public:
+    // next is the frame's Next, for the double click and the "Recover" menu entry.
+    CCompleteRecoveryPartitionDeviceSelectPage(CCompleteRecoveryPartitionDeviceSelectController& controller,
+                                               std::function<void()> next, QWidget* parent);
+    void OnShow() override;
+    // Ctrl+O: a raw image, scanned at once.
+    void OnOpenImage() override;
+    CDeviceSelectCtrl* List() const { return list_; }
+    // Lists the image at path as the tools menu would; false when it cannot be listed.
+    bool OpenImagePath(const QString& path);
+    // Scans the image at path as Ctrl+O would.
+    bool ScanImagePath(const QString& path);
+    void DeleteImage();
+
+  private:
+    void Reload();
+
+    CCompleteRecoveryPartitionDeviceSelectController& controller_;
+    std::function<void()> next_;
+    CDeviceSelectCtrl* list_;
+    QAction* deleteImage_;
+};
+
+}  // namespace keldrin::ui
