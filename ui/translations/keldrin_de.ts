@@ -1055,5 +1055,169 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <source>This image file is open!</source>
         <translation>Diese Abbilddatei ist bereits geöffnet!</translation>
     </message>
+    <message>
+        <source>Rank</source>
+        <translation>Rang</translation>
+    </message>
+    <message>
+        <source>File System</source>
+        <translation>Dateisystem</translation>
+    </message>
+    <message>
+        <source>From FAT32 DBR</source>
+        <translation>Aus FAT32-Bootsektor</translation>
+    </message>
+    <message>
+        <source>From FAT32 Backup DBR</source>
+        <translation>Aus FAT32-Sicherungsbootsektor</translation>
+    </message>
+    <message>
+        <source>From FAT16 DBR</source>
+        <translation>Aus FAT16-Bootsektor</translation>
+    </message>
+    <message>
+        <source>From FAT12 DBR</source>
+        <translation>Aus FAT12-Bootsektor</translation>
+    </message>
+    <message>
+        <source>From folders analysis</source>
+        <translation>Aus Ordneranalyse</translation>
+    </message>
+    <message>
+        <source>From files analysis</source>
+        <translation>Aus Dateianalyse</translation>
+    </message>
+    <message>
+        <source>Partition Start Sector</source>
+        <translation>Startsektor der Partition</translation>
+    </message>
+    <message>
+        <source>Reversed Sector</source>
+        <translation>Reservierte Sektoren</translation>
+    </message>
+    <message>
+        <source>Found FAT1</source>
+        <translation>FAT1 gefunden</translation>
+    </message>
+    <message>
+        <source>Found FAT2</source>
+        <translation>FAT2 gefunden</translation>
+    </message>
+    <message>
+        <source>Sectors Per FAT</source>
+        <translation>Sektoren pro FAT</translation>
+    </message>
+    <message>
+        <source>Data Area Start Sector</source>
+        <translation>Startsektor des Datenbereichs</translation>
+    </message>
+    <message>
+        <source>Sectors Per Cluster</source>
+        <translation>Sektoren pro Cluster</translation>
+    </message>
+    <message>
+        <source>Partition Sectors Count</source>
+        <translation>Sektoren der Partition</translation>
+    </message>
+    <message>
+        <source>From first boot record</source>
+        <translation>Aus erstem Bootsektor</translation>
+    </message>
+    <message>
+        <source>From last boot record</source>
+        <translation>Aus letztem Bootsektor</translation>
+    </message>
+    <message>
+        <source>From mft files pair</source>
+        <translation>Aus $MFT-Paar</translation>
+    </message>
+    <message>
+        <source>From single $mft</source>
+        <translation>Aus einzelner $MFT</translation>
+    </message>
+    <message>
+        <source>From $mftMirr</source>
+        <translation>Aus $MFTMirr</translation>
+    </message>
+    <message>
+        <source>From index/folder comparision</source>
+        <translation>Aus Index-/Ordnervergleich</translation>
+    </message>
+    <message>
+        <source>From First RSTR</source>
+        <translation>Aus erster RSTR-Seite</translation>
+    </message>
+    <message>
+        <source>From Second RSTR</source>
+        <translation>Aus zweiter RSTR-Seite</translation>
+    </message>
+    <message>
+        <source>partition sectors count</source>
+        <translation>Sektoren der Partition</translation>
+    </message>
+    <message>
+        <source>data area start sector</source>
+        <translation>Startsektor des Datenbereichs</translation>
+    </message>
+    <message>
+        <source>sectors per cluster</source>
+        <translation>Sektoren pro Cluster</translation>
+    </message>
+    <message>
+        <source>Total Clusters</source>
+        <translation>Cluster insgesamt</translation>
+    </message>
+    <message>
+        <source>Use$MFT</source>
+        <translation>$MFT verwenden</translation>
+    </message>
+    <message>
+        <source>ProcessFilesfrom$MFTonly</source>
+        <translation>Nur Dateien aus $MFT</translation>
+    </message>
+    <message>
+        <source>Folders match</source>
+        <translation>Ordnertreffer</translation>
+    </message>
+    <message>
+        <source>Files match</source>
+        <translation>Dateitreffer</translation>
+    </message>
+    <message>
+        <source>Sectors per $mft file record</source>
+        <translation>Sektoren pro $MFT-Datensatz</translation>
+    </message>
+    <message>
+        <source>$LogFileMatch</source>
+        <translation>$LogFile-Treffer</translation>
+    </message>
+    <message>
+        <source>$AttrDefMatch</source>
+        <translation>$AttrDef-Treffer</translation>
+    </message>
+    <message>
+        <source>$UpcaseMatch</source>
+        <translation>$UpCase-Treffer</translation>
+    </message>
+    <message>
+        <source>$MFTSector</source>
+        <translation>$MFT-Sektor</translation>
+    </message>
+    <message>
+        <source>$LogFileSector</source>
+        <translation>$LogFile-Sektor</translation>
+    </message>
+    <message>
+        <source>$AttrDefSector</source>
+        <translation>$AttrDef-Sektor</translation>
+    </message>
+    <message>
+        <source>$UpcaseSector</source>
+        <translation>$UpCase-Sektor</translation>
+    </message>
+    <message>
+        <source>SectorsCountfromSystemFiles</source>
+        <translation>Sektoren laut Systemdateien</translation>
+    </message>
 </context>
 </TS>
