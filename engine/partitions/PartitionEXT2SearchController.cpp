@@ -14,10 +14,13 @@ bool CPartitionEXT2SearchController::AnalyseSector(std::span<const uint8_t> byte
     (void)bytes;  // the superblock lies two sectors on
     if (!disk_ || sector < 0 || sector > INT64_MAX - 4) return false;
     constexpr int64_t kSuperBlockSector = ext2::kSuperBlockOffset / kSectorSize;
-    // The magic alone first: the reader's own test reads the group descriptors too.
+    // The magic alone first: the reader's own test reads the group descriptors too. A copy kept by a
+    // later group is no volume start: with 1 KiB blocks the copy of group 1 lies two sectors after
+    // a 1 MiB boundary of a volume that starts on one, as the volume's own superblock would.
     uint8_t first[kSectorSize];
-    if (!disk_->ReadSectors(first, sector + kSuperBlockSector, 1) ||
-        LeReader(first).U16(ext2::kSbMagic) != ext2::kExt2Magic)
+    if (!disk_->ReadSectors(first, sector + kSuperBlockSector, 1)) return false;
+    const LeReader superBlock(first);
+    if (superBlock.U16(ext2::kSbMagic) != ext2::kExt2Magic || superBlock.U16(ext2::kSbBlockGroupNr) != 0)
         return false;
     const std::unique_ptr<IVolume> volume = ext2::AnalyzeExt2Volume(disk_, sector);
     const int type = volume->GetFileSystemType();

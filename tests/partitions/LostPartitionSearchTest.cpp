@@ -262,6 +262,20 @@ TEST(LostPartitionSearch, Ext2VolumeIsFoundByItsSuperblock) {
     EXPECT_EQ(found[0].label, "lost_ext2");
 }
 
+TEST(LostPartitionSearch, BackupSuperblockOfALaterGroupIsNoVolumeStart) {
+    // With 1 KiB blocks the copy of group 1 lies 16384 sectors + 2 into the volume: two sectors after
+    // a 1 MiB boundary when the volume starts on one, where a volume's own superblock would be.
+    SparseDisk disk(60000);
+    PutExt2(disk, 2048);
+    const std::array<uint8_t, kSectorSize> first = disk.Sector(2048 + 2), second = disk.Sector(2048 + 3);
+    disk.Write(2048 + 16384 + 2, first);
+    disk.Write(2048 + 16384 + 3, second);
+    PutLe(disk, 2048 + 16384 + 2 + ext2::kSbBlockGroupNr / kSectorSize, ext2::kSbBlockGroupNr % kSectorSize,
+          1, 2);
+    disk.Zero(2048 + 2);
+    EXPECT_TRUE(Search(disk).empty());
+}
+
 TEST(LostPartitionSearch, VolumeLargerThanTheDiskIsCutAtTheDiskEnd) {
     SparseDisk disk(2048 + 1500);
     const int64_t claimed = PutFat16(disk, 2048);
