@@ -14,6 +14,7 @@
 #include "engine/ext2/Ext2Layout.h"
 #include "engine/fat/FatLayout.h"
 #include "engine/partitions/LostPartitionSearcher.h"
+#include "engine/partitions/PartitionNTFSSearchController.h"
 #include "engine/partitions/SearchLostPartitions.h"
 #include "tests/fat/FatTestImage.h"
 #include "tests/ntfs/NtfsBuilders.h"
@@ -208,6 +209,27 @@ TEST(LostPartitionSearch, NtfsIsFoundOnceAndFromItsBackupWhenItsFirstSectorIsGon
         EXPECT_EQ(found[0].label, "Fake Volume") << c.name;
         const std::string backup = "NTFS backup boot sector at " + std::to_string(c.start + c.sectors - 1);
         EXPECT_EQ(found[0].how, c.destroyPrimary ? backup : "NTFS boot sector") << c.name;
+    }
+}
+
+TEST(PartitionNTFSSearchController, BackupBootSectorOfferedAsAPositionGivesNoSecondEntry) {
+    // The walk never probes inside a volume it found; offered anyway, the backup must not give a
+    // volume of its own, and gives the one it belongs to only when that one's first sector is gone.
+    constexpr int64_t kStart = 2048, kSectors = 20480, kBackup = kStart + kSectors - 1;
+    for (const bool destroyPrimary : {false, true}) {
+        SparseDisk disk(100000);
+        PutNtfs(disk, kStart, kSectors);
+        if (destroyPrimary) disk.Zero(kStart);
+        CPartitionNTFSSearchController recogniser;
+        recogniser.SetDevice(&disk);
+        const std::array<uint8_t, kSectorSize> backup = disk.Sector(kBackup);
+        for (const bool asLastSector : {false, true}) {
+            FoundPartition found;
+            const bool ok = asLastSector ? recogniser.AnalyseLastSector(backup, kBackup, found)
+                                         : recogniser.AnalyseSector(backup, kBackup, found);
+            EXPECT_EQ(ok, destroyPrimary) << asLastSector;
+            if (ok) EXPECT_EQ(found.startSector, kStart);
+        }
     }
 }
 
