@@ -143,8 +143,16 @@ TEST_F(PartitionSearchCorpus, DisksWithoutTheirTablesGiveEveryPartition) {
         const std::vector<Partition> layout = ReadLayout(Image(std::string(intact) + ".layout.tsv"));
         ExpectAllFound(Search(Image(lost)), layout, lost);
         ExpectListable(Image(lost), Image(std::string(intact) + ".manifest.tsv"), layout);
-        // The intact disk lists them all in its table.
+        // The intact disk lists them all in its table: found, and marked so with --all.
         EXPECT_TRUE(Search(Image(intact)).empty()) << intact;
+        const CliRun all = RunCli({"partitions", Image(intact).string(), "--all", "--format", "json"});
+        EXPECT_EQ(all.status, 0) << all.err;
+        size_t lines = 0, marked = 0;
+        std::istringstream json(all.out);
+        for (std::string line; std::getline(json, line); ++lines)
+            marked += line.find("\"in_table\":true}") != std::string::npos;
+        EXPECT_EQ(lines, layout.size()) << all.out;
+        EXPECT_EQ(marked, layout.size()) << all.out;
     }
 }
 
