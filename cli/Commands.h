@@ -23,5 +23,6 @@ struct Command {
 Command AddInfoCommand(CLI::App& app);
 Command AddLsCommand(CLI::App& app);
 Command AddRecoverCommand(CLI::App& app);
+Command AddPartitionsCommand(CLI::App& app);
 
 }  // namespace keldrin::cli

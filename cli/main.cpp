@@ -20,8 +20,8 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     const std::vector<Command> commands = {
-        AddInfoCommand(app),    AddLsCommand(app),    AddRecoverCommand(app),
-        AddDevicesCommand(app), AddCarveCommand(app), AddScanCommand(app),
+        AddInfoCommand(app),  AddLsCommand(app),   AddRecoverCommand(app),    AddDevicesCommand(app),
+        AddCarveCommand(app), AddScanCommand(app), AddPartitionsCommand(app),
     };
 
     try {

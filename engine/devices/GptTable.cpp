@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <string_view>
 
 #include "engine/bytes/LeReader.h"
@@ -31,36 +32,41 @@ bool IsZero(std::span<const uint8_t> bytes) {
 }
 
 // One trace line for a header that carries the signature and breaks a rule.
-bool RejectHeader(size_t byte, const char* reason) {
-    DebugTrace("GPT: header of sector %lld rejected at byte %zu: %s", static_cast<long long>(gpt::kHeaderLba),
+bool RejectHeader(int64_t headerSector, size_t byte, const char* reason) {
+    DebugTrace("GPT: header of sector %lld rejected at byte %zu: %s", static_cast<long long>(headerSector),
                byte, reason);
     return false;
 }
 
-bool ReadHeaderLayout(IStorageDevice* disk, GptArrayLayout& layout) {
+// The header at headerSector: the layout of its array and the array's CRC. The primary header lies
+// at sector 1, the backup at the disk's last sector.
+bool ReadHeaderLayout(IStorageDevice* disk, int64_t headerSector, GptArrayLayout& layout,
+                      uint32_t* arrayCrc = nullptr, uint64_t* arrayBytes = nullptr) {
     namespace h = gpt::header;
     uint8_t sector[kSectorSize];
-    if (!disk->ReadSectors(sector, gpt::kHeaderLba, 1)) return false;
+    if (!disk->ReadSectors(sector, headerSector, 1)) return false;
     const LeReader header(sector);
     // No signature: not a GPT disk, nothing to report.
     if (!SameText(header.Sub(h::kSignature, h::kSignatureSize), h::kSignatureText)) return false;
     const uint32_t headerSize = header.U32(h::kHeaderSize);
     if (headerSize < h::kSize || headerSize > kSectorSize)
-        return RejectHeader(h::kHeaderSize, "header size out of range");
+        return RejectHeader(headerSector, h::kHeaderSize, "header size out of range");
     const uint32_t storedCrc = header.U32(h::kHeaderCrc);
     std::fill_n(sector + h::kHeaderCrc, 4, 0);
     if (Crc32(header.Sub(0, headerSize)) != storedCrc)
-        return RejectHeader(h::kHeaderCrc, "checksum mismatch");
+        return RejectHeader(headerSector, h::kHeaderCrc, "checksum mismatch");
 
     const uint64_t arraySector = header.U64(h::kEntryArrayLba);
     const uint32_t count = header.U32(h::kEntryCount);
     const uint32_t size = header.U32(h::kEntrySize);
     if (arraySector <= static_cast<uint64_t>(gpt::kHeaderLba) ||
         arraySector >= static_cast<uint64_t>(disk->GetTotalSectors()))
-        return RejectHeader(h::kEntryArrayLba, "entry array outside the disk");
+        return RejectHeader(headerSector, h::kEntryArrayLba, "entry array outside the disk");
     if (size < gpt::entry::kSize || size > kMaxEntrySize || size % 8 != 0)
-        return RejectHeader(h::kEntrySize, "entry size out of range");
+        return RejectHeader(headerSector, h::kEntrySize, "entry size out of range");
     layout.firstSector = static_cast<int64_t>(arraySector);
+    if (arrayCrc) *arrayCrc = header.U32(h::kEntryArrayCrc);
+    if (arrayBytes) *arrayBytes = uint64_t{count} * size;
     layout.entrySize = size;
     layout.entryCount = static_cast<uint32_t>(std::min<int64_t>(count, kMaxGptArrayBytes / size));
     layout.fromHeader = true;
@@ -71,15 +77,16 @@ bool ReadHeaderLayout(IStorageDevice* disk, GptArrayLayout& layout) {
 
 GptArrayLayout ReadGptLayout(IStorageDevice* disk) {
     GptArrayLayout layout;
-    if (!disk || !ReadHeaderLayout(disk, layout)) layout = GptArrayLayout{};
+    if (!disk || !ReadHeaderLayout(disk, gpt::kHeaderLba, layout)) layout = GptArrayLayout{};
     return layout;
 }
 
-std::vector<GptEntry> ReadGptEntries(IStorageDevice* disk) {
+namespace {
+
+// The used entries of the array the layout names.
+std::vector<GptEntry> EntriesOf(IStorageDevice* disk, const GptArrayLayout& layout) {
     namespace e = gpt::entry;
     std::vector<GptEntry> entries;
-    if (!disk) return entries;
-    const GptArrayLayout layout = ReadGptLayout(disk);
     const int64_t bytes = static_cast<int64_t>(layout.entryCount) * layout.entrySize;
     const int64_t available = disk->GetTotalSectors() - layout.firstSector;
     const int64_t sectors = std::min((bytes + kSectorSize - 1) / kSectorSize, available);
@@ -111,6 +118,40 @@ std::vector<GptEntry> ReadGptEntries(IStorageDevice* disk) {
         entries.push_back(read);
     }
     return entries;
+}
+
+}  // namespace
+
+std::vector<GptEntry> ReadGptEntries(IStorageDevice* disk) {
+    if (!disk) return {};
+    return EntriesOf(disk, ReadGptLayout(disk));
+}
+
+std::optional<std::vector<GptEntry>> ReadCheckedGptEntries(IStorageDevice* disk, int64_t headerSector) {
+    GptArrayLayout layout;
+    uint32_t arrayCrc = 0;
+    uint64_t arrayBytes = 0;
+    if (!disk || headerSector < gpt::kHeaderLba ||
+        !ReadHeaderLayout(disk, headerSector, layout, &arrayCrc, &arrayBytes))
+        return std::nullopt;
+    uint8_t sector[kSectorSize];
+    if (!disk->ReadSectors(sector, headerSector, 1) ||
+        LeReader(sector).U64(gpt::header::kMyLba) != static_cast<uint64_t>(headerSector))
+        return std::nullopt;
+    // The whole array must be read to be checked, and must not hold the header itself.
+    const int64_t sectors = static_cast<int64_t>((arrayBytes + kSectorSize - 1) / kSectorSize);
+    if (arrayBytes == 0 || arrayBytes > static_cast<uint64_t>(kMaxGptArrayBytes) ||
+        sectors > disk->GetTotalSectors() - layout.firstSector ||
+        (headerSector >= layout.firstSector && headerSector < layout.firstSector + sectors))
+        return std::nullopt;
+    std::vector<uint8_t> array(static_cast<size_t>(sectors * kSectorSize));
+    if (!disk->ReadSectors(array.data(), layout.firstSector, sectors)) return std::nullopt;
+    if (Crc32(std::span<const uint8_t>(array).first(static_cast<size_t>(arrayBytes))) != arrayCrc) {
+        DebugTrace("GPT: entry array of the header at sector %lld rejected: checksum mismatch",
+                   static_cast<long long>(headerSector));
+        return std::nullopt;
+    }
+    return EntriesOf(disk, layout);
 }
 
 }  // namespace keldrin

@@ -3,6 +3,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 #include "engine/devices/PartitionLayout.h"
@@ -36,5 +37,10 @@ struct GptEntry {
 // The entries with a non-zero type GUID, in array order. Sectors of the array that lie past the disk end
 // or cannot be read give no entries.
 std::vector<GptEntry> ReadGptEntries(IStorageDevice* disk);
+
+// The entries of the table whose header lies at headerSector (the backup header at the disk's last
+// sector, say, when the primary is gone), trusted only when that header names itself there and both
+// its CRC and its entry array's CRC hold. nullopt otherwise.
+std::optional<std::vector<GptEntry>> ReadCheckedGptEntries(IStorageDevice* disk, int64_t headerSector);
 
 }  // namespace keldrin
