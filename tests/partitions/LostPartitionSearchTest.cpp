@@ -228,7 +228,9 @@ TEST(PartitionNTFSSearchController, BackupBootSectorOfferedAsAPositionGivesNoSec
             const bool ok = asLastSector ? recogniser.AnalyseLastSector(backup, kBackup, found)
                                          : recogniser.AnalyseSector(backup, kBackup, found);
             EXPECT_EQ(ok, destroyPrimary) << asLastSector;
-            if (ok) EXPECT_EQ(found.startSector, kStart);
+            if (ok) {
+                EXPECT_EQ(found.startSector, kStart);
+            }
         }
     }
 }

@@ -2,7 +2,6 @@
 // tables were then destroyed: every partition of the intact disk's layout must come back with its
 // start, size and file system, and ls --offset must then list its files.
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cctype>
 #include <filesystem>
@@ -21,12 +20,9 @@ namespace {
 namespace fs = std::filesystem;
 using testing::Capture;
 using testing::CliRun;
+using testing::Quoted;
 using testing::RunCli;
 using testing::Shell;
-
-std::string Quoted(const fs::path& p) {
-    return "'" + p.string() + "'";
-}
 
 std::vector<std::string> Split(const std::string& line, char by = '\t') {
     std::vector<std::string> fields;
@@ -117,12 +113,8 @@ void ExpectListable(const fs::path& image, const fs::path& manifest, const std::
 class PartitionSearchCorpus : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
-        const fs::path script = fs::path(KELDRIN_CORPUS_DIR).parent_path() / "tools" / "make-images.sh";
-        if (::geteuid() != 0 || !fs::is_regular_file(script)) return;
         work_ = new testing::ScopedTempDir;
-        made_ = Shell(Quoted(script) + " " + Quoted(work_->path()) +
-                      " --only disk-mbr,disk-lost,disk-gpt,disk-gpt-lost >" +
-                      Quoted(work_->path() / "make.log") + " 2>&1");
+        made_ = testing::MakeToolImages(work_->path(), "disk-mbr,disk-lost,disk-gpt,disk-gpt-lost");
     }
     static void TearDownTestSuite() {
         delete work_;

@@ -29,24 +29,31 @@ std::string LeafName(const std::string& path) {
 bool MakeToolImages(const fs::path& dir, const std::string& only) {
     const fs::path script = fs::path(KELDRIN_CORPUS_DIR).parent_path() / "tools" / "make-images.sh";
     if (::geteuid() != 0 || !fs::is_regular_file(script)) return false;
-    const std::string command = Quoted(script) + " " + Quoted(dir) + " --only " + only + " >" +
-                                Quoted(dir / "make-images.log") + " 2>&1";
-    return std::system(command.c_str()) == 0;
+    return Shell(Quoted(script) + " " + Quoted(dir) + " --only " + only + " >" +
+                 Quoted(dir / "make-images.log") + " 2>&1");
 }
 
 std::string Quoted(const fs::path& path) {
     return "'" + path.string() + "'";
 }
 
+bool Shell(const std::string& command) {
+    return std::system(command.c_str()) == 0;
+}
+
 std::string Capture(const std::string& command) {
+    FILE* pipe = ::popen(command.c_str(), "r");
+    if (!pipe) return {};
     std::string text;
-    if (FILE* pipe = ::popen(command.c_str(), "r")) {
-        char buffer[4096];
-        size_t n = 0;
-        while ((n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0) text.append(buffer, n);
-        ::pclose(pipe);
-    }
+    char buffer[4096];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, pipe)) > 0;) text.append(buffer, n);
+    if (::pclose(pipe) != 0) return {};
+    while (!text.empty() && text.back() == '\n') text.pop_back();
     return text;
+}
+
+bool HaveTool(const std::string& name) {
+    return Shell("command -v " + name + " >/dev/null 2>&1");
 }
 
 std::vector<ManifestFile> ReadManifest(const fs::path& manifest) {

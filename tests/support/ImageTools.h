@@ -19,8 +19,13 @@ bool MakeToolImages(const std::filesystem::path& dir, const std::string& only);
 // path in single quotes for a shell command.
 std::string Quoted(const std::filesystem::path& path);
 
-// Standard output of a shell command; empty when it cannot run.
+// Runs a shell command line; true when it exited with 0. For the tools that make test volumes.
+bool Shell(const std::string& command);
+// The same, answering what it printed on standard output (without the last newline); empty when
+// it failed.
 std::string Capture(const std::string& command);
+// Whether a program is on the PATH.
+bool HaveTool(const std::string& name);
 
 // One file of a manifest whose contents are known (folders, and files without a sha256, are left out).
 struct ManifestFile {
