@@ -144,7 +144,9 @@ TEST_F(Ext2CompleteBuild, RawFilesOfUnusedBlocks) {
     MemoryDevice device(bytes);
     TreeOwner<CFileSystemNode> quick = BuildExt2VolumeTree(&device, 0, nullptr);
     ASSERT_TRUE(quick);
-    const Extent* used = test::FindPath(quick.get(), "big")->GetProperties()->GetDataRunList()->First();
+    const auto runs = test::FindPath(quick.get(), "big")->GetProperties()->GetDataRunList();
+    ASSERT_TRUE(runs);
+    const Extent* used = runs->First();
     ASSERT_TRUE(used);
     CRawFileStore store;
     store.AddRawFile({.startSector = static_cast<int64_t>(used->start) * 2 + 10, .size = 3000, .type = jpg});
