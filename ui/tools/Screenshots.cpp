@@ -181,11 +181,6 @@ int main(int argc, char** argv) {
     QDir(target).removeRecursively();
     c.SaveResult().Return();
 
-    for (int page : {kPageLostDisk, kPageLostPartition, kPageLostScan}) {
-        sheet.ShowPage(page);
-        ok &= Save(frame, out, QString("page%1-placeholder").arg(page, 2, 10, QChar('0')));
-    }
-
     CAdvanceSettingMasterDlg options(true, nullptr);
     static constexpr const char* kOptionPages[kOptionPageCount] = {"common", "fat", "ntfs", "raw"};
     for (int page = 0; page < kOptionPageCount; ++page) {
