@@ -58,10 +58,7 @@ class ScriptedSearchCallback final : public IPartitionSearchCallback {
     explicit ScriptedSearchCallback(RecordingHost& host) : host_(host) {}
     void Yield() override {}
     void Step() override {}
-    int IsCancelled() override {
-        ++host_.searchQuestions;
-        return host_.searchCancelAfter >= 0 && host_.searchQuestions > host_.searchCancelAfter ? 1 : 0;
-    }
+    int IsCancelled() override { return host_.searchStopAtFirstFind && !host_.searchFound.empty() ? 1 : 0; }
     void SetStep(int64_t) override {}
     void StepOnce() override {}
     void SetRange(int64_t, int64_t) override {}
@@ -78,7 +75,6 @@ class ScriptedSearchCallback final : public IPartitionSearchCallback {
 
 bool RecordingHost::RunPartitionSearch(const std::function<void(IPartitionSearchCallback&)>& work) {
     ++searches;
-    searchQuestions = 0;
     searchFound.clear();
     ScriptedSearchCallback callback(*this);
     work(callback);

@@ -56,7 +56,8 @@ class RecordingHost final : public IWizardHost {
     bool RunBuild(const std::function<void(IDIRBuildCallback&)>& work) override;
     // Runs the scan at once, on this thread; stops it when the scan has asked scanCancelAfter times.
     bool RunScan(const std::function<void(IIntelligentSearchCallback&)>& work) override;
-    // Runs the search at once, on this thread; stops it when it has asked searchCancelAfter times.
+    // Runs the search at once, on this thread; stops it once it has found a partition when
+    // searchStopAtFirstFind is set.
     bool RunPartitionSearch(const std::function<void(IPartitionSearchCallback&)>& work) override;
     bool ShowTip(const char* text) override {
         tips.push_back(text);
@@ -78,8 +79,7 @@ class RecordingHost final : public IWizardHost {
     int scanQuestions = 0;     // the scan's cancel queries of the last run
     int scanBlocks = 0;        // the blocks the last scan reported done
     int searches = 0;
-    int searchCancelAfter = -1;               // never
-    int searchQuestions = 0;                  // the search's cancel queries of the last run
+    bool searchStopAtFirstFind = false;
     std::vector<FoundPartition> searchFound;  // what the last search reported as it went
     bool tickTip = true;
 };
