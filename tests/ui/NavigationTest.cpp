@@ -18,6 +18,7 @@ class NavigationTest : public ::testing::Test {
         // Only the images the test opens: the machine's own disks are no part of it.
         controllers_.DeleteDevice().SetDiskSource([](DiskDeviceList&) {});
         controllers_.CompleteDevice().SetDiskSource([](DiskDeviceList&) {});
+        controllers_.LostDisk().SetDiskSource([](DiskDeviceList&) {});
     }
 
     // Mode page → file-type page → device page, with the sample opened and selected.

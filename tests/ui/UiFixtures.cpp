@@ -51,6 +51,36 @@ bool RecordingHost::RunScan(const std::function<void(IIntelligentSearchCallback&
     return callback.IsCancelled() == 0;
 }
 
+namespace {
+
+class ScriptedSearchCallback final : public IPartitionSearchCallback {
+  public:
+    explicit ScriptedSearchCallback(RecordingHost& host) : host_(host) {}
+    void Yield() override {}
+    void Step() override {}
+    int IsCancelled() override { return host_.searchStopAtFirstFind && !host_.searchFound.empty() ? 1 : 0; }
+    void SetStep(int64_t) override {}
+    void StepOnce() override {}
+    void SetRange(int64_t, int64_t) override {}
+    void SetPosition(int64_t) override {}
+    void AddFoundPartition(const FoundPartition& partition) override {
+        host_.searchFound.push_back(partition);
+    }
+
+  private:
+    RecordingHost& host_;
+};
+
+}  // namespace
+
+bool RecordingHost::RunPartitionSearch(const std::function<void(IPartitionSearchCallback&)>& work) {
+    ++searches;
+    searchFound.clear();
+    ScriptedSearchCallback callback(*this);
+    work(callback);
+    return callback.IsCancelled() == 0;
+}
+
 RecoveryRun RecordingHost::RunRecovery(CFileSystemNode* root, IStorageDevice* device,
                                        const std::string& destination) {
     RecoveryRun run;

@@ -56,6 +56,9 @@ class RecordingHost final : public IWizardHost {
     bool RunBuild(const std::function<void(IDIRBuildCallback&)>& work) override;
     // Runs the scan at once, on this thread; stops it when the scan has asked scanCancelAfter times.
     bool RunScan(const std::function<void(IIntelligentSearchCallback&)>& work) override;
+    // Runs the search at once, on this thread; stops it once it has found a partition when
+    // searchStopAtFirstFind is set.
+    bool RunPartitionSearch(const std::function<void(IPartitionSearchCallback&)>& work) override;
     bool ShowTip(const char* text) override {
         tips.push_back(text);
         return tickTip;
@@ -75,6 +78,9 @@ class RecordingHost final : public IWizardHost {
     int scanCancelAfter = -1;  // never
     int scanQuestions = 0;     // the scan's cancel queries of the last run
     int scanBlocks = 0;        // the blocks the last scan reported done
+    int searches = 0;
+    bool searchStopAtFirstFind = false;
+    std::vector<FoundPartition> searchFound;  // what the last search reported as it went
     bool tickTip = true;
 };
 

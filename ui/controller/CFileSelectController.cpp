@@ -1,6 +1,8 @@
 #include "ui/controller/CFileSelectController.h"
 
+#include "engine/devices/StorageDisk.h"
 #include "engine/devices/VolumeEntry.h"
+#include "engine/partitions/FoundPartition.h"
 #include "ui/controller/CSaveFileController.h"
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
@@ -29,9 +31,17 @@ SelectionStatistics CFileSelectController::Statistics() const {
 
 IStorageDevice* CFileSelectController::GetDevice() const {
     const DeviceSource source = GetDeviceSource();
-    if (source.kind == 1 && source.object)
-        return static_cast<const VolumeEntry*>(source.object)->device.get();
-    return nullptr;
+    if (!source.object) return nullptr;
+    switch (source.kind) {
+        case 0:
+            return static_cast<const StorageDisk*>(source.object)->device.get();
+        case 1:
+            return static_cast<const VolumeEntry*>(source.object)->device.get();
+        case 2:
+            return static_cast<const FoundPartition*>(source.object)->device.get();
+        default:
+            return nullptr;
+    }
 }
 
 void CFileSelectController::Enter() {

@@ -12,10 +12,12 @@ CWizardControllers::CWizardControllers(IWizardHost& host) {
         std::make_unique<CCompleteRecoveryScanPartitionDeviceSelectController>(host, *fileSelect_);
     completeDevice_ = std::make_unique<CCompleteRecoveryPartitionDeviceSelectController>(host, *completeScan_,
                                                                                          *fileSelect_);
-    for (int i : {kPageLostDisk, kPageLostPartition, kPageLostScan})
-        placeholders_[i] = std::make_unique<CPlaceholderController>(host, i);
-    typeOfFile_ = std::make_unique<CTypeOfFileToRecoveryController>(
-        host, deleteDevice_.get(), completeDevice_.get(), placeholders_[kPageLostDisk].get());
+    lostScan_ = std::make_unique<CLostRecoveryScanPartitionDeviceSelectController>(host, *fileSelect_);
+    lostPartition_ =
+        std::make_unique<CLostRecoveryPartitionDeviceSelectController>(host, *lostScan_, *fileSelect_);
+    lostDisk_ = std::make_unique<CLostRecoveryDiskDeviceSelectController>(host, *lostPartition_);
+    typeOfFile_ = std::make_unique<CTypeOfFileToRecoveryController>(host, deleteDevice_.get(),
+                                                                    completeDevice_.get(), lostDisk_.get());
     modeSelect_ = std::make_unique<CRecoveryModeSelectController>(host, *typeOfFile_);
 }
 
@@ -24,6 +26,9 @@ CWizardControllers::~CWizardControllers() {
     fileSelect_->Release();
     completeScan_->Release();
     completeDevice_->Release();
+    lostScan_->Release();
+    lostPartition_->Release();
+    lostDisk_->Release();
     deleteDevice_->Release();
 }
 
@@ -37,6 +42,12 @@ IWizardPageController* CWizardControllers::Controller(int pageIndex) const {
             return completeDevice_.get();
         case kPageCompleteScan:
             return completeScan_.get();
+        case kPageLostDisk:
+            return lostDisk_.get();
+        case kPageLostPartition:
+            return lostPartition_.get();
+        case kPageLostScan:
+            return lostScan_.get();
         case kPageFileSelect:
             return fileSelect_.get();
         case kPageSaveFile:
@@ -46,7 +57,7 @@ IWizardPageController* CWizardControllers::Controller(int pageIndex) const {
         case kPageTypeOfFile:
             return typeOfFile_.get();
         default:
-            return pageIndex >= 0 && pageIndex < kPageCount ? placeholders_[pageIndex].get() : nullptr;
+            return nullptr;
     }
 }
 

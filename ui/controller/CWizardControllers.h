@@ -1,5 +1,4 @@
-// The page controllers of one wizard, one per page, wired into the chains of the modes; the pages
-// not built yet get placeholders.
+// The page controllers of one wizard, one per page, wired into the chains of the modes.
 #pragma once
 
 #include <memory>
@@ -7,6 +6,8 @@
 #include "ui/controller/CCompleteRecoveryPartitionDeviceSelectController.h"
 #include "ui/controller/CDeleteRecoveryPartitionDeviceSelectController.h"
 #include "ui/controller/CFileSelectController.h"
+#include "ui/controller/CLostRecoveryDiskDeviceSelectController.h"
+#include "ui/controller/CLostRecoveryPartitionDeviceSelectController.h"
 #include "ui/controller/CRecoveryModeSelectController.h"
 #include "ui/controller/CSaveFileController.h"
 #include "ui/controller/CTypeOfFileToRecoveryController.h"
@@ -26,6 +27,9 @@ class CWizardControllers {
     CDeleteRecoveryPartitionDeviceSelectController& DeleteDevice() { return *deleteDevice_; }
     CCompleteRecoveryPartitionDeviceSelectController& CompleteDevice() { return *completeDevice_; }
     CCompleteRecoveryScanPartitionDeviceSelectController& CompleteScan() { return *completeScan_; }
+    CLostRecoveryDiskDeviceSelectController& LostDisk() { return *lostDisk_; }
+    CLostRecoveryPartitionDeviceSelectController& LostPartition() { return *lostPartition_; }
+    CLostRecoveryScanPartitionDeviceSelectController& LostScan() { return *lostScan_; }
     CFileSelectController& FileSelect() { return *fileSelect_; }
     CSaveFileController& SaveFile() { return *saveFile_; }
     CSaveResultController& SaveResult() { return *saveResult_; }
@@ -42,7 +46,9 @@ class CWizardControllers {
     std::unique_ptr<CDeleteRecoveryPartitionDeviceSelectController> deleteDevice_;
     std::unique_ptr<CCompleteRecoveryScanPartitionDeviceSelectController> completeScan_;
     std::unique_ptr<CCompleteRecoveryPartitionDeviceSelectController> completeDevice_;
-    std::unique_ptr<IWizardPageController> placeholders_[kPageCount];
+    std::unique_ptr<CLostRecoveryScanPartitionDeviceSelectController> lostScan_;
+    std::unique_ptr<CLostRecoveryPartitionDeviceSelectController> lostPartition_;
+    std::unique_ptr<CLostRecoveryDiskDeviceSelectController> lostDisk_;
     std::unique_ptr<CTypeOfFileToRecoveryController> typeOfFile_;
     std::unique_ptr<CRecoveryModeSelectController> modeSelect_;
 };

@@ -39,10 +39,4 @@ class CWizardPageControllerBase : public IWizardPageController {
     IWizardPageController* previous_ = nullptr;
 };
 
-// The pages not built yet: they show, and lead back along the chain.
-class CPlaceholderController final : public CWizardPageControllerBase {
-  public:
-    using CWizardPageControllerBase::CWizardPageControllerBase;
-};
-
 }  // namespace keldrin::ui

@@ -1,5 +1,8 @@
 #include "ui/controller/DeviceRows.h"
 
+#include <algorithm>
+#include <filesystem>
+
 #include "engine/devices/FileSystemTypeName.h"
 #include "ui/controller/Format.h"
 #include "ui/controller/Messages.h"
@@ -38,6 +41,46 @@ DeviceRow ImageRow(const VolumeEntry& entry, const std::string& imageName, bool 
     row.information = entry.label.empty() ? entry.diskText : entry.label + ", " + entry.diskText;
     row.icon = kIconImage;
     row.isImage = true;
+    return row;
+}
+
+std::string DiskName(const StorageDisk& disk) {
+    return disk.busName.empty() ? disk.displayName : disk.displayName + "  " + disk.busName;
+}
+
+DeviceRow DiskRow(const StorageDisk& disk, const VolumeList& volumes) {
+    DeviceRow row;
+    row.device = DiskName(disk);
+    row.capacity = FormatSectors(disk.device ? disk.device->GetTotalSectors() : 0);
+    // What lives on the disk now tells the user which disk it is.
+    for (const VolumeEntry& entry : volumes) {
+        const bool onDisk =
+            std::any_of(entry.members.begin(), entry.members.end(),
+                        [&](const VolumeMember& m) { return m.disk && m.diskNumber == disk.number; });
+        if (!onDisk) continue;
+        if (!row.information.empty()) row.information += "\n";
+        row.information += VolumeRow(entry).device;
+    }
+    row.icon = disk.usb ? kIconUsb : kIconWholeDisk;
+    return row;
+}
+
+DeviceRow ImageDiskRow(const StorageDisk& image) {
+    DeviceRow row;
+    row.device = "Image File, " + std::filesystem::path(image.devicePath).filename().string();
+    row.capacity = FormatSectors(image.device ? image.device->GetTotalSectors() : 0);
+    row.information = image.devicePath;
+    row.icon = kIconImage;
+    row.isImage = true;
+    return row;
+}
+
+DeviceRow FoundPartitionRow(const FoundPartition& partition) {
+    DeviceRow row;
+    row.device = partition.label + "-" + FileSystemTypeName(partition.fileSystemType);
+    row.capacity = FormatSectors(partition.sectorCount);
+    row.information = partition.how;
+    row.icon = kIconPartition;
     return row;
 }
 

@@ -3,12 +3,21 @@
 
 #include <string>
 
+#include "engine/devices/StorageDisk.h"
 #include "engine/devices/VolumeEntry.h"
+#include "engine/partitions/FoundPartition.h"
 
 namespace keldrin::ui {
 
 // Row icons of the device list.
-enum DeviceIcon : int { kIconFloppy = 0, kIconDisk = 2, kIconImage = 4, kIconUsb = 6 };
+enum DeviceIcon : int {
+    kIconFloppy = 0,
+    kIconWholeDisk = 1,
+    kIconDisk = 2,
+    kIconPartition = 3,
+    kIconImage = 4,
+    kIconUsb = 6
+};
 
 struct DeviceRow {
     std::string device;  // "/mnt/data : DATA  (NTFS)", "* : root  (EXT3)", "Image File, ..."
@@ -25,5 +34,19 @@ DeviceRow VolumeRow(const VolumeEntry& entry);
 // "Image File, <image name>[ #<partition>]  (<file system>)"; numbered when the image holds more
 // than one listed volume.
 DeviceRow ImageRow(const VolumeEntry& entry, const std::string& imageName, bool numbered);
+
+}  // namespace keldrin::ui
+
+namespace keldrin::ui {
+
+// "<name>  <bus>", or the name alone when the system does not tell the bus.
+std::string DiskName(const StorageDisk& disk);
+// A whole disk of the Partition Recovery list: its name, size and one line per listed volume on it
+// ("<mount point> : <label>  (<file system>)").
+DeviceRow DiskRow(const StorageDisk& disk, const VolumeList& volumes);
+// A disk image opened as a whole disk: "Image File, <file name>".
+DeviceRow ImageDiskRow(const StorageDisk& image);
+// A lost partition: "<label>-<file system>", its size and where it starts.
+DeviceRow FoundPartitionRow(const FoundPartition& partition);
 
 }  // namespace keldrin::ui

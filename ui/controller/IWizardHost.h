@@ -10,6 +10,7 @@
 #include "engine/devices/StorageDevice.h"
 #include "engine/model/FileSystemNode.h"
 #include "engine/model/ProgressCallbacks.h"
+#include "engine/partitions/PartitionSearchCallback.h"
 #include "engine/search/IntelligentSearchCallback.h"
 
 namespace keldrin::ui {
@@ -45,6 +46,10 @@ class IWizardHost {
     // Runs a sector scan on a worker thread under the "Intelligent Searching" dialog, the main
     // window disabled. False when the user stopped it.
     virtual bool RunScan(const std::function<void(IIntelligentSearchCallback&)>& work) = 0;
+    // Runs a lost-partition search under the "Quick Partition Searching" dialog, the main window
+    // disabled. work is called on this thread: the search runs on a worker of its own and keeps this
+    // thread's events flowing meanwhile. False when the user stopped it.
+    virtual bool RunPartitionSearch(const std::function<void(IPartitionSearchCallback&)>& work) = 0;
     // The tip with its "do not show again" box; true when the box was ticked.
     virtual bool ShowTip(const char* text) = 0;
     // Copies the checked files below root into destination under the "Recovering" dialog.

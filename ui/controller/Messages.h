@@ -20,6 +20,11 @@ inline constexpr const char* kSelectScanSource =
     QT_TRANSLATE_NOOP("Keldrin", "Select a partition to recover, please.");
 inline constexpr const char* kNoFilesFoundByScan = QT_TRANSLATE_NOOP("Keldrin", "No files found!");
 inline constexpr const char* kReturnToDevices = QT_TRANSLATE_NOOP("Keldrin", "Return to devices list?");
+inline constexpr const char* kSelectDisk = QT_TRANSLATE_NOOP("Keldrin", "Select a disk to recover please.");
+inline constexpr const char* kNoFilesOnDevice =
+    QT_TRANSLATE_NOOP("Keldrin", "Keldrin can not find any files on this device.");
+inline constexpr const char* kFullScanTip =
+    QT_TRANSLATE_NOOP("Keldrin", "If the files you need are not found, please select the \"Full scan\".");
 inline constexpr const char* kSelectDevice =
     QT_TRANSLATE_NOOP("Keldrin", "Select a device to recover please.");
 inline constexpr const char* kChoosePartition =

@@ -130,4 +130,14 @@ CCompleteRecoveryScanPartitionDeviceSelectController::CCompleteRecoveryScanParti
                                        .dialogPerCandidate = false,
                                        .messageWhenNoCandidate = true}) {}
 
+CLostRecoveryScanPartitionDeviceSelectController::CLostRecoveryScanPartitionDeviceSelectController(
+    IWizardHost& host, CFileSelectController& fileSelect)
+    : ScanPageController(host, fileSelect,
+                         ScanPageStyle{.pageIndex = kPageLostScan,
+                                       .stateKind = 4,
+                                       .startLimit = kMaxBuiltCandidates,
+                                       .keepScanSelection = true,
+                                       .dialogPerCandidate = true,
+                                       .messageWhenNoCandidate = false}) {}
+
 }  // namespace keldrin::ui

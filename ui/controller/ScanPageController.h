@@ -83,4 +83,11 @@ class CCompleteRecoveryScanPartitionDeviceSelectController final : public ScanPa
                                                          CFileSelectController& fileSelect);
 };
 
+// The scan page of the Partition Recovery mode, over a whole disk: the scan's own choice of the
+// best candidates stays, up to four start ticked, and each is built under a dialog of its own.
+class CLostRecoveryScanPartitionDeviceSelectController final : public ScanPageController {
+  public:
+    CLostRecoveryScanPartitionDeviceSelectController(IWizardHost& host, CFileSelectController& fileSelect);
+};
+
 }  // namespace keldrin::ui

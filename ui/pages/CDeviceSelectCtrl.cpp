@@ -11,6 +11,8 @@ QIcon RowIcon(int icon) {
     switch (icon) {
         case kIconFloppy:
             return QIcon(":/pictures/icon_floppy.svg");
+        case kIconPartition:
+            return QIcon(":/pictures/icon_partition.svg");
         case kIconImage:
             return QIcon(":/pictures/icon_image.svg");
         case kIconUsb:
@@ -49,7 +51,10 @@ void CDeviceSelectCtrl::SetRows(const std::vector<DeviceRow>& rows) {
             device = Keldrin::tr("Image File, ") + device.mid(12);
         item->setText(0, device);
         item->setText(1, QString::fromStdString(row.capacity));
-        item->setText(2, QString::fromStdString(row.information));
+        // A disk's volumes come one a line; a row has room for one, the tooltip for all.
+        const QString information = QString::fromStdString(row.information);
+        item->setText(2, QString(information).replace('\n', "; "));
+        if (information.contains('\n')) item->setToolTip(2, information);
         item->setIcon(0, RowIcon(row.icon));
         item->setToolTip(0, device);
     }

@@ -26,12 +26,4 @@ class CWizardPage : public QWidget {
     int helpContextId_;
 };
 
-// A page of a step not built yet: its title and a note.
-class CPlaceholderPage final : public CWizardPage {
-    Q_OBJECT
-  public:
-    CPlaceholderPage(IWizardPageController* controller, int helpContextId, const QString& title,
-                     QWidget* parent);
-};
-
 }  // namespace keldrin::ui

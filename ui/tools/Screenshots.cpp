@@ -5,6 +5,7 @@
 #include <QCheckBox>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -24,6 +25,7 @@
 #include "ui/dialogs/CBuildDirectoryDlg.h"
 #include "ui/dialogs/CHasCheckboxPromptDlg.h"
 #include "ui/dialogs/CIntelligentSearchingDialog.h"
+#include "ui/dialogs/CLostPartitionSearchingDialog.h"
 #include "ui/dialogs/CPropertiesDlg.h"
 #include "ui/dialogs/CRecoveringDlg.h"
 #include "ui/dialogs/CScanPartitionPropertiesDlg.h"
@@ -34,6 +36,8 @@
 #include "ui/pages/CDeleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CFileListModel.h"
 #include "ui/pages/CFileSelectPage.h"
+#include "ui/pages/CLostRecoveryDiskDeviceSelectPage.h"
+#include "ui/pages/CLostRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CSaveFilePage.h"
 #include "ui/pages/CSaveResultPage.h"
 #include "ui/pages/CWizardPage.h"
@@ -94,6 +98,21 @@ std::unique_ptr<ScanResults> SeveralCandidates() {
     return scan;
 }
 
+// A disk of two copies of the volume at path, 1 MiB apart from the start, its partition table gone:
+// two lost partitions. Empty when it cannot be written.
+QString LostPartitionsDisk(const QString& volumePath) {
+    QFile volume(volumePath);
+    if (!volume.open(QIODevice::ReadOnly)) return {};
+    const QByteArray body = volume.readAll();
+    const QString path = QDir::temp().filePath("keldrin-screenshots-lost-disk.img");
+    QFile disk(path);
+    if (!disk.open(QIODevice::WriteOnly | QIODevice::Truncate)) return {};
+    disk.write(QByteArray(2048 * 512, '\0'));
+    disk.write(body);
+    disk.write(body);
+    return path;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -121,6 +140,7 @@ int main(int argc, char** argv) {
     // The machine's own disks would make the pictures differ from one machine to the next.
     c.DeleteDevice().SetDiskSource([](keldrin::DiskDeviceList&) {});
     c.CompleteDevice().SetDiskSource([](keldrin::DiskDeviceList&) {});
+    c.LostDisk().SetDiskSource([](keldrin::DiskDeviceList&) {});
     bool ok = true;
     ok &= Save(frame, out, "page00-mode");
     c.ModeSelect().SetMode(kModeDeletedFile);
@@ -180,11 +200,6 @@ int main(int argc, char** argv) {
     ok &= Save(frame, out, "page05-save-result");
     QDir(target).removeRecursively();
     c.SaveResult().Return();
-
-    for (int page : {kPageLostDisk, kPageLostPartition, kPageLostScan}) {
-        sheet.ShowPage(page);
-        ok &= Save(frame, out, QString("page%1-placeholder").arg(page, 2, 10, QChar('0')));
-    }
 
     CAdvanceSettingMasterDlg options(true, nullptr);
     static constexpr const char* kOptionPages[kOptionPageCount] = {"common", "fat", "ntfs", "raw"};
@@ -252,6 +267,48 @@ int main(int argc, char** argv) {
     ok &= Save(searching, out, "dialog-intelligent-searching-folded");
     searching.hide();
     c.Home(sheet.CurrentIndex());
+
+    // Partition Recovery: a disk whose table was wiped, searched, its partitions found.
+    c.ModeSelect().SetMode(kModePartition);
+    c.ModeSelect().GoNext();
+    c.TypeOfFile().GoNext();
+    auto* diskPage = static_cast<CLostRecoveryDiskDeviceSelectPage*>(sheet.Page(kPageLostDisk));
+    const QString lostDisk = LostPartitionsDisk(QString::fromLocal8Bit(argv[2]));
+    if (lostDisk.isEmpty() || !diskPage->OpenImagePath(lostDisk)) {
+        std::fprintf(stderr, "keldrin_screenshots: cannot make the disk of lost partitions\n");
+        return 1;
+    }
+    diskPage->List()->setCurrentItem(diskPage->List()->topLevelItem(0));
+    ok &= Save(frame, out, "page03-lost-disk");
+    sheet.Next();
+    if (sheet.CurrentIndex() != kPageLostPartition) {
+        std::fprintf(stderr, "keldrin_screenshots: the search of the lost disk found nothing\n");
+        return 1;
+    }
+    auto* partitionPage =
+        static_cast<CLostRecoveryPartitionDeviceSelectPage*>(sheet.Page(kPageLostPartition));
+    partitionPage->List()->setCurrentItem(partitionPage->List()->topLevelItem(0));
+    ok &= Save(frame, out, "page04-lost-partition");
+    if (std::unique_ptr<CScanPartitionPropertiesDlg> properties = partitionPage->MakeProperties(0)) {
+        properties->setParent(nullptr, Qt::Dialog);
+        ok &= Save(*properties, out, "dialog-lost-partition-properties");
+    }
+    CLostPartitionSearchingDialog partitionSearch(nullptr);
+    PartitionSearchSnapshot searched;
+    searched.first = 0;
+    searched.last = 41000;
+    searched.hasRange = true;
+    searched.done = 17300;
+    searched.found = c.LostPartition().Partitions();
+    partitionSearch.show();
+    partitionSearch.ShowProgress(searched);
+    ok &= Save(partitionSearch, out, "dialog-quick-partition-searching");
+    partitionSearch.hide();
+    partitionPage->FullScanBox()->setChecked(true);
+    sheet.Next();
+    if (sheet.CurrentIndex() == kPageLostScan) ok &= Save(frame, out, "page08-lost-scan");
+    c.Home(sheet.CurrentIndex());
+    QFile::remove(lostDisk);
 
     ok &= SaveBox(out, "box-running", Tr("Keldrin has been running!"), QMessageBox::Information,
                   QMessageBox::Ok);

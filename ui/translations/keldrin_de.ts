@@ -228,10 +228,6 @@
         <translation>Die Suchergebnisse können beim Beenden verloren gehen. Klicken Sie auf &quot;Exportieren&quot;, um sie zu sichern. Jetzt beenden?</translation>
     </message>
     <message>
-        <source>This step is not available yet.</source>
-        <translation>Dieser Schritt ist noch nicht verfügbar.</translation>
-    </message>
-    <message>
         <source>Total Data Size:</source>
         <translation>Gesamte Datenmenge:</translation>
     </message>
@@ -1218,6 +1214,42 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
     <message>
         <source>SectorsCountfromSystemFiles</source>
         <translation>Sektoren laut Systemdateien</translation>
+    </message>
+    <message>
+        <source>Full Scan ( If the partition is not found, please check it and click NEXT )</source>
+        <translation>Vollständige Suche ( Wenn die Partition nicht gefunden wurde, hier ankreuzen und auf WEITER klicken )</translation>
+    </message>
+    <message>
+        <source>If the files you need are not found, please select the &quot;Full scan&quot;.</source>
+        <translation>Wenn die gesuchten Dateien nicht gefunden wurden, wählen Sie bitte &quot;Vollständige Suche&quot;.</translation>
+    </message>
+    <message>
+        <source>Keldrin can not find any files on this device.</source>
+        <translation>Keldrin kann auf diesem Gerät keine Dateien finden.</translation>
+    </message>
+    <message>
+        <source>Quick Partition Searching</source>
+        <translation>Schnelle Partitionssuche</translation>
+    </message>
+    <message>
+        <source>Searching the disk for lost partitions. Partitions found:</source>
+        <translation>Die Festplatte wird nach verlorenen Partitionen durchsucht. Gefundene Partitionen:</translation>
+    </message>
+    <message>
+        <source>Select a disk to recover please.</source>
+        <translation>Bitte wählen Sie eine Festplatte zur Wiederherstellung.</translation>
+    </message>
+    <message>
+        <source>Select the disk or disk image that held the lost partitions, then click Next.</source>
+        <translation>Wählen Sie die Festplatte oder das Festplattenabbild mit den verlorenen Partitionen und klicken Sie auf Weiter.</translation>
+    </message>
+    <message>
+        <source>These lost partitions were found on the disk. Select the one to recover, then click Next.</source>
+        <translation>Diese verlorenen Partitionen wurden auf der Festplatte gefunden. Wählen Sie die wiederherzustellende und klicken Sie auf Weiter.</translation>
+    </message>
+    <message>
+        <source>Total Sector</source>
+        <translation>Sektoren gesamt</translation>
     </message>
 </context>
 </TS>

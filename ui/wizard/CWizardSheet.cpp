@@ -17,12 +17,15 @@
 #include "ui/app/Prompts.h"
 #include "ui/dialogs/CBuildDirectoryDlg.h"
 #include "ui/dialogs/CIntelligentSearchingDialog.h"
+#include "ui/dialogs/CLostPartitionSearchingDialog.h"
 #include "ui/dialogs/CRecoveringDlg.h"
 #include "ui/dialogs/CWaitingDlg.h"
 #include "ui/dialogs/QtMessagePump.h"
 #include "ui/pages/CCompleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CDeleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CFileSelectPage.h"
+#include "ui/pages/CLostRecoveryDiskDeviceSelectPage.h"
+#include "ui/pages/CLostRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CRecoveryModeSelectPage.h"
 #include "ui/pages/CSaveFilePage.h"
 #include "ui/pages/CSaveResultPage.h"
@@ -76,14 +79,15 @@ CWizardSheet::CWizardSheet(QWidget* parent) : QWidget(parent) {
     pages_[kPageCompleteDevice] = new CCompleteRecoveryPartitionDeviceSelectPage(
         c.CompleteDevice(), [this] { Next(); }, stack_);
     pages_[kPageCompleteScan] = new ScanPartitionPage(c.CompleteScan(), stack_);
+    pages_[kPageLostDisk] = new CLostRecoveryDiskDeviceSelectPage(
+        c.LostDisk(), [this] { Next(); }, stack_);
+    pages_[kPageLostPartition] = new CLostRecoveryPartitionDeviceSelectPage(
+        c.LostPartition(), [this] { Next(); }, stack_);
+    pages_[kPageLostScan] = new ScanPartitionPage(c.LostScan(), stack_);
     pages_[kPageFileSelect] = new CFileSelectPage(c.FileSelect(), stack_);
     pages_[kPageSaveFile] = new CSaveFilePage(c.SaveFile(), stack_);
     pages_[kPageSaveResult] = new CSaveResultPage(c.SaveResult(), c.SaveFile(), stack_);
     pages_[kPageTypeOfFile] = new CTypeOfFileToRecoveryPage(c.TypeOfFile(), stack_);
-    for (int i = 0; i < kPageCount; ++i)
-        if (!pages_[i])
-            pages_[i] =
-                new CPlaceholderPage(c.Controller(i), HelpContextId(i), Tr(kHeaders[i].title), stack_);
     for (CWizardPage* page : pages_) stack_->addWidget(page);
 
     menu_ = StripButton(Keldrin::tr("Menu"), "menu", this);
@@ -279,6 +283,22 @@ bool CWizardSheet::RunScan(const std::function<void(IIntelligentSearchCallback&)
     dialog.show();
     CIntelligentSearchCallback callback(&dialog);
     platform::RunWorker([&] { work(callback); });
+    dialog.hide();
+    SetBusy(false);
+    return !dialog.IsCancelled();
+}
+
+bool CWizardSheet::RunPartitionSearch(const std::function<void(IPartitionSearchCallback&)>& work) {
+    // A window of its own, as the scan's: Cancel must work while the main window is disabled.
+    CLostPartitionSearchingDialog dialog(nullptr);
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.adjustSize();
+    dialog.move(window()->geometry().center() - dialog.rect().center());
+    SetBusy(true);
+    dialog.show();
+    CLostPartitionSearchCallback callback(&dialog);
+    // The search starts its own worker and pumps this thread's events until it ends.
+    work(callback);
     dialog.hide();
     SetBusy(false);
     return !dialog.IsCancelled();

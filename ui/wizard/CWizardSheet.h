@@ -58,6 +58,7 @@ class CWizardSheet final : public QWidget, public IWizardHost {
     void EndWaiting() override;
     bool RunBuild(const std::function<void(IDIRBuildCallback&)>& work) override;
     bool RunScan(const std::function<void(IIntelligentSearchCallback&)>& work) override;
+    bool RunPartitionSearch(const std::function<void(IPartitionSearchCallback&)>& work) override;
     bool ShowTip(const char* text) override;
 
   protected:

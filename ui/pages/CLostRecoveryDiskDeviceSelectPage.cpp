@@ -1,0 +1,105 @@
+#include "ui/pages/CLostRecoveryDiskDeviceSelectPage.h"
+
+#include <QFileDialog>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include "ui/app/Prompts.h"
+#include "ui/controller/PageIndex.h"
+#include "ui/dialogs/CAdvanceSettingMasterDlg.h"
+
+namespace keldrin::ui {
+
+CLostRecoveryDiskDeviceSelectPage::CLostRecoveryDiskDeviceSelectPage(
+    CLostRecoveryDiskDeviceSelectController& controller, std::function<void()> next, QWidget* parent)
+    : CWizardPage(&controller, HelpContextId(kPageLostDisk), parent),
+      controller_(controller),
+      next_(std::move(next)) {
+    auto* layout = new QVBoxLayout(this);
+    layout->setContentsMargins(20, 10, 20, 6);
+    auto* heading = new QLabel(
+        Keldrin::tr("Select the disk or disk image that held the lost partitions, then click Next."), this);
+    heading->setObjectName("pageTitle");
+    heading->setWordWrap(true);
+    layout->addWidget(heading);
+    list_ = new CDeviceSelectCtrl(this);
+    layout->addWidget(list_, 1);
+    auto* buttons = new QHBoxLayout;
+    auto* refresh = new QPushButton(Keldrin::tr("Refresh"), this);
+    refresh->setObjectName("refresh");
+    auto* options = new QPushButton(Keldrin::tr("Option"), this);
+    options->setObjectName("options");
+    auto* tools = new QPushButton(Keldrin::tr("Disk Image"), this);
+    tools->setObjectName("tools");
+    auto* menu = new QMenu(tools);
+    makeImage_ = menu->addAction(Keldrin::tr("Disk Image"));
+    QAction* openImage = menu->addAction(Keldrin::tr("Open Disk Image") + "\tCtrl+O");
+    deleteImage_ = menu->addAction(Keldrin::tr("Delete Image"));
+    tools->setMenu(menu);
+    buttons->addWidget(refresh);
+    buttons->addWidget(options);
+    buttons->addWidget(tools);
+    buttons->addStretch();
+    layout->addLayout(buttons);
+
+    connect(refresh, &QPushButton::clicked, this, [this] {
+        controller_.RefreshDevices();
+        Reload();
+    });
+    // The options in their form before a scan: a full scan may follow.
+    connect(options, &QPushButton::clicked, this, [this] {
+        CAdvanceSettingMasterDlg dialog(true, this);
+        dialog.exec();
+    });
+    // Imaging a disk is not available yet, so "Disk Image" stays greyed.
+    makeImage_->setEnabled(false);
+    connect(menu, &QMenu::aboutToShow, this,
+            [this] { deleteImage_->setEnabled(controller_.IsImageEntry()); });
+    connect(openImage, &QAction::triggered, this, &CLostRecoveryDiskDeviceSelectPage::OnOpenImage);
+    connect(deleteImage_, &QAction::triggered, this, &CLostRecoveryDiskDeviceSelectPage::DeleteImage);
+    connect(list_, &QTreeWidget::itemSelectionChanged, this,
+            [this] { controller_.SelectEntry(list_->SelectedRow()); });
+    connect(list_, &QTreeWidget::itemDoubleClicked, this, [this] {
+        if (next_) next_();
+    });
+    connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        if (!list_->itemAt(at)) return;
+        QMenu menu(this);
+        QAction* recover = menu.addAction(Keldrin::tr("Recover"));
+        QAction* remove = controller_.IsImageEntry() ? menu.addAction(Keldrin::tr("Remove")) : nullptr;
+        QAction* chosen = menu.exec(list_->viewport()->mapToGlobal(at));
+        if (chosen == recover && next_) next_();
+        if (chosen && chosen == remove) DeleteImage();
+    });
+}
+
+void CLostRecoveryDiskDeviceSelectPage::OnShow() {
+    Reload();
+}
+
+void CLostRecoveryDiskDeviceSelectPage::Reload() {
+    list_->SetRows(controller_.Rows());
+    controller_.SelectEntry(-1);
+}
+
+void CLostRecoveryDiskDeviceSelectPage::DeleteImage() {
+    if (controller_.DeleteImage()) Reload();
+}
+
+bool CLostRecoveryDiskDeviceSelectPage::OpenImagePath(const QString& path) {
+    const bool opened = controller_.OpenImage(path.toStdString());
+    Reload();
+    return opened;
+}
+
+void CLostRecoveryDiskDeviceSelectPage::OnOpenImage() {
+    const QString path =
+        QFileDialog::getOpenFileName(this, Keldrin::tr("Open Disk Image"), QString(),
+                                     Keldrin::tr("Raw disk images (*.img *.dd *.raw);;All files (*)"));
+    if (!path.isEmpty()) OpenImagePath(path);
+}
+
+}  // namespace keldrin::ui

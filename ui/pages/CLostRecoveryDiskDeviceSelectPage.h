@@ -1,0 +1,38 @@
+// The disk page of the Partition Recovery mode.
+#pragma once
+
+#include <functional>
+
+#include "ui/controller/CLostRecoveryDiskDeviceSelectController.h"
+#include "ui/pages/CDeviceSelectCtrl.h"
+#include "ui/pages/CWizardPage.h"
+
+class QAction;
+
+namespace keldrin::ui {
+
+class CLostRecoveryDiskDeviceSelectPage final : public CWizardPage {
+    Q_OBJECT
+  public:
+    // next is the frame's Next, for the double click and the "Recover" menu entry.
+    CLostRecoveryDiskDeviceSelectPage(CLostRecoveryDiskDeviceSelectController& controller,
+                                      std::function<void()> next, QWidget* parent);
+    void OnShow() override;
+    // Ctrl+O: a disk image, listed.
+    void OnOpenImage() override;
+    CDeviceSelectCtrl* List() const { return list_; }
+    // Lists the image at path as the tools menu would; false when it cannot be listed.
+    bool OpenImagePath(const QString& path);
+    void DeleteImage();
+
+  private:
+    void Reload();
+
+    CLostRecoveryDiskDeviceSelectController& controller_;
+    std::function<void()> next_;
+    CDeviceSelectCtrl* list_;
+    QAction* makeImage_;
+    QAction* deleteImage_;
+};
+
+}  // namespace keldrin::ui
