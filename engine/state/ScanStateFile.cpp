@@ -68,7 +68,8 @@ StateFileResult LoadScanStateFile(const std::string& path, IStorageDevice& devic
     };
     if (!ReadSourceSection(in, identity)) return fail(StateFileResult::kDamaged);
     if (saved) *saved = identity;
-    if (!(ComputeSourceIdentity(device, identity.name) == identity)) return fail(StateFileResult::kOtherSource);
+    if (!(ComputeSourceIdentity(device, identity.name) == identity))
+        return fail(StateFileResult::kOtherSource);
     if (!ReadScanSections(in, &device, out)) return fail(StateFileResult::kDamaged);
     return StateFileResult::kOk;
 }

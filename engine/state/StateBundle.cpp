@@ -152,7 +152,8 @@ BundleResult ImportStateFile(const std::string& path, const std::string& folder)
     for (size_t i = 0; i < count; ++i) {
         const size_t at = kBundleHeaderSize + kBundleEntrySize * i;
         const auto* name = reinterpret_cast<const char*>(header.data() + at);
-        Entry e{std::string(name, strnlen(name, kBundleNameSize)), Get(header, at + 264, 8), Get(header, at + 272, 8)};
+        Entry e{std::string(name, strnlen(name, kBundleNameSize)), Get(header, at + 264, 8),
+                Get(header, at + 272, 8)};
         if (!IsSafeEntryName(e.name)) return BundleResult::kInvalid;
         if (e.length > total || e.offset > total) return BundleResult::kFailed;
         entries.push_back(std::move(e));
