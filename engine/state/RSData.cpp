@@ -9,6 +9,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <thread>
 
 #include "engine/model/Utf8Cut.h"
 
@@ -312,9 +313,9 @@ bool CRSData::Flush() {
 CRSDataEx::CRSDataEx(Direction direction) : CRSData(direction) {}
 
 CRSDataEx::~CRSDataEx() {
-    if (deflater_) {
-        deflateEnd(deflater_);
-        delete deflater_;
+    for (z_stream* d : deflaters_) {
+        deflateEnd(d);
+        delete d;
     }
     if (inflater_) {
         inflateEnd(inflater_);
@@ -337,39 +338,83 @@ bool CRSDataEx::Write(const void* data, size_t length) {
     return CRSData::Write(data, length);
 }
 
-bool CRSDataEx::Flush() {
-    if (GetErrorCode() != kRSOk) return false;
-    if (buffer_.empty()) return true;
-    if (!deflater_) {
-        auto stream = std::make_unique<z_stream>();
-        if (deflateInit(stream.get(), kStateCompressionLevel) == Z_OK) deflater_ = stream.release();
-    }
-    encoded_.clear();
+namespace {
+
+// Encodes blocks [first, last) of bytes (all 4096 long but the last of the buffer) with deflater
+// (null: every block plain) into out: block word and stored bytes each.
+void EncodeBlocks(z_stream* deflater, const uint8_t* bytes, size_t size, size_t first, size_t last,
+                  std::vector<uint8_t>& out) {
+    out.clear();
     uint8_t packed[kStateBlockSize];
-    for (size_t at = 0; at < buffer_.size(); at += kStateBlockSize) {
-        const size_t n = std::min(kStateBlockSize, buffer_.size() - at);
-        size_t stored = n;
-        const uint8_t* bytes = buffer_.data() + at;
+    for (size_t block = first; block < last; ++block) {
+        const size_t at = block * kStateBlockSize;
+        const size_t n = std::min(kStateBlockSize, size - at);
+        const uint8_t* stored = bytes + at;
+        size_t storedSize = n;
         bool compressed = false;
         // Only a stream shorter than the block is kept; one that does not fit is no gain.
-        if (deflater_ && n > 1 && deflateReset(deflater_) == Z_OK) {
-            deflater_->next_in = const_cast<uint8_t*>(bytes);
-            deflater_->avail_in = static_cast<uInt>(n);
-            deflater_->next_out = packed;
-            deflater_->avail_out = static_cast<uInt>(n - 1);
-            if (deflate(deflater_, Z_FINISH) == Z_STREAM_END) {
-                stored = n - 1 - deflater_->avail_out;
-                bytes = packed;
+        if (deflater && n > 1 && deflateReset(deflater) == Z_OK) {
+            deflater->next_in = const_cast<uint8_t*>(stored);
+            deflater->avail_in = static_cast<uInt>(n);
+            deflater->next_out = packed;
+            deflater->avail_out = static_cast<uInt>(n - 1);
+            if (deflate(deflater, Z_FINISH) == Z_STREAM_END) {
+                storedSize = n - 1 - deflater->avail_out;
+                stored = packed;
                 compressed = true;
             }
         }
-        const auto word = static_cast<uint16_t>((compressed ? kBlockCompressed : 0) | (stored - 1));
-        encoded_.push_back(static_cast<uint8_t>(word));
-        encoded_.push_back(static_cast<uint8_t>(word >> 8));
-        encoded_.insert(encoded_.end(), bytes, bytes + stored);
+        const auto word = static_cast<uint16_t>((compressed ? kBlockCompressed : 0) | (storedSize - 1));
+        out.push_back(static_cast<uint8_t>(word));
+        out.push_back(static_cast<uint8_t>(word >> 8));
+        out.insert(out.end(), stored, stored + storedSize);
     }
+}
+
+z_stream* MakeDeflater() {
+    auto stream = std::make_unique<z_stream>();
+    // A block is at most 4 KiB: a window and hash table of that size make streams as good as the
+    // defaults, and resetting them for each block costs a sixteenth.
+    if (deflateInit2(stream.get(), kStateCompressionLevel, Z_DEFLATED, 12, 5, Z_DEFAULT_STRATEGY) != Z_OK)
+        return nullptr;
+    return stream.release();
+}
+
+}  // namespace
+
+bool CRSDataEx::Flush() {
+    if (GetErrorCode() != kRSOk) return false;
+    if (buffer_.empty()) return true;
+    const size_t blocks = (buffer_.size() + kStateBlockSize - 1) / kStateBlockSize;
+    // The blocks are independent, so a full buffer is shared out among the processors; the
+    // result is the same however many there are.
+    const size_t workers = blocks >= 32 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
+    while (deflaters_.size() < workers) {
+        z_stream* d = MakeDeflater();
+        if (!d) break;
+        deflaters_.push_back(d);
+    }
+    const size_t used = std::max<size_t>(1, std::min(workers, deflaters_.size()));
+    parts_.resize(used);
+    const size_t share = (blocks + used - 1) / used;
+    std::vector<std::thread> threads;
+    for (size_t w = 1; w < used; ++w) {
+        const size_t first = std::min(blocks, w * share);
+        const size_t last = std::min(blocks, first + share);
+        try {
+            threads.emplace_back(EncodeBlocks, deflaters_[w], buffer_.data(), buffer_.size(), first, last,
+                                 std::ref(parts_[w]));
+        } catch (const std::exception&) {
+            EncodeBlocks(deflaters_[w], buffer_.data(), buffer_.size(), first, last, parts_[w]);
+        }
+    }
+    EncodeBlocks(deflaters_.empty() ? nullptr : deflaters_[0], buffer_.data(), buffer_.size(), 0,
+                 std::min(blocks, share), parts_[0]);
+    for (std::thread& t : threads) t.join();
     buffer_.clear();
-    return AppendStored(encoded_.data(), encoded_.size());
+    for (size_t w = 0; w < used; ++w)
+        if (!AppendStored(parts_[w].data(), parts_[w].size())) return false;
+    return true;
 }
 
 bool CRSDataEx::Have(size_t count) {

@@ -180,14 +180,14 @@ class CRSDataEx final : public CRSData {
     // Makes at least count stored bytes available at rawAt_; false when the body has fewer left.
     bool Have(size_t count);
 
-    z_stream_s* deflater_ = nullptr;
+    std::vector<z_stream_s*> deflaters_;  // one per processor that encodes a share of a flush
     z_stream_s* inflater_ = nullptr;
     std::array<uint8_t, kStateBlockSize> block_{};
     size_t blockLength_ = 0;
     size_t blockAt_ = 0;
     std::vector<uint8_t> raw_;  // reader: stored bytes read ahead
     size_t rawAt_ = 0;
-    std::vector<uint8_t> encoded_;  // writer: the stored form of one flush
+    std::vector<std::vector<uint8_t>> parts_;  // writer: the stored form of each share of a flush
 };
 
 }  // namespace keldrin
