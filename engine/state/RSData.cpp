@@ -422,7 +422,10 @@ bool CRSDataEx::Have(size_t count) {
     raw_.erase(raw_.begin(), raw_.begin() + static_cast<ptrdiff_t>(rawAt_));
     rawAt_ = 0;
     const size_t held = raw_.size();
-    const size_t room = std::max(kStateBufferSize, count) - held;
+    // Never more than the body has left: a small section costs no 512 KiB buffer.
+    const uint64_t left = bodyLength_ - consumed_;
+    const size_t room =
+        static_cast<size_t>(std::min<uint64_t>(std::max(kStateBufferSize, count) - held, left));
     raw_.resize(held + room);
     const size_t got = ReadStored(raw_.data() + held, room);
     raw_.resize(held + got);
