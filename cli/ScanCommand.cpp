@@ -11,6 +11,7 @@
 #include "cli/Format.h"
 #include "cli/ScanCommands.h"
 #include "cli/Source.h"
+#include "cli/StateFile.h"
 #include "cli/TreeListing.h"
 #include "engine/devices/Volume.h"
 #include "engine/identify/ReaderRegistry.h"
@@ -34,6 +35,7 @@ struct ScanOptions {
     std::string source;
     bool raw = false;
     std::string format = "text";
+    std::string save;
 };
 
 // Where the candidate's evidence came from, in words; empty for a kind that keeps no flags.
@@ -104,7 +106,8 @@ int RunScan(const ScanOptions& options) {
     RegisteredAnalysers registered = MakeRegisteredAnalysers();
     AnalyserList& analysers = registered.list;
     CRAWSearchController raw;
-    if (options.raw) analysers.push_back(&raw);
+    // A saved state holds the RAW candidates too, so that trees built from it have "Raw Files".
+    if (options.raw || !options.save.empty()) analysers.push_back(&raw);
     CRawFileStore store;
     ShareRawFileStore(analysers, &store);
     CandidateList results;
@@ -112,10 +115,13 @@ int RunScan(const ScanOptions& options) {
     if (outcome == ScanOutcome::kNotStarted) return kExitUnreadable;
     const bool cancelled = outcome == ScanOutcome::kCancelled;
     if (cancelled) std::cerr << "keldrin-cli: cancelled; what was found so far follows\n";
+    int saveStatus = kExitOk;
+    if (!options.save.empty() && !cancelled)
+        saveStatus = SaveScanState(options.save, *device, options.source, analysers, store, results);
 
     if (options.format == "json") {
         PrintCandidatesJson(results);
-        return cancelled ? kExitPartly : kExitOk;
+        return cancelled ? kExitPartly : saveStatus;
     }
     PrintCandidates(results);
     if (options.raw) {
@@ -126,7 +132,7 @@ int RunScan(const ScanOptions& options) {
             std::cout << "  " << RawFileType::Extension(type) << " (" << RawFileType::Description(type)
                       << "): " << count << "\n";
     }
-    return cancelled ? kExitPartly : kExitOk;
+    return cancelled ? kExitPartly : saveStatus;
 }
 
 }  // namespace
@@ -201,6 +207,8 @@ Command AddScanCommand(CLI::App& app) {
     sub->add_flag("--raw", options->raw, "Also look for files by their signatures and count them");
     sub->add_option("--format", options->format, "text (default) or json lines, one per candidate")
         ->check(CLI::IsMember({"text", "json"}));
+    sub->add_option("--save", options->save,
+                    "Write the scan's state to FILE (.rdf), for ls and recover --state FILE");
     return {sub, [options] { return RunScan(*options); }};
 }
 

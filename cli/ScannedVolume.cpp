@@ -7,6 +7,7 @@
 #include "cli/BuildProgress.h"
 #include "cli/Commands.h"
 #include "cli/ScanCommands.h"
+#include "cli/StateFile.h"
 #include "cli/VolumeSelection.h"
 #include "engine/devices/Volume.h"
 #include "engine/identify/ReaderRegistry.h"
@@ -60,23 +61,31 @@ int BuildScannedVolume(const VolumeArguments& arguments, SelectedVolume& out) {
     out.firstSector = 0;
     GetScanSettings().raw.recoverRawFilesOnly = false;
 
-    // Every registered file system's analyser and the RAW scanner, whose files fill "Raw Files".
-    RegisteredAnalysers registered = MakeRegisteredAnalysers();
-    AnalyserList& analysers = registered.list;
-    CRAWSearchController raw;
-    analysers.push_back(&raw);
-    CRawFileStore store;
-    ShareRawFileStore(analysers, &store);
-    CandidateList results;
-    switch (RunScanWithProgress(device, analysers, results)) {
-        case ScanOutcome::kNotStarted:
-            return kExitUnreadable;
-        case ScanOutcome::kCancelled:
-            std::cerr << "keldrin-cli: cancelled\n";
-            return kExitUnreadable;
-        case ScanOutcome::kDone:
-            break;
+    ScanResults scan;
+    if (!arguments.state.empty()) {
+        const int status = LoadScanState(arguments.state, *device, arguments.source, scan);
+        if (status != kExitOk) return status;
+    } else {
+        // Every registered file system's analyser and the RAW scanner, whose files fill "Raw Files".
+        RegisteredAnalysers registered = MakeRegisteredAnalysers();
+        scan.owned = std::move(registered.owned);
+        scan.analysers = std::move(registered.list);
+        scan.owned.push_back(std::make_unique<CRAWSearchController>());
+        scan.analysers.push_back(scan.owned.back().get());
+        ShareRawFileStore(scan.analysers, scan.store.get());
+        switch (RunScanWithProgress(device, scan.analysers, scan.candidates)) {
+            case ScanOutcome::kNotStarted:
+                return kExitUnreadable;
+            case ScanOutcome::kCancelled:
+                std::cerr << "keldrin-cli: cancelled\n";
+                return kExitUnreadable;
+            case ScanOutcome::kDone:
+                break;
+        }
     }
+    const AnalyserList& analysers = scan.analysers;
+    CRawFileStore& store = *scan.store;
+    const CandidateList& results = scan.candidates;
     std::vector<size_t> chosen;
     if (!ChooseCandidates(arguments, results, chosen)) return kExitUsage;
 

@@ -55,16 +55,24 @@ void AddVolumeArguments(CLI::App* sub, VolumeArguments& out) {
                       "the files found by their signatures")
             ->excludes(offset)
             ->excludes(partition);
+    sub->add_option("--state", out.state,
+                    "Build the trees from a scan-state file (scan --save) of SOURCE instead of scanning")
+        ->excludes(offset)
+        ->excludes(partition)
+        ->excludes(scan);
     sub->add_option("--candidate", out.candidates,
-                    "With --scan: build file system N as scan numbers them (repeatable; default the selected "
-                    "ones)")
-        ->check(CLI::PositiveNumber)
-        ->needs(scan);
+                    "With --scan or --state: build file system N as scan numbers them (repeatable; default "
+                    "the selected ones)")
+        ->check(CLI::PositiveNumber);
     AddCodePageOption(sub);
 }
 
 int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, SelectedVolume& out) {
-    if (arguments.scan) return BuildScannedVolume(arguments, out);
+    if (arguments.scan || !arguments.state.empty()) return BuildScannedVolume(arguments, out);
+    if (!arguments.candidates.empty()) {
+        std::cerr << "keldrin-cli: --candidate needs --scan or --state\n";
+        return kExitUsage;
+    }
     std::string error;
     out.source = OpenSource(arguments.source, error);
     if (!out.source.device) {

@@ -25,6 +25,8 @@ struct VolumeArguments {
     // Scan every sector of the source and build the trees of the file systems found instead.
     bool scan = false;
     std::vector<int> candidates;  // numbered from 1 as scan prints them; empty: the selected ones
+    // Build the trees from this scan-state file ("scan --save") instead of scanning.
+    std::string state;
 };
 
 struct SelectedVolume {
@@ -33,7 +35,7 @@ struct SelectedVolume {
     VolumeTree tree;
 };
 
-// Adds SOURCE, --offset, --partition, --codepage, --scan and --candidate.
+// Adds SOURCE, --offset, --partition, --codepage, --scan, --state and --candidate.
 void AddVolumeArguments(CLI::App* sub, VolumeArguments& out);
 
 // Adds --codepage, which sets the scan settings' code page of FAT short names as it is parsed; a
@@ -47,7 +49,7 @@ int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, Selec
 // With --scan: the full sector scan of the source (progress and Ctrl+C as in scan), then the
 // tree of each chosen candidate with its "Raw Files", each a folder named as its file-system
 // node ("1 NTFS") under one root; with no candidate at all, the RAW files alone. The same exit
-// statuses as BuildSelectedVolume.
+// statuses as BuildSelectedVolume. With --state the scan's results come from the file instead.
 int BuildScannedVolume(const VolumeArguments& arguments, SelectedVolume& out);
 
 // The built tree and the part of it a command works on: the deleted-files view or everything,

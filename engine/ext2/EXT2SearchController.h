@@ -51,9 +51,9 @@ class CEXT2SearchController final : public IFileSystemSearchController {
 
     // The complete candidates, little-endian: a 32-bit count, then each with its superblock copy,
     // counts and table.
-    void SaveState(std::vector<uint8_t>& out) const;
+    void SaveState(std::vector<uint8_t>& out) const override;
     // Replaces the candidates; false (none kept) when a count promises more than the bytes hold.
-    bool LoadState(std::span<const uint8_t> bytes);
+    bool LoadState(std::span<const uint8_t> bytes) override;
 
     // The sectors from w on as the scan sees them: a superblock needs 1024 bytes, a table
     // sector 512.

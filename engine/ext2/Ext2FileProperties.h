@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "engine/bytes/StateBytes.h"
 #include "engine/model/FileSystemProperties.h"
 #include "engine/model/StoredRunList.h"
 
@@ -59,6 +60,13 @@ class CExt2FileProperties final : public FileSystemProperties<kPropertiesExt2> {
         if (link_ != kLinkInInode || runs_.IsEmpty()) return {};
         return {reinterpret_cast<const char*>(runs_.GetBytes()), runs_.GetSize()};
     }
+
+    // Saved: name length (2), name, size (8), attributes (2), the three times (8 each), state (1),
+    // a 4-byte 1 and the stored extents or a 4-byte 0; then the check state (1), the inode number
+    // (4), the link kind (1) and the many-names flag (1), which the recovery's links and the
+    // symbolic links need. Load answers null when the bytes end early.
+    void Save(std::vector<uint8_t>& out) const override;
+    static std::unique_ptr<CExt2FileProperties> Load(StateSource& in);
 
   private:
     static constexpr uint8_t kNotLink = 0;

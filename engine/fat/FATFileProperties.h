@@ -5,6 +5,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/bytes/StateBytes.h"
 #include "engine/model/FileSystemProperties.h"
 #include "engine/model/StoredRunList.h"
 
@@ -32,6 +33,12 @@ class CFATFileProperties final : public FileSystemProperties<kPropertiesFat> {
     void SetStoredRuns(StoredRunList runs) { runs_ = std::move(runs); }
     const StoredRunList& GetStoredRuns() const { return runs_; }
     // (SetFileSize: the reader cuts a size that its clusters cannot hold.)
+
+    // Saved: name length (2), name, size (8), attributes (2), the three times (8 each), state (1),
+    // first and parent cluster (4 each), a 4-byte 1 and the stored extents or a 4-byte 0, then the
+    // check state (1). Load answers null when the bytes end early.
+    void Save(std::vector<uint8_t>& out) const override;
+    static std::unique_ptr<CFATFileProperties> Load(StateSource& in);
 
   private:
     uint16_t nameLength_ = 0;  // fills the tail of the shared fields

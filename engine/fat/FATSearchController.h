@@ -88,9 +88,9 @@ class CFATSearchController final : public IFileSystemSearchController {
                                IDIRBuildCallback* callback) override;
 
     // The folder records, little-endian: a 32-bit count, then 16 bytes each.
-    void SaveState(std::vector<uint8_t>& out) const;
+    void SaveState(std::vector<uint8_t>& out) const override;
     // Replaces the folder records; false (the records emptied) when bytes end early.
-    bool LoadState(std::span<const uint8_t> bytes);
+    bool LoadState(std::span<const uint8_t> bytes) override;
 
     const std::map<int64_t, FATFolderRecord>& FolderRecords() const { return folders_; }
     const FatScanRecords& ScanRecords() const { return *records_; }

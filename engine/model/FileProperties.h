@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 #include "engine/model/DataRunList.h"
 
@@ -82,6 +83,9 @@ class IFileProperties {
     // is a node of its own), so that the names can be written as links to one file; 0 for a file
     // of one name.
     virtual uint64_t GetLinkKey() const { return 0; }
+    // Appends the saved form of a scan-state file's tree; each kind reads it back with its own
+    // static Load. Properties the program makes itself write nothing.
+    virtual void Save(std::vector<uint8_t>& out) const { (void)out; }
 };
 
 // The size a reader keeps of a stored one that damage may have changed: at most limit, what the

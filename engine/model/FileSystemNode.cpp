@@ -1,6 +1,7 @@
 #include "engine/model/FileSystemNode.h"
 
 #include <algorithm>
+#include <string>
 #include <vector>
 
 #include "engine/model/CheckStates.h"
@@ -24,6 +25,50 @@ void CFileSystemNode::SetDisplayName(std::string_view name) {
     displayName_ = std::make_unique<char[]>(length + 1);
     std::copy_n(name.data(), length, displayName_.get());
     displayNameLength_ = static_cast<uint32_t>(length);
+}
+
+void CFileSystemNode::SaveNode(StateAppender& out) const {
+    const SelectionStatistics& s = statistics_;
+    out.U32(s.files);
+    out.U32(s.checkedFiles);
+    out.U64(s.totalSize);
+    out.U64(s.checkedSize);
+    out.U32(s.compressedFiles);
+    out.U32(s.checkedCompressedFiles);
+    out.U32(s.encryptedFiles);
+    out.U32(s.checkedEncryptedFiles);
+    out.I64(location_.firstSector);
+    out.U32(location_.sectorsPerCluster);
+    out.U32(static_cast<uint32_t>(type_));
+    out.U32(displayNameLength_);
+    out.Bytes(GetDisplayName(), displayNameLength_);
+}
+
+bool CFileSystemNode::LoadNode(StateSource& in) {
+    SelectionStatistics s;
+    s.files = in.U32();
+    s.checkedFiles = in.U32();
+    s.totalSize = in.U64();
+    s.checkedSize = in.U64();
+    s.compressedFiles = in.U32();
+    s.checkedCompressedFiles = in.U32();
+    s.encryptedFiles = in.U32();
+    s.checkedEncryptedFiles = in.U32();
+    const int64_t firstSector = in.I64();
+    const uint32_t sectorsPerCluster = in.U32();
+    const auto type = static_cast<int>(in.U32());
+    const uint32_t length = in.U32();
+    if (!in.Ok() || length > kMaxDisplayName) {
+        in.Fail();
+        return false;
+    }
+    const std::string name = in.String(length);
+    if (!in.Ok()) return false;
+    statistics_ = s;
+    SetVolumeLocation(firstSector, sectorsPerCluster);
+    SetFileSystemType(type);
+    SetDisplayName(name);
+    return true;
 }
 
 bool CFileSystemNode::ToggleCheck(CFileNode* node, bool setOnly) {

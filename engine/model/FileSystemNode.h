@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/bytes/StateBytes.h"
 #include "engine/devices/Volume.h"
 #include "engine/model/FileNode.h"
 #include "engine/model/SelectionStatistics.h"
@@ -52,6 +53,14 @@ class CFileSystemNode final : public CFileNode {
     bool ToggleCheck(CFileNode* node, bool setOnly);
     // SetMark on node's properties; false when node or its properties are null.
     bool SetPropertiesMark(CFileNode* node, uint32_t value);
+
+    // The node's saved form: the statistics (40 bytes, the checked counters with them, since the
+    // check marks are kept too), first sector (8), sectors per cluster (4), type (4), display name
+    // length (4) and bytes. The volume information is not part of it.
+    void SaveNode(StateAppender& out) const;
+    // False (the node unchanged, the source failed) when the bytes end early or the name is longer
+    // than a display name can be.
+    bool LoadNode(StateSource& in);
 
     SelectionStatistics GetStatistics() const { return statistics_; }
     // Recounts the statistics of this node and of every file-system node below it.

@@ -3,8 +3,11 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string_view>
+#include <vector>
 
+#include "engine/bytes/StateBytes.h"
 #include "engine/model/FileProperties.h"
 
 namespace keldrin {
@@ -54,6 +57,12 @@ class CMyFileProperties final : public IFileProperties {
     uint32_t GetMark() const override { return record_.mark; }
     uint32_t SetMark(uint32_t value) override;
     int GetPropertiesKind() const override { return kPropertiesMy; }
+
+    // Saved, because such folders stand in saved trees too (a scan's volumes, its "Raw Files"):
+    // name length (2), name, size (8), attributes (2), the three times (8 each), state (2), check
+    // state (1), type code (4). Load answers null when the bytes end early or the name is too long.
+    void Save(std::vector<uint8_t>& out) const override;
+    static std::unique_ptr<CMyFileProperties> Load(StateSource& in);
 
   private:
     MyFileRecord record_;

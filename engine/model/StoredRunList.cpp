@@ -55,6 +55,32 @@ StoredRunList StoredRunList::FromBytes(const uint8_t* bytes, size_t size, uint16
     return stored;
 }
 
+void StoredRunList::Save(StateAppender& out) const {
+    out.U32(size_);
+    if (size_) out.Bytes(GetBytes(), size_);
+    out.U16(residentOffset_);
+}
+
+bool StoredRunList::Load(StateSource& in, StoredRunList& out) {
+    const uint32_t size = in.U32();
+    if (size > kMaxSavedBytes) {
+        in.Fail();
+        return false;
+    }
+    std::array<uint8_t, kInlineBytes> small{};
+    std::unique_ptr<uint8_t[]> large;
+    uint8_t* bytes = small.data();
+    if (size > kInlineBytes) {
+        large = std::make_unique_for_overwrite<uint8_t[]>(size);
+        bytes = large.get();
+    }
+    in.Bytes(bytes, size);
+    const uint16_t residentOffset = in.U16();
+    if (!in.Ok()) return false;
+    out = FromBytes(bytes, size, residentOffset);
+    return true;
+}
+
 std::unique_ptr<IDataRunList> StoredRunList::GetDataRunList() const {
     return DecodeStoredRuns(GetBytes(), size_, residentOffset_);
 }

@@ -9,6 +9,7 @@
 #include <memory>
 #include <vector>
 
+#include "engine/bytes/StateBytes.h"
 #include "engine/model/DataRunList.h"
 #include "engine/model/Extent.h"
 
@@ -41,6 +42,13 @@ class StoredRunList {
 
     // A new list, owned by the caller; null when there is no stored form.
     std::unique_ptr<IDataRunList> GetDataRunList() const;
+
+    // The saved form: the string's byte count (32-bit), the string, the resident offset (16-bit).
+    void Save(StateAppender& out) const;
+    // False (source failed) when the bytes end early or the count exceeds kMaxSavedBytes.
+    static bool Load(StateSource& in, StoredRunList& out);
+    // Far beyond the string of the most fragmented file; a larger count is damage.
+    static constexpr uint32_t kMaxSavedBytes = 1u << 24;
 
   private:
     static constexpr size_t kInlineBytes = 8;

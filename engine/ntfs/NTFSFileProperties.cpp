@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <memory>
+#include <string>
 
 #include "engine/model/SmallBlockPool.h"
 
@@ -92,6 +93,59 @@ uint32_t CNTFSFileProperties::SetMark(uint32_t value) {
     const uint32_t previous = mark_;
     mark_ = static_cast<uint8_t>(value);
     return previous;
+}
+
+void CNTFSFileProperties::Save(std::vector<uint8_t>& bytes) const {
+    StateAppender out(bytes);
+    out.U16(nameLength_);
+    out.Bytes(GetName(), nameLength_);
+    out.U64(size_);
+    out.U16(attributes_);
+    out.U64(creationTime_);
+    out.U64(modificationTime_);
+    out.U64(accessTime_);
+    out.U8(state_);
+    out.I64(recordSector_);
+    out.U32(runBytes_ ? 1 : 0);
+    if (runBytes_) StoredRunList::FromBytes(GetStoredRunBytes(), runBytes_, residentOffset_).Save(out);
+    const std::span<const NTFSExtensionRecord> extensions = GetExtensionRecords();
+    out.U64(extensions.size());
+    for (const NTFSExtensionRecord& e : extensions) {
+        out.I64(e.sector);
+        out.U64(e.recordNumber);
+    }
+    out.U8(checkState_);
+    out.U8(streamCharacters_);
+    out.U8(manyNames_);
+}
+
+std::unique_ptr<CNTFSFileProperties> CNTFSFileProperties::Load(StateSource& in) {
+    NTFSPropertiesRecord record;
+    const std::string name = in.String(in.U16());
+    record.name = name;
+    record.size = in.U64();
+    record.attributes = in.U16();
+    record.creationTime = in.U64();
+    record.modificationTime = in.U64();
+    record.accessTime = in.U64();
+    record.state = in.U8();
+    record.recordSector = in.I64();
+    if (in.U32() != 0 && !StoredRunList::Load(in, record.storedRuns)) return nullptr;
+    const uint64_t extensions = in.U64();
+    if (!in.Ok() || extensions > std::numeric_limits<uint16_t>::max() / 2) {
+        in.Fail();
+        return nullptr;
+    }
+    record.extensionRecords.resize(extensions);
+    for (NTFSExtensionRecord& e : record.extensionRecords) {
+        e.sector = in.I64();
+        e.recordNumber = in.U64();
+    }
+    record.checkState = in.U8();
+    record.streamCharacters = in.U8();
+    record.manyNames = in.U8() != 0;
+    if (!in.Ok()) return nullptr;
+    return InitFromRecord(record);
 }
 
 }  // namespace keldrin

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/bytes/StateBytes.h"
 #include "engine/model/FileSystemProperties.h"
 #include "engine/model/StoredRunList.h"
 
@@ -54,6 +55,13 @@ class CNTFSFileProperties final : public FileSystemProperties<kPropertiesNtfs> {
     CNTFSFileProperties(const CNTFSFileProperties&) = delete;
     CNTFSFileProperties& operator=(const CNTFSFileProperties&) = delete;
     ~CNTFSFileProperties() override = default;
+
+    // Saved: name length (2), name, size (8), attributes (2), the three times (8 each), state (1),
+    // record sector (8), a 4-byte 1 and the stored extents or a 4-byte 0, the extension records as
+    // a 64-bit count and 16 bytes each; then the check state, the stream mark and the many-names
+    // flag (1 each). Load answers null when the bytes end early or a count is beyond any record's.
+    void Save(std::vector<uint8_t>& out) const override;
+    static std::unique_ptr<CNTFSFileProperties> Load(StateSource& in);
 
     // Gives the block back to the pool; its size is known only from the object itself.
     void operator delete(CNTFSFileProperties* properties, std::destroying_delete_t);

@@ -63,9 +63,9 @@ class CNTFSSearchController final : public IFileSystemSearchController {
 
     // The $MFT records seen and the record runs, little-endian: what the complete build needs
     // besides the candidates, which the results list keeps.
-    void SaveState(std::vector<uint8_t>& out) const;
+    void SaveState(std::vector<uint8_t>& out) const override;
     // Appends to the lists; false (nothing appended) when bytes end early.
-    bool LoadState(std::span<const uint8_t> bytes);
+    bool LoadState(std::span<const uint8_t> bytes) override;
 
     // What the scan gathered for the complete build.
     const std::vector<CMFTInfo>& MftRecords() const { return mftRecords_; }

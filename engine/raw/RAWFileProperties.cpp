@@ -2,6 +2,7 @@
 
 #include <cstring>
 #include <new>
+#include <string>
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
@@ -44,6 +45,32 @@ std::unique_ptr<CRAWFileProperties> CRAWFileProperties::MakeFolder(std::string_v
     p->SetName(name);
     p->attributes_ = kAttrFolder;
     p->state_ = kStateRawFolder;
+    return p;
+}
+
+void CRAWFileProperties::Save(std::vector<uint8_t>& bytes) const {
+    StateAppender out(bytes);
+    const uint32_t length = GetNameLength();
+    out.U8(static_cast<uint8_t>(length));
+    out.Bytes(GetName(), length);
+    out.U64(size_);
+    out.U16(attributes_);
+    out.U8(state_);
+    runs_.Save(out);
+    out.U8(checkState_);
+}
+
+std::unique_ptr<CRAWFileProperties> CRAWFileProperties::Load(StateSource& in) {
+    auto p = std::unique_ptr<CRAWFileProperties>(new (std::nothrow) CRAWFileProperties);
+    if (!p) return nullptr;
+    const std::string name = in.String(in.U8());
+    p->size_ = in.U64();
+    p->attributes_ = in.U16();
+    p->state_ = in.U8();
+    if (!StoredRunList::Load(in, p->runs_)) return nullptr;
+    p->checkState_ = in.U8();
+    if (!in.Ok()) return nullptr;
+    p->SetName(name);
     return p;
 }
 

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string_view>
 
+#include "engine/bytes/StateBytes.h"
 #include "engine/model/FileProperties.h"
 #include "engine/model/StoredRunList.h"
 
@@ -38,6 +39,11 @@ class CRAWFileProperties final : public IFileProperties {
     uint32_t GetMark() const override { return mark_; }
     uint32_t SetMark(uint32_t value) override;
     int GetPropertiesKind() const override { return kPropertiesRaw; }
+
+    // Saved: name length (1), name, size (8), attributes (2), state (1), the stored extents (as
+    // every kind saves them), then the check state (1). Load answers null when the bytes end early.
+    void Save(std::vector<uint8_t>& out) const override;
+    static std::unique_ptr<CRAWFileProperties> Load(StateSource& in);
 
   private:
     // Widest first: carving lists millions of these, and the small fields share one word.

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include "engine/devices/StorageDevice.h"
@@ -54,6 +55,11 @@ class IFileSystemSearchController {
         (void)fileSystemType;
         return false;
     }
+    // What the analyser keeps for the complete builds besides its candidates, for a scan-state
+    // file; nothing by default.
+    virtual void SaveState(std::vector<uint8_t>& out) const { (void)out; }
+    // Reads what SaveState wrote; false (nothing taken) when bytes are damaged.
+    virtual bool LoadState(std::span<const uint8_t> bytes) { return bytes.empty(); }
 };
 
 class IContainerofFileSystemSearchController {

@@ -1,0 +1,96 @@
+// Arbitrary files through the scan-state reader: the header, every section of a scan and of a
+// tree, and the bundle import. None may crash, hang, leak, read outside a buffer or allocate far
+// more than the input holds.
+//
+// The input is the state file itself. To reach past the block decoding, an input whose first byte
+// is 0xFF is taken as a plain section body instead: the rest is wrapped, block by block, into a
+// file holding it as each section in turn.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "engine/state/RSData.h"
+#include "engine/state/StateBundle.h"
+#include "engine/state/StateSections.h"
+#include "engine/state/TreeState.h"
+#include "tests/support/MemoryDevice.h"
+
+namespace {
+
+using namespace keldrin;
+
+const std::string& Folder() {
+    static const std::string folder = [] {
+        const auto path =
+            std::filesystem::temp_directory_path() / ("keldrin-state-fuzz-" + std::to_string(getpid()));
+        std::filesystem::create_directories(path);
+        return path.string();
+    }();
+    return folder;
+}
+
+void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
+}
+
+// body as every section the readers look for, stored plain.
+std::vector<uint8_t> Wrap(const uint8_t* body, size_t size) {
+    const std::string path = Folder() + "/wrap.rdf";
+    CRSDataEx out(IRSData::kWriter);
+    out.Open(path, true);
+    out.SetLastStep(1);
+    for (const StateGuid& guid : {kChainSection, kSourceIdentitySection, kAnalysersSection,
+                                  kRawCandidatesSection, kCandidatesSection, kFileTreeSection}) {
+        out.BeginSection(guid);
+        out.Write(body, size);
+    }
+    out.Close();
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    std::vector<uint8_t> file(data, data + size);
+    if (size > 0 && data[0] == 0xFF) file = Wrap(data + 1, size - 1);
+    const std::string path = Folder() + "/input.rdf";
+    WriteFile(path, file.data(), file.size());
+
+    keldrin::test::MemoryDevice device(64);
+    CRSDataEx in(IRSData::kReader);
+    if (in.Open(path, false)) {
+        in.IsValid();
+        in.GetLastStep();
+        std::string description;
+        in.Open(path, false);
+        in.GetDescription(description);
+        std::vector<int> kinds;
+        in.Open(path, false);
+        ReadChainSection(in, kinds);
+        SourceIdentity identity;
+        in.Open(path, false);
+        ReadSourceSection(in, identity);
+        ScanResults results;
+        in.Open(path, false);
+        ReadScanSections(in, &device, results);
+        in.Open(path, false);
+        TreeOwner<CFileSystemNode> tree = ReadTreeSection(in, nullptr);
+    }
+
+    // The same bytes as a bundle, unpacked into a folder of their own and cleared after.
+    const std::string bundle = Folder() + "/input.rsf";
+    const std::string target = Folder() + "/unpacked";
+    std::filesystem::create_directories(target);
+    WriteFile(bundle, data, size);
+    ImportStateFile(bundle, target);
+    std::filesystem::remove_all(target);
+    return 0;
+}
