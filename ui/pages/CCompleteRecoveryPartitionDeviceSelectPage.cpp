@@ -105,8 +105,11 @@ bool CCompleteRecoveryPartitionDeviceSelectPage::OpenImagePath(const QString& pa
 }
 
 void CCompleteRecoveryPartitionDeviceSelectPage::OnOpenImage() {
-    const QString path = QFileDialog::getOpenFileName(this, Keldrin::tr("Scan Raw Image File"), QString(),
-                                                      Keldrin::tr("Image File (*.vlv);;Raw Image File (*)"));
+    // Raw images first: the compressed image format cannot be read yet, and listing it first hid
+    // every .img file.
+    const QString path =
+        QFileDialog::getOpenFileName(this, Keldrin::tr("Scan Raw Image File"), QString(),
+                                     Keldrin::tr("Raw disk images (*.img *.dd *.raw);;All files (*)"));
     if (!path.isEmpty()) ScanImagePath(path);
 }
 

@@ -980,10 +980,6 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <translation>Rohabbilddatei durchsuchen</translation>
     </message>
     <message>
-        <source>Image File (*.vlv);;Raw Image File (*)</source>
-        <translation>Abbilddatei (*.vlv);;Rohabbilddatei (*)</translation>
-    </message>
-    <message>
         <source>Partitions layout on the disk image</source>
         <translation>Partitionsaufteilung des Datenträgerabbilds</translation>
     </message>
