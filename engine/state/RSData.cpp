@@ -312,15 +312,16 @@ bool CRSData::Flush() {
 
 CRSDataEx::CRSDataEx(Direction direction) : CRSData(direction) {}
 
-CRSDataEx::~CRSDataEx() {
-    for (z_stream* d : deflaters_) {
-        deflateEnd(d);
-        delete d;
-    }
-    if (inflater_) {
-        inflateEnd(inflater_);
-        delete inflater_;
-    }
+CRSDataEx::~CRSDataEx() = default;
+
+void CRSDataEx::DeflaterEnd::operator()(z_stream_s* stream) const {
+    deflateEnd(stream);
+    std::default_delete<z_stream>()(stream);
+}
+
+void CRSDataEx::InflaterEnd::operator()(z_stream_s* stream) const {
+    inflateEnd(stream);
+    std::default_delete<z_stream>()(stream);
 }
 
 void CRSDataEx::ResetSection() {
@@ -392,7 +393,7 @@ bool CRSDataEx::Flush() {
     while (deflaters_.size() < workers) {
         z_stream* d = MakeDeflater();
         if (!d) break;
-        deflaters_.push_back(d);
+        deflaters_.emplace_back(d);
     }
     const size_t used = std::max<size_t>(1, std::min(workers, deflaters_.size()));
     parts_.resize(used);
@@ -402,13 +403,13 @@ bool CRSDataEx::Flush() {
         const size_t first = std::min(blocks, w * share);
         const size_t last = std::min(blocks, first + share);
         try {
-            threads.emplace_back(EncodeBlocks, deflaters_[w], buffer_.data(), buffer_.size(), first, last,
-                                 std::ref(parts_[w]));
+            threads.emplace_back(EncodeBlocks, deflaters_[w].get(), buffer_.data(), buffer_.size(), first,
+                                 last, std::ref(parts_[w]));
         } catch (const std::exception&) {
-            EncodeBlocks(deflaters_[w], buffer_.data(), buffer_.size(), first, last, parts_[w]);
+            EncodeBlocks(deflaters_[w].get(), buffer_.data(), buffer_.size(), first, last, parts_[w]);
         }
     }
-    EncodeBlocks(deflaters_.empty() ? nullptr : deflaters_[0], buffer_.data(), buffer_.size(), 0,
+    EncodeBlocks(deflaters_.empty() ? nullptr : deflaters_[0].get(), buffer_.data(), buffer_.size(), 0,
                  std::min(blocks, share), parts_[0]);
     for (std::thread& t : threads) t.join();
     buffer_.clear();
@@ -449,15 +450,15 @@ bool CRSDataEx::NextBlock() {
     if (!inflater_) {
         auto stream = std::make_unique<z_stream>();
         if (inflateInit(stream.get()) != Z_OK) return SetError(kRSReadFailed);
-        inflater_ = stream.release();
+        inflater_.reset(stream.release());
     }
-    if (inflateReset(inflater_) != Z_OK) return SetError(kRSReadFailed);
+    if (inflateReset(inflater_.get()) != Z_OK) return SetError(kRSReadFailed);
     inflater_->next_in = const_cast<uint8_t*>(bytes);
     inflater_->avail_in = static_cast<uInt>(stored);
     inflater_->next_out = block_.data();
     inflater_->avail_out = static_cast<uInt>(block_.size());
     // One whole stream, all of the stored bytes, at least one byte out.
-    if (inflate(inflater_, Z_FINISH) != Z_STREAM_END || inflater_->avail_in != 0)
+    if (inflate(inflater_.get(), Z_FINISH) != Z_STREAM_END || inflater_->avail_in != 0)
         return SetError(kRSReadFailed);
     blockLength_ = block_.size() - inflater_->avail_out;
     if (blockLength_ == 0) return SetError(kRSReadFailed);

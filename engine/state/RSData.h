@@ -11,6 +11,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -180,8 +181,15 @@ class CRSDataEx final : public CRSData {
     // Makes at least count stored bytes available at rawAt_; false when the body has fewer left.
     bool Have(size_t count);
 
-    std::vector<z_stream_s*> deflaters_;  // one per processor that encodes a share of a flush
-    z_stream_s* inflater_ = nullptr;
+    // zlib's streams, ended and freed with their owner.
+    struct DeflaterEnd {
+        void operator()(z_stream_s* stream) const;
+    };
+    struct InflaterEnd {
+        void operator()(z_stream_s* stream) const;
+    };
+    std::vector<std::unique_ptr<z_stream_s, DeflaterEnd>> deflaters_;  // one per processor encoding a share
+    std::unique_ptr<z_stream_s, InflaterEnd> inflater_;
     std::array<uint8_t, kStateBlockSize> block_{};
     size_t blockLength_ = 0;
     size_t blockAt_ = 0;
