@@ -15,7 +15,7 @@
 #include "engine/ext2/EXT2SearchController.h"
 #include "engine/ext2/Ext2Layout.h"
 #include "engine/model/FileTree.h"
-#include "engine/search/SearchCounters.h"
+#include "fuzz/ScanFuzzInput.h"
 #include "tests/support/MemoryDevice.h"
 
 namespace {
@@ -65,25 +65,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keldrin::test::MemoryDevice device(kDeviceSectors);
     const int64_t block = int64_t{data[0]} + 1;
     if (data[1] & 1) PlantVolume(device.bytes);
-    size_t at = 2;
-    while (at + 3 <= size) {
-        const int64_t sector = (data[at] | data[at + 1] << 8) % kDeviceSectors;
-        const size_t want = (size_t{data[at + 2]} + 1) * kSectorSize;
-        at += 3;
-        const size_t take = std::min(want, size - at);
-        const size_t room = static_cast<size_t>(kDeviceSectors - sector) * kSectorSize;
-        std::memcpy(device.bytes.data() + sector * kSectorSize, data + at, std::min(take, room));
-        at += take;
-    }
+    fuzz::WritePieces(device, data, size, 2);
 
     CEXT2SearchController analyser;
-    analyser.SetDevice(&device);
-    analyser.SetBlockSize(block);
-    analyser.BeginSearch();
-    SearchCounters counters;
-    for (int64_t first = 0; first < kDeviceSectors; first += block)
-        analyser.AnalyzeSectors(first, std::min(block, kDeviceSectors - first), counters);
-    analyser.EndSearch();
+    fuzz::ScanInBlocks(analyser, device, block);
     // The analyser's state read back must give the same candidates.
     std::vector<uint8_t> state;
     analyser.SaveState(state);

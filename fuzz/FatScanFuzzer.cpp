@@ -14,7 +14,7 @@
 
 #include "engine/fat/FATSearchController.h"
 #include "engine/model/FileTree.h"
-#include "engine/search/SearchCounters.h"
+#include "fuzz/ScanFuzzInput.h"
 #include "tests/support/MemoryDevice.h"
 
 namespace {
@@ -32,25 +32,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
     keldrin::test::MemoryDevice device(kDeviceSectors);
     const int64_t block = int64_t{data[0]} + 1;
-    size_t at = 1;
-    while (at + 3 <= size) {
-        const int64_t sector = (data[at] | data[at + 1] << 8) % kDeviceSectors;
-        const size_t want = (size_t{data[at + 2]} + 1) * kSectorSize;
-        at += 3;
-        const size_t take = std::min(want, size - at);
-        const size_t room = static_cast<size_t>(kDeviceSectors - sector) * kSectorSize;
-        std::memcpy(device.bytes.data() + sector * kSectorSize, data + at, std::min(take, room));
-        at += take;
-    }
+    fuzz::WritePieces(device, data, size, 1);
 
     CFATSearchController analyser;
-    analyser.SetDevice(&device);
-    analyser.SetBlockSize(block);
-    analyser.BeginSearch();
-    SearchCounters counters;
-    for (int64_t first = 0; first < kDeviceSectors; first += block)
-        analyser.AnalyzeSectors(first, std::min(block, kDeviceSectors - first), counters);
-    analyser.EndSearch();
+    fuzz::ScanInBlocks(analyser, device, block);
     CandidateList candidates;
     analyser.GetResults(candidates);
     int built = 0;
