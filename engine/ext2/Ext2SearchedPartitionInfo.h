@@ -29,7 +29,7 @@ class CExt2SearchedPartitionInfo final : public CSearchedPartitionInfo {
     void Save(std::vector<uint8_t>& out) const;
     // False (the candidate unchanged) when bytes end before the last field.
     bool Load(std::span<const uint8_t> bytes, size_t* used = nullptr);
-    static constexpr size_t kSavedSize = 69 + 8 + 4;
+    static constexpr size_t kSavedSize = kBaseSavedSize + 8 + 4;
 
     // Whether the superblock copy is the primary one (two sectors into the volume) and whether
     // more than one copy agreed.

@@ -1,6 +1,5 @@
 #include "engine/fat/FATSearchedPartitionInfo.h"
 
-#include <bit>
 #include <cstdio>
 
 #include "engine/bytes/LeReader.h"
@@ -29,33 +28,15 @@ constexpr SourceLabel kSourceLabels[] = {
 }  // namespace
 
 void CFATSearchedPartitionInfo::Save(std::vector<uint8_t>& out) const {
-    Put(out, static_cast<uint32_t>(fileSystemType), 4);
-    Put(out, sectorsPerCluster, 1);
-    for (int64_t v : {dataAreaStartSector, partitionStartSector, filesMatch, foldersMatch})
-        Put(out, static_cast<uint64_t>(v), 8);
-    Put(out, reserved, 4);
-    Put(out, static_cast<uint64_t>(partitionSectorsCount), 8);
-    Put(out, static_cast<uint64_t>(baseScore), 8);
-    Put(out, std::bit_cast<uint64_t>(rank), 8);
-    Put(out, static_cast<uint32_t>(selected), 4);
+    SaveBase(out);
     Put(out, reservedSectors, 2);
     for (uint32_t v : {sectorsPerFAT, clusterCount, rootDirectory, flags}) Put(out, v, 4);
 }
 
 bool CFATSearchedPartitionInfo::Load(std::span<const uint8_t> bytes, size_t* used) {
     if (bytes.size() < kSavedSize) return false;
+    LoadBase(bytes);
     const LeReader r(bytes);
-    fileSystemType = static_cast<int32_t>(r.U32(0));
-    sectorsPerCluster = r.U8(4);
-    dataAreaStartSector = static_cast<int64_t>(r.U64(5));
-    partitionStartSector = static_cast<int64_t>(r.U64(13));
-    filesMatch = static_cast<int64_t>(r.U64(21));
-    foldersMatch = static_cast<int64_t>(r.U64(29));
-    reserved = r.U32(37);
-    partitionSectorsCount = static_cast<int64_t>(r.U64(41));
-    baseScore = static_cast<int64_t>(r.U64(49));
-    rank = std::bit_cast<double>(r.U64(57));
-    selected = static_cast<int32_t>(r.U32(65));
     reservedSectors = r.U16(69);
     sectorsPerFAT = r.U32(71);
     clusterCount = r.U32(75);

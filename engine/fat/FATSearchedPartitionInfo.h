@@ -38,7 +38,7 @@ class CFATSearchedPartitionInfo final : public CSearchedPartitionInfo {
     void Save(std::vector<uint8_t>& out) const;
     // False (the candidate unchanged) when bytes end before the last field.
     bool Load(std::span<const uint8_t> bytes, size_t* used = nullptr);
-    static constexpr size_t kSavedSize = 69 + 2 + 4 + 4 + 4 + 4;
+    static constexpr size_t kSavedSize = kBaseSavedSize + 2 + 4 + 4 + 4 + 4;
 
     // The labels of the source flags set, in the order the candidate's properties show them.
     std::vector<std::string> SourceLabels() const override;

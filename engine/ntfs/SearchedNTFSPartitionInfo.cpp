@@ -68,18 +68,8 @@ std::vector<CSearchedPartitionInfo::PropertyRow> CSearchedNTFSPartitionInfo::Pro
 }
 
 void CSearchedNTFSPartitionInfo::Save(std::vector<uint8_t>& out) const {
+    SaveBase(out);
     ScanStateWriter w(out);
-    w.U32(static_cast<uint32_t>(fileSystemType));
-    w.U8(sectorsPerCluster);
-    w.I64(dataAreaStartSector);
-    w.I64(partitionStartSector);
-    w.I64(filesMatch);
-    w.I64(foldersMatch);
-    w.U32(reserved);
-    w.I64(partitionSectorsCount);
-    w.I64(baseScore);
-    w.Put(std::bit_cast<uint64_t>(rank), 8);
-    w.U32(static_cast<uint32_t>(selected));
     w.Put(volumeSerial, 8);
     w.U32(sectorsPerMftRecord);
     w.U32(sourceFlags);
@@ -91,19 +81,9 @@ void CSearchedNTFSPartitionInfo::Save(std::vector<uint8_t>& out) const {
 }
 
 bool CSearchedNTFSPartitionInfo::Load(std::span<const uint8_t> bytes, size_t* used) {
-    ScanStateReader r(bytes);
     CSearchedNTFSPartitionInfo c;
-    c.fileSystemType = static_cast<int32_t>(r.U32());
-    c.sectorsPerCluster = r.U8();
-    c.dataAreaStartSector = r.I64();
-    c.partitionStartSector = r.I64();
-    c.filesMatch = r.I64();
-    c.foldersMatch = r.I64();
-    c.reserved = r.U32();
-    c.partitionSectorsCount = r.I64();
-    c.baseScore = r.I64();
-    c.rank = std::bit_cast<double>(r.Get(8));
-    c.selected = static_cast<int32_t>(r.U32());
+    if (!c.LoadBase(bytes)) return false;
+    ScanStateReader r(bytes.subspan(kBaseSavedSize));
     c.volumeSerial = r.Get(8);
     c.sectorsPerMftRecord = r.U32();
     c.sourceFlags = r.U32();
@@ -114,7 +94,7 @@ bool CSearchedNTFSPartitionInfo::Load(std::span<const uint8_t> bytes, size_t* us
         *v = r.I64();
     if (!r.Ok()) return false;
     *this = c;
-    if (used) *used = r.Position();
+    if (used) *used = kBaseSavedSize + r.Position();
     return true;
 }
 

@@ -39,7 +39,7 @@ class CSearchedNTFSPartitionInfo final : public CSearchedPartitionInfo {
     void Save(std::vector<uint8_t>& out) const;
     // False (the candidate unchanged) when bytes end before the last field.
     bool Load(std::span<const uint8_t> bytes, size_t* used = nullptr);
-    static constexpr size_t kSavedSize = 69 + 8 + 4 + 4 + 4 + 4 + 9 * 8;
+    static constexpr size_t kSavedSize = kBaseSavedSize + 8 + 4 + 4 + 4 + 4 + 9 * 8;
 
     // The labels of the flags set, in flag order, without the leading spaces of the views.
     std::vector<std::string> SourceLabels() const override;
