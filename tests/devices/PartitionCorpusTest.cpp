@@ -28,6 +28,7 @@
 #include "engine/devices/PartitionTableAnalyze.h"
 #include "engine/identify/IdentifyVolume.h"
 #include "tests/devices/DeviceTestSupport.h"
+#include "tests/support/ImageTools.h"
 
 namespace keldrin {
 namespace {
@@ -386,12 +387,9 @@ Oracle ReadLayout(const fs::path& layout, const std::string& image) {
 }
 
 TEST(PartitionCorpus, DisksBuiltByTheImageTools) {
-    const fs::path script = fs::path(KELDRIN_CORPUS_DIR).parent_path() / "tools" / "make-images.sh";
-    if (::geteuid() != 0 || !fs::is_regular_file(script)) GTEST_SKIP() << "needs root and " << script;
     test::TempDir work;
-    const std::string command = Quoted(script) + " " + Quoted(work.path()) + " --only disk-mbr,disk-gpt >" +
-                                Quoted(work.path() / "make-images.log") + " 2>&1";
-    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the image tools cannot run here";
+    if (!keldrin::testing::MakeToolImages(work.path(), "disk-mbr,disk-gpt"))
+        GTEST_SKIP() << "the image tools cannot run here (they need root)";
     Tally tally;
     for (const char* image : {"disk-mbr.img", "disk-gpt.img"}) {
         const fs::path raw = work.path() / image;

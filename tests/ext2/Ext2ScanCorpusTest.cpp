@@ -18,6 +18,7 @@
 #include "engine/model/FileTree.h"
 #include "engine/search/SectorScan.h"
 #include "tests/ext2/TreeTestSupport.h"
+#include "tests/support/ImageTools.h"
 #include "tests/support/TestFiles.h"
 
 namespace keldrin::ext2 {
@@ -26,10 +27,6 @@ namespace {
 namespace fs = std::filesystem;
 using test::Bytes;
 using test::MemoryDevice;
-
-std::string Quoted(const fs::path& path) {
-    return "'" + path.string() + "'";
-}
 
 // Scans bytes with every registered analyser; checks that the Ext2/3 volume at start is a selected
 // candidate found from the copy at copySector (-1: any) whose tree holds reference.
@@ -79,13 +76,9 @@ void CheckVolume(const std::string& name, const Bytes& bytes) {
 }
 
 TEST(Ext2ScanCorpus, ImagesOfTheImageTools) {
-    const fs::path script = fs::path(KELDRIN_CORPUS_DIR).parent_path() / "tools" / "make-images.sh";
-    if (!fs::is_regular_file(script)) GTEST_SKIP() << "needs " << script;
     const keldrin::testing::ScopedTempDir work;
-    const std::string command = Quoted(script) + " " + Quoted(work.path()) +
-                                " --only ext2,ext3,disk-mbr --keep-staging >" +
-                                Quoted(work.path() / "make-images.log") + " 2>&1";
-    if (std::system(command.c_str()) != 0) GTEST_SKIP() << "the image tools cannot run here";
+    if (!keldrin::testing::MakeToolImages(work.path(), "ext2,ext3,disk-mbr", "--keep-staging"))
+        GTEST_SKIP() << "the image tools cannot run here (they need root)";
 
     CheckVolume("ext2.img", test::ReadFile(work.path() / "ext2.img"));
     // One group only: no backup to find it by when its primary is gone.

@@ -26,11 +26,12 @@ std::string LeafName(const std::string& path) {
 
 }  // namespace
 
-bool MakeToolImages(const fs::path& dir, const std::string& only) {
+bool MakeToolImages(const fs::path& dir, const std::string& only, const std::string& options) {
     const fs::path script = fs::path(KELDRIN_CORPUS_DIR).parent_path() / "tools" / "make-images.sh";
     if (::geteuid() != 0 || !fs::is_regular_file(script)) return false;
-    return Shell(Quoted(script) + " " + Quoted(dir) + " --only " + only + " >" +
-                 Quoted(dir / "make-images.log") + " 2>&1");
+    const fs::path lock = fs::temp_directory_path() / "keldrin-image-tools.lock";
+    return Shell("flock " + Quoted(lock) + " " + Quoted(script) + " " + Quoted(dir) + " --only " + only +
+                 (options.empty() ? "" : " " + options) + " >" + Quoted(dir / "make-images.log") + " 2>&1");
 }
 
 std::string Quoted(const fs::path& path) {

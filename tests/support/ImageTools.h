@@ -12,9 +12,12 @@
 
 namespace keldrin::testing {
 
-// Runs the image tools into dir for the images named in only ("fat16,disk-mbr"); false when they
-// cannot run here (they need root and the tools folder), which the caller turns into a skip.
-bool MakeToolImages(const std::filesystem::path& dir, const std::string& only);
+// Runs the image tools into dir for the images named in only ("fat16,disk-mbr"), with options
+// ("--keep-staging"); false when they cannot run here (they need root and the tools folder),
+// which the caller turns into a skip. Runs of all test processes take turns: the tools probe loop
+// mounts in one fixed folder, so two at once spoil each other.
+bool MakeToolImages(const std::filesystem::path& dir, const std::string& only,
+                    const std::string& options = {});
 
 // path in single quotes for a shell command.
 std::string Quoted(const std::filesystem::path& path);

@@ -2,11 +2,11 @@
 
 #include <filesystem>
 
-#include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
 #include "engine/devices/CollectDiskDevice.h"
 #include "engine/devices/ImageFileDevice.h"
 #include "engine/devices/SameSource.h"
 #include "engine/identify/IdentifyVolume.h"
+#include "ui/controller/DeviceRows.h"
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
 
@@ -66,10 +66,7 @@ void CCompleteRecoveryPartitionDeviceSelectController::Release() {
 void CCompleteRecoveryPartitionDeviceSelectController::RefreshDevices() {
     host_.BeginWaiting();
     Release();
-    diskSource_(disks_);
-    if (!disks_.empty())
-        CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume(disks_, volumes_,
-                                                                                            IdentifyVolume);
+    CollectDevices(diskSource_, disks_, volumes_);
     host_.EndWaiting();
     RebuildRows();
 }

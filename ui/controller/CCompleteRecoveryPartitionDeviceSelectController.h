@@ -18,7 +18,7 @@ namespace keldrin::ui {
 
 class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPageControllerBase {
   public:
-    using DiskSource = std::function<void(DiskDeviceList&)>;
+    using DiskSource = ui::DiskSource;
     // The analysers of a scan, chosen from the options; injectable so tests can scan with their own.
     using AnalyserSource = std::function<std::unique_ptr<ScanResults>()>;
 

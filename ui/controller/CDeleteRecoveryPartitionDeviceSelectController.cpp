@@ -41,10 +41,7 @@ void CDeleteRecoveryPartitionDeviceSelectController::Release() {
 void CDeleteRecoveryPartitionDeviceSelectController::RefreshDevices() {
     host_.BeginWaiting();
     Release();
-    diskSource_(disks_);
-    if (!disks_.empty())
-        CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume(disks_, volumes_,
-                                                                                            IdentifyVolume);
+    CollectDevices(diskSource_, disks_, volumes_);
     host_.EndWaiting();
     RebuildRows();
 }

@@ -19,7 +19,7 @@ class CDeleteRecoveryPartitionDeviceSelectController final : public CWizardPageC
   public:
     using TreeBuilder = std::function<TreeOwner<CFileSystemNode>(VolumeEntry&, IDIRBuildCallback&)>;
     // The machine's disks; injectable so tests see only what they put there.
-    using DiskSource = std::function<void(DiskDeviceList&)>;
+    using DiskSource = ui::DiskSource;
 
     CDeleteRecoveryPartitionDeviceSelectController(IWizardHost& host, CFileSelectController& fileSelect);
 

@@ -2,14 +2,13 @@
 
 #include <filesystem>
 
-#include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
 #include "engine/devices/CollectDiskDevice.h"
 #include "engine/devices/DiskDevice.h"
 #include "engine/devices/ImageFileDevice.h"
 #include "engine/devices/SameSource.h"
-#include "engine/identify/IdentifyVolume.h"
 #include "engine/partitions/SearchLostPartitions.h"
 #include "ui/controller/CLostRecoveryPartitionDeviceSelectController.h"
+#include "ui/controller/DeviceRows.h"
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
 
@@ -38,10 +37,7 @@ void CLostRecoveryDiskDeviceSelectController::Release() {
 void CLostRecoveryDiskDeviceSelectController::RefreshDevices() {
     host_.BeginWaiting();
     Release();
-    diskSource_(disks_);
-    if (!disks_.empty())
-        CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume(disks_, volumes_,
-                                                                                            IdentifyVolume);
+    CollectDevices(diskSource_, disks_, volumes_);
     host_.EndWaiting();
     RebuildRows();
 }

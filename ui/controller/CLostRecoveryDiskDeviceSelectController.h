@@ -17,7 +17,7 @@ class CLostRecoveryPartitionDeviceSelectController;
 
 class CLostRecoveryDiskDeviceSelectController final : public CWizardPageControllerBase {
   public:
-    using DiskSource = std::function<void(DiskDeviceList&)>;
+    using DiskSource = ui::DiskSource;
 
     CLostRecoveryDiskDeviceSelectController(IWizardHost& host,
                                             CLostRecoveryPartitionDeviceSelectController& partitionPage);

@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
 #include "engine/devices/FileSystemTypeName.h"
+#include "engine/identify/IdentifyVolume.h"
 #include "ui/controller/Format.h"
 #include "ui/controller/Messages.h"
 
@@ -82,6 +84,13 @@ DeviceRow FoundPartitionRow(const FoundPartition& partition) {
     row.information = partition.how;
     row.icon = kIconPartition;
     return row;
+}
+
+void CollectDevices(const DiskSource& source, DiskDeviceList& disks, VolumeList& volumes) {
+    source(disks);
+    if (!disks.empty())
+        CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume(disks, volumes,
+                                                                                            IdentifyVolume);
 }
 
 }  // namespace keldrin::ui

@@ -1,6 +1,7 @@
 // The rows of the device list: which volumes are listed and how each is shown.
 #pragma once
 
+#include <functional>
 #include <string>
 
 #include "engine/devices/StorageDisk.h"
@@ -34,6 +35,11 @@ DeviceRow VolumeRow(const VolumeEntry& entry);
 // "Image File, <image name>[ #<partition>]  (<file system>)"; numbered when the image holds more
 // than one listed volume.
 DeviceRow ImageRow(const VolumeEntry& entry, const std::string& imageName, bool numbered);
+
+// Where a device page takes the machine's disks from (the real list, or a test's).
+using DiskSource = std::function<void(DiskDeviceList&)>;
+// The disks source gives, and the partitions and volumes on them with their file systems.
+void CollectDevices(const DiskSource& source, DiskDeviceList& disks, VolumeList& volumes);
 
 }  // namespace keldrin::ui
 
