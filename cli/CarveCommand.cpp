@@ -94,6 +94,7 @@ int RunCarve(const CarveOptions& options) {
     CandidateList results;
     switch (RunScanWithProgress(device, analysers, results)) {
         case ScanOutcome::kNotStarted:
+        case ScanOutcome::kResumeRefused:  // no resume asked for
             return kExitUnreadable;
         case ScanOutcome::kCancelled:
             std::cerr << "keldrin-cli: cancelled\n";

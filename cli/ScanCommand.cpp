@@ -36,6 +36,8 @@ struct ScanOptions {
     bool raw = false;
     std::string format = "text";
     std::string save;
+    int64_t checkpointSeconds = 300;
+    uint64_t checkpointBytes = uint64_t{8} << 30;
 };
 
 // Where the candidate's evidence came from, in words; empty for a kind that keeps no flags.
@@ -111,10 +113,28 @@ int RunScan(const ScanOptions& options) {
     CRawFileStore store;
     ShareRawFileStore(analysers, &store);
     CandidateList results;
-    const ScanOutcome outcome = RunScanWithProgress(device, analysers, results);
-    if (outcome == ScanOutcome::kNotStarted) return kExitUnreadable;
+    ScanOutcome outcome;
+    if (options.save.empty()) {
+        outcome = RunScanWithProgress(device, analysers, results);
+    } else {
+        // A saved scan writes checkpoints as it goes and takes up the one its file holds.
+        if (options.checkpointBytes < kSectorSize || options.checkpointSeconds <= 0) {
+            std::cerr << "keldrin-cli: --checkpoint-size and --checkpoint-interval must be positive\n";
+            return kExitUsage;
+        }
+        ScanCheckpointPolicy policy;
+        policy.seconds = options.checkpointSeconds;
+        policy.sectors = static_cast<int64_t>(options.checkpointBytes / kSectorSize);
+        outcome = RunSavedScan(options.save, *device, options.source, analysers, store, results, policy);
+    }
+    if (outcome == ScanOutcome::kNotStarted || outcome == ScanOutcome::kResumeRefused) return kExitUnreadable;
     const bool cancelled = outcome == ScanOutcome::kCancelled;
-    if (cancelled) std::cerr << "keldrin-cli: cancelled; what was found so far follows\n";
+    if (cancelled && options.save.empty())
+        std::cerr << "keldrin-cli: cancelled; what was found so far follows\n";
+    if (cancelled && !options.save.empty())
+        std::cerr
+            << "keldrin-cli: stopped; " << options.save
+            << " keeps the scan so far: run the same command again to go on; what was found so far follows\n";
     int saveStatus = kExitOk;
     if (!options.save.empty() && !cancelled)
         saveStatus = SaveScanState(options.save, *device, options.source, analysers, store, results);
@@ -147,12 +167,17 @@ RegisteredAnalysers MakeRegisteredAnalysers() {
     return analysers;
 }
 
-ScanOutcome RunScanWithProgress(IStorageDevice* device, const AnalyserList& analysers,
-                                CandidateList& results) {
+ScanOutcome RunScanWithProgress(IStorageDevice* device, const AnalyserList& analysers, CandidateList& results,
+                                const ResumableScan* how) {
     ScanProgress progress;
-    if (!RunSectorScan(device, analysers, results, &progress)) {
-        std::cerr << "keldrin-cli: the scan could not start\n";
-        return ScanOutcome::kNotStarted;
+    switch (RunSectorScan(device, analysers, results, &progress, how ? *how : ResumableScan{})) {
+        case SectorScanOutcome::kDone:
+            break;
+        case SectorScanOutcome::kResumeRefused:
+            return ScanOutcome::kResumeRefused;
+        case SectorScanOutcome::kNotStarted:
+            std::cerr << "keldrin-cli: the scan could not start\n";
+            return ScanOutcome::kNotStarted;
     }
     return progress.WasCancelled() ? ScanOutcome::kCancelled : ScanOutcome::kDone;
 }
@@ -208,7 +233,14 @@ Command AddScanCommand(CLI::App& app) {
     sub->add_option("--format", options->format, "text (default) or json lines, one per candidate")
         ->check(CLI::IsMember({"text", "json"}));
     sub->add_option("--save", options->save,
-                    "Write the scan's state to FILE (.rdf), for ls and recover --state FILE");
+                    "Write the scan's state to FILE (.rdf), for ls and recover --state FILE; while the scan "
+                    "runs FILE keeps checkpoints, and a scan stopped before its end goes on from there when "
+                    "run again with the same FILE");
+    sub->add_option("--checkpoint-interval", options->checkpointSeconds,
+                    "With --save: seconds between checkpoints (default 300)");
+    sub->add_option("--checkpoint-size", options->checkpointBytes,
+                    "With --save: bytes scanned between checkpoints, e.g. 512M or 8G (default 8G)")
+        ->transform(CLI::AsSizeValue(false));
     return {sub, [options] { return RunScan(*options); }};
 }
 

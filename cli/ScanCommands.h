@@ -54,10 +54,11 @@ struct RegisteredAnalysers {
 };
 RegisteredAnalysers MakeRegisteredAnalysers();
 
-enum class ScanOutcome { kDone, kCancelled, kNotStarted };
+enum class ScanOutcome { kDone, kCancelled, kNotStarted, kResumeRefused };
 // Runs the sector scan under the progress bar; says on stderr when it could not start. A cancelled
-// scan leaves in results what it found until then.
-ScanOutcome RunScanWithProgress(IStorageDevice* device, const AnalyserList& analysers,
-                                CandidateList& results);
+// scan leaves in results what it found until then. how (may be null) resumes and checkpoints it;
+// kResumeRefused when its resume point does not fit the analysers.
+ScanOutcome RunScanWithProgress(IStorageDevice* device, const AnalyserList& analysers, CandidateList& results,
+                                const ResumableScan* how = nullptr);
 
 }  // namespace keldrin::cli

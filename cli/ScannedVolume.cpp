@@ -75,6 +75,7 @@ int BuildScannedVolume(const VolumeArguments& arguments, SelectedVolume& out) {
         ShareRawFileStore(scan.analysers, scan.store.get());
         switch (RunScanWithProgress(device, scan.analysers, scan.candidates)) {
             case ScanOutcome::kNotStarted:
+            case ScanOutcome::kResumeRefused:  // no resume asked for
                 return kExitUnreadable;
             case ScanOutcome::kCancelled:
                 std::cerr << "keldrin-cli: cancelled\n";

@@ -4,6 +4,7 @@
 
 #include <string>
 
+#include "cli/ScanCommands.h"
 #include "engine/state/StateSections.h"
 
 namespace keldrin::cli {
@@ -12,6 +13,13 @@ namespace keldrin::cli {
 // kExitUnreadable.
 int SaveScanState(const std::string& path, IStorageDevice& device, const std::string& sourceName,
                   const AnalyserList& analysers, CRawFileStore& store, const CandidateList& candidates);
+
+// The scan of device whose state goes to path: it takes up the unfinished scan path holds (when it
+// is a scan of this source with these options; otherwise it refuses, kNotStarted) and writes
+// checkpoints into path as policy says and when cancelled.
+ScanOutcome RunSavedScan(const std::string& path, IStorageDevice& device, const std::string& sourceName,
+                         const AnalyserList& analysers, CRawFileStore& store, CandidateList& results,
+                         const ScanCheckpointPolicy& policy);
 
 // Reads path into out for device; refuses, with a message naming both, a file saved from another
 // source. kExitOk, or kExitUnreadable with the message printed.

@@ -4,7 +4,9 @@
 //
 // The input is the state file itself. To reach past the block decoding, an input whose first byte
 // is 0xFF is taken as a plain section body instead: the rest is wrapped, block by block, into a
-// file holding it as each section in turn.
+// file holding it as each section in turn. An input whose first byte is 0xFE is an analyser's
+// checkpoint: the next byte picks the analyser, the rest is taken up after a begun scan, which
+// then scans a block and ends.
 #include <unistd.h>
 
 #include <cstddef>
@@ -12,9 +14,11 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "engine/raw/RawFileStore.h"
 #include "engine/state/RSData.h"
 #include "engine/state/StateBundle.h"
 #include "engine/state/StateSections.h"
@@ -56,9 +60,36 @@ std::vector<uint8_t> Wrap(const uint8_t* body, size_t size) {
     return {std::istreambuf_iterator<char>(in), {}};
 }
 
+void TakeUpCheckpoint(const uint8_t* data, size_t size) {
+    if (size < 1) return;
+    std::unique_ptr<IFileSystemSearchController> analyser = MakeAnalyserOfKind(data[0] % 4);
+    if (!analyser) return;
+    keldrin::test::MemoryDevice device(2048);
+    CRawFileStore store;
+    // The RAW scanner ties the store's candidates to its signature analysers: give it some.
+    for (int64_t i = 0; i < 3; ++i) store.AddRawFile({i * 7, 0, 1, 0});
+    analyser->SetDevice(&device);
+    analyser->SetBlockSize(1000);
+    analyser->SetRawFileStore(&store);
+    analyser->BeginSearch();
+    SearchCounters counters;
+    if (analyser->LoadCheckpoint({data + 1, size - 1})) {
+        analyser->AnalyzeSectors(1000, 1000, counters);
+        std::vector<uint8_t> again;
+        analyser->SaveCheckpoint(again);
+    }
+    analyser->EndSearch();
+    CandidateList results;
+    analyser->GetResults(results);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    if (size > 0 && data[0] == 0xFE) {
+        TakeUpCheckpoint(data + 1, size - 1);
+        return 0;
+    }
     std::vector<uint8_t> file(data, data + size);
     if (size > 0 && data[0] == 0xFF) file = Wrap(data + 1, size - 1);
     const std::string path = Folder() + "/input.rdf";

@@ -86,6 +86,16 @@ class SpanStateSource final : public StateSource {
     explicit SpanStateSource(std::span<const uint8_t> bytes) : bytes_(bytes) {}
     size_t Position() const { return position_; }
     size_t Left() const { return bytes_.size() - position_; }
+    // A 64-bit count of records of at least each bytes; fails (0) when the bytes left cannot hold
+    // them, so a damaged count never asks for memory.
+    uint64_t Count(size_t each) {
+        const uint64_t n = U64();
+        if (!Ok() || (each > 0 && n > Left() / each)) {
+            Fail();
+            return 0;
+        }
+        return n;
+    }
 
   protected:
     bool Fetch(void* out, size_t size) override {

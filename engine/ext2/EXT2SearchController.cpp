@@ -268,17 +268,48 @@ std::vector<const CExt2SearchedPartitionInfo*> CEXT2SearchController::Candidates
     return out;
 }
 
+namespace {
+
+// One candidate as the state keeps it: its Save, then what the scan knew besides.
+void SaveRecord(std::vector<uint8_t>& out, const CExt2SearchedPartitionInfo& c) {
+    c.Save(out);
+    Put(out, c.hitCount, 4);
+    Put(out, c.descriptorsCollected, 4);
+    Put(out, static_cast<uint64_t>(c.earliestSuperBlockSector), 8);
+    out.insert(out.end(), c.superBlockCopy.begin(), c.superBlockCopy.end());
+    Put(out, c.descriptorTable.size(), 4);
+    out.insert(out.end(), c.descriptorTable.begin(), c.descriptorTable.end());
+}
+
+// The record at bytes[at]; null when the bytes end early. at moves past it.
+std::unique_ptr<CExt2SearchedPartitionInfo> LoadRecord(std::span<const uint8_t> bytes, size_t& at) {
+    const LeReader r(bytes);
+    if (at > bytes.size()) return nullptr;
+    auto c = std::make_unique<CExt2SearchedPartitionInfo>();
+    size_t used = 0;
+    if (!c->Load(bytes.subspan(at), &used)) return nullptr;
+    at += used;
+    if (bytes.size() - at < kStateRecordSize - used) return nullptr;
+    c->hitCount = r.U32(at);
+    c->descriptorsCollected = r.U32(at + 4);
+    c->earliestSuperBlockSector = static_cast<int64_t>(r.U64(at + 8));
+    at += 16;
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kSuperBlockSize, c->superBlockCopy.begin());
+    at += kSuperBlockSize;
+    const uint64_t tableBytes = r.U32(at);
+    at += 4;
+    if (bytes.size() - at < tableBytes) return nullptr;
+    c->descriptorTable.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                              bytes.begin() + static_cast<std::ptrdiff_t>(at + tableBytes));
+    at += static_cast<size_t>(tableBytes);
+    return c;
+}
+
+}  // namespace
+
 void CEXT2SearchController::SaveState(std::vector<uint8_t>& out) const {
     Put(out, candidates_.size(), 4);
-    for (const CandidatePtr& c : candidates_) {
-        c->Save(out);
-        Put(out, c->hitCount, 4);
-        Put(out, c->descriptorsCollected, 4);
-        Put(out, static_cast<uint64_t>(c->earliestSuperBlockSector), 8);
-        out.insert(out.end(), c->superBlockCopy.begin(), c->superBlockCopy.end());
-        Put(out, c->descriptorTable.size(), 4);
-        out.insert(out.end(), c->descriptorTable.begin(), c->descriptorTable.end());
-    }
+    for (const CandidatePtr& c : candidates_) SaveRecord(out, *c);
 }
 
 bool CEXT2SearchController::LoadState(std::span<const uint8_t> bytes) {
@@ -291,27 +322,57 @@ bool CEXT2SearchController::LoadState(std::span<const uint8_t> bytes) {
     std::vector<CandidatePtr> loaded;
     size_t at = 4;
     for (uint64_t i = 0; i < count; ++i) {
-        auto c = std::make_unique<CExt2SearchedPartitionInfo>();
-        size_t used = 0;
-        if (!c->Load(bytes.subspan(at), &used)) return false;
-        at += used;
-        if (bytes.size() - at < kStateRecordSize - used) return false;
-        c->hitCount = r.U32(at);
-        c->descriptorsCollected = r.U32(at + 4);
-        c->earliestSuperBlockSector = static_cast<int64_t>(r.U64(at + 8));
-        at += 16;
-        std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at), kSuperBlockSize,
-                    c->superBlockCopy.begin());
-        at += kSuperBlockSize;
-        const uint64_t tableBytes = r.U32(at);
-        at += 4;
-        if (bytes.size() - at < tableBytes) return false;
-        c->descriptorTable.assign(bytes.begin() + static_cast<std::ptrdiff_t>(at),
-                                  bytes.begin() + static_cast<std::ptrdiff_t>(at + tableBytes));
-        at += static_cast<size_t>(tableBytes);
+        CandidatePtr c = LoadRecord(bytes, at);
+        if (!c) return false;
         loaded.push_back(std::move(c));
     }
     candidates_ = std::move(loaded);
+    return true;
+}
+
+bool CEXT2SearchController::SaveCheckpoint(std::vector<uint8_t>& out) const {
+    std::vector<uint8_t> kept;
+    SaveState(kept);
+    Put(out, kept.size(), 8);
+    out.insert(out.end(), kept.begin(), kept.end());
+    Put(out, building_ ? 1 : 0, 1);
+    if (building_) {
+        SaveRecord(out, *building_);
+        Put(out, buildingGroups_, 8);
+        Put(out, static_cast<uint64_t>(buildingTableStart_), 8);
+    }
+    Put(out, static_cast<uint64_t>(waitingSector_), 8);
+    out.insert(out.end(), waiting_.begin(), waiting_.begin() + kSector);
+    return true;
+}
+
+bool CEXT2SearchController::LoadCheckpoint(std::span<const uint8_t> bytes) {
+    const LeReader r(bytes);
+    if (!r.Has(0, 8)) return false;
+    const uint64_t keptBytes = r.U64(0);
+    if (keptBytes > bytes.size() - 8 || !LoadState(bytes.subspan(8, static_cast<size_t>(keptBytes))))
+        return false;
+    size_t at = 8 + static_cast<size_t>(keptBytes);
+    if (!r.Has(at, 1)) return false;
+    const bool building = r.U8(at++) != 0;
+    CandidatePtr c;
+    uint64_t groups = 0;
+    int64_t tableStart = 0;
+    if (building) {
+        c = LoadRecord(bytes, at);
+        if (!c || !r.Has(at, 16)) return false;
+        groups = r.U64(at);
+        tableStart = static_cast<int64_t>(r.U64(at + 8));
+        at += 16;
+        if (groups > kMaxTableBytes / kGroupDescriptorSize) return false;
+    }
+    if (!r.Has(at, 8 + kSector) || bytes.size() != at + 8 + kSector) return false;
+    waitingSector_ = static_cast<int64_t>(r.U64(at));
+    std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(at + 8), kSector, waiting_.begin());
+    if (c) buildingSuperBlock_ = Normalised(c->superBlockCopy);
+    building_ = std::move(c);
+    buildingGroups_ = groups;
+    buildingTableStart_ = tableStart;
     return true;
 }
 

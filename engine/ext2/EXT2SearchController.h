@@ -54,6 +54,9 @@ class CEXT2SearchController final : public IFileSystemSearchController {
     void SaveState(std::vector<uint8_t>& out) const override;
     // Replaces the candidates; false (none kept) when a count promises more than the bytes hold.
     bool LoadState(std::span<const uint8_t> bytes) override;
+    // The candidates, the one whose table is being collected and the sector still waiting.
+    bool SaveCheckpoint(std::vector<uint8_t>& out) const override;
+    bool LoadCheckpoint(std::span<const uint8_t> bytes) override;
 
     // The sectors from w on as the scan sees them: a superblock needs 1024 bytes, a table
     // sector 512.

@@ -91,6 +91,9 @@ class CFATSearchController final : public IFileSystemSearchController {
     void SaveState(std::vector<uint8_t>& out) const override;
     // Replaces the folder records; false (the records emptied) when bytes end early.
     bool LoadState(std::span<const uint8_t> bytes) override;
+    // The candidates with the FAT starts they wait for, the folders and the typed file entries.
+    bool SaveCheckpoint(std::vector<uint8_t>& out) const override;
+    bool LoadCheckpoint(std::span<const uint8_t> bytes) override;
 
     const std::map<int64_t, FATFolderRecord>& FolderRecords() const { return folders_; }
     const FatScanRecords& ScanRecords() const { return *records_; }

@@ -66,6 +66,9 @@ class CNTFSSearchController final : public IFileSystemSearchController {
     void SaveState(std::vector<uint8_t>& out) const override;
     // Appends to the lists; false (nothing appended) when bytes end early.
     bool LoadState(std::span<const uint8_t> bytes) override;
+    // Everything gathered so far with the working state between two blocks.
+    bool SaveCheckpoint(std::vector<uint8_t>& out) const override;
+    bool LoadCheckpoint(std::span<const uint8_t> bytes) override;
 
     // What the scan gathered for the complete build.
     const std::vector<CMFTInfo>& MftRecords() const { return mftRecords_; }

@@ -34,6 +34,7 @@ class RingView final : public IStorageDevice {
 bool CRAWSearchController::BeginSearch() {
     ready_ = false;
     pending_.clear();
+    nextSector_ = 0;
     // No prepass may read the table while it is rebuilt.
     IScanBlockView* view = View();
     if (view) view->SetBlockPrepass(nullptr);
@@ -80,6 +81,7 @@ bool CRAWSearchController::AnalyzeSectors(int64_t firstSector, int64_t sectorCou
             std::memset(buffer_.data(), 0, buffer_.size());
         chunk = buffer_.data();
     }
+    nextSector_ = firstSector + sectorCount;
     ScanSectors(chunk, firstSector, sectorCount,
                 chunk != buffer_.data() ? view->GetBlockNotes(firstSector) : nullptr, counters);
     if (ring_.IsFull()) DecideFromRing();

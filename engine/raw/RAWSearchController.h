@@ -29,6 +29,11 @@ class CRAWSearchController final : public IFileSystemSearchController {
     void GetResults(CandidateList&) override {}
     void SetRawFileStore(CRawFileStore* store) override { store_ = store; }
     int GetAnalyserKind() const override { return kAnalyserRaw; }
+    // The signature analysers in use, which analyser found each candidate of the store, the
+    // candidates still waiting for a size and where the ring stands; the ring's data is read again
+    // from the device on load.
+    bool SaveCheckpoint(std::vector<uint8_t>& out) const override;
+    bool LoadCheckpoint(std::span<const uint8_t> bytes) override;
 
     size_t GetPendingCount() const { return pending_.size(); }
 
@@ -50,6 +55,7 @@ class CRAWSearchController final : public IFileSystemSearchController {
     CBufferStorageDevice ring_;
     std::vector<uint8_t> buffer_;
     std::deque<CRawFileInfo*> pending_;  // found without a size, oldest first
+    int64_t nextSector_ = 0;             // the sector after the last chunk analysed
 };
 
 }  // namespace keldrin

@@ -60,6 +60,19 @@ class IFileSystemSearchController {
     virtual void SaveState(std::vector<uint8_t>& out) const { (void)out; }
     // Reads what SaveState wrote; false (nothing taken) when bytes are damaged.
     virtual bool LoadState(std::span<const uint8_t> bytes) { return bytes.empty(); }
+    // Everything gathered so far by a scan stopped between two blocks, so that it can go on later
+    // from the next block with the same outcome as if it had never stopped. False when this
+    // analyser cannot be resumed.
+    virtual bool SaveCheckpoint(std::vector<uint8_t>& out) const {
+        (void)out;
+        return false;
+    }
+    // Called after BeginSearch (device, block size and store given) with what SaveCheckpoint
+    // wrote; false when the bytes are damaged, after which the analyser must be begun again.
+    virtual bool LoadCheckpoint(std::span<const uint8_t> bytes) {
+        (void)bytes;
+        return false;
+    }
 };
 
 class IContainerofFileSystemSearchController {

@@ -7,17 +7,25 @@ namespace keldrin {
 
 bool RunSectorScan(IStorageDevice* device, const AnalyserList& analysers, CandidateList& results,
                    IIntelligentSearchCallback* callback) {
-    if (!device) return false;
+    return RunSectorScan(device, analysers, results, callback, ResumableScan{}) == SectorScanOutcome::kDone;
+}
+
+SectorScanOutcome RunSectorScan(IStorageDevice* device, const AnalyserList& analysers, CandidateList& results,
+                                IIntelligentSearchCallback* callback, const ResumableScan& how) {
+    if (!device) return SectorScanOutcome::kNotStarted;
     CIntelligentSearchController driver;
     driver.SetSourceDevice(device);
     for (IFileSystemSearchController* a : analysers) driver.AddController(a);
-    if (!driver.Run(callback)) return false;
+    driver.SetResumePoint(how.resume);
+    if (how.sink) driver.SetCheckpoint(how.policy, how.sink);
+    if (!driver.Run(callback))
+        return driver.ResumeRefused() ? SectorScanOutcome::kResumeRefused : SectorScanOutcome::kNotStarted;
     for (IFileSystemSearchController* a : analysers)
         if (a) a->GetResults(results);
     RankCandidates(results);
     OrderCandidates(results);
     SelectCandidates(results, device->GetTotalSectors());
-    return true;
+    return SectorScanOutcome::kDone;
 }
 
 CFileSystemNode* BuildTreeForCandidate(const AnalyserList& analysers, CSearchedPartitionInfo* candidate,

@@ -9,6 +9,7 @@
 #include "engine/model/ProgressCallbacks.h"
 #include "engine/search/FileSystemSearchController.h"
 #include "engine/search/IntelligentSearchCallback.h"
+#include "engine/search/IntelligentSearchController.h"
 
 namespace keldrin {
 
@@ -19,6 +20,20 @@ using AnalyserList = std::vector<IFileSystemSearchController*>;
 // progress and is asked for a cancel once per block. False when the scan could not run.
 bool RunSectorScan(IStorageDevice* device, const AnalyserList& analysers, CandidateList& results,
                    IIntelligentSearchCallback* callback);
+
+// A scan that writes checkpoints and may go on from one.
+struct ResumableScan {
+    const ScanResumePoint* resume = nullptr;  // null: from the first block
+    ScanCheckpointPolicy policy;
+    ScanCheckpointSink sink;  // null: no checkpoints
+};
+enum class SectorScanOutcome {
+    kDone,           // ran to the end or to a cancel; results filled
+    kNotStarted,     // no device
+    kResumeRefused,  // the resume point does not fit the analysers; make them again
+};
+SectorScanOutcome RunSectorScan(IStorageDevice* device, const AnalyserList& analysers, CandidateList& results,
+                                IIntelligentSearchCallback* callback, const ResumableScan& how);
 
 // The tree of candidate by the first analyser that handles its type; null when none does.
 CFileSystemNode* BuildTreeForCandidate(const AnalyserList& analysers, CSearchedPartitionInfo* candidate,

@@ -127,13 +127,7 @@ bool ReadAnalysers(IRSData& in, ScanResults& out) {
         const auto kind = static_cast<int>(in.U32());
         const uint64_t length = in.U64();
         if (!in.Ok()) return false;
-        state.clear();
-        for (uint64_t left = length; left > 0;) {
-            const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kStatePiece));
-            state.resize(state.size() + n);
-            if (!in.Bytes(state.data() + state.size() - n, n)) return false;
-            left -= n;
-        }
+        if (!ReadPieces(in, length, state)) return false;
         std::unique_ptr<IFileSystemSearchController> analyser = MakeAnalyserOfKind(kind);
         if (!analyser || !analyser->LoadState(state)) return Failed(in);
         out.analysers.push_back(analyser.get());
@@ -177,6 +171,24 @@ bool ReadCandidates(IRSData& in, CandidateList& out) {
 }
 
 }  // namespace
+
+bool ReadPieces(IRSData& in, uint64_t length, std::vector<uint8_t>& out) {
+    out.clear();
+    for (uint64_t left = length; left > 0;) {
+        const size_t n = static_cast<size_t>(std::min<uint64_t>(left, kStatePiece));
+        out.resize(out.size() + n);
+        if (!in.Bytes(out.data() + out.size() - n, n)) return false;
+        left -= n;
+    }
+    return true;
+}
+
+bool ReadRawCandidatesSection(IRSData& in, CRawFileStore& store) {
+    store.Clear();
+    if (ReadRawCandidates(in, store)) return true;
+    store.Clear();
+    return false;
+}
 
 std::unique_ptr<IFileSystemSearchController> MakeAnalyserOfKind(int kind) {
     if (kind == kAnalyserRaw) return std::make_unique<CRAWSearchController>();

@@ -60,6 +60,12 @@ bool WriteCandidatesSection(IRSData& out, const CandidateList& candidates);
 bool WriteScanSections(IRSData& out, const AnalyserList& analysers, CRawFileStore& store,
                        const CandidateList& candidates);
 
+// length bytes of the current section into out, a piece at a time, so that memory follows the
+// bytes really there whatever length a damaged file claims.
+bool ReadPieces(IRSData& in, uint64_t length, std::vector<uint8_t>& out);
+// The RAW candidates section alone into store (emptied first; empty again on failure).
+bool ReadRawCandidatesSection(IRSData& in, CRawFileStore& store);
+
 // Reads the three sections into out (emptied first): the analysers made by their kinds and given
 // their state, the store filled in the order found, every analyser given the store and device,
 // and the candidates made by their kinds. False (out emptied, the stream's code set where it was

@@ -26,6 +26,11 @@ std::map<std::string, std::string> FilesUnder(const std::filesystem::path& folde
     return files;
 }
 
+std::string FileBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
 TEST(StateCommand, TreesFromTheSavedScanEqualThoseOfAScan) {
     ScopedTempDir dir;
     const std::string image = UnpackSample(dir.path()).string();
@@ -94,6 +99,41 @@ TEST(StateCommand, StatesOfAnotherSourceOrDamagedAreRefusedClearly) {
     }
     EXPECT_FALSE(std::filesystem::exists(dir.path() / "o"));
     EXPECT_EQ(RunCli({"ls", image, "--candidate", "1"}).status, 1) << "--candidate needs --scan or --state";
+}
+
+// A scan stopped by Ctrl+C or killed outright goes on from its file when run again, and ends with the
+// very state file of a scan that never stopped.
+TEST(StateCommand, AStoppedOrKilledScanGoesOnWhereItWas) {
+    ScopedTempDir dir;
+    const std::filesystem::path sample = UnpackSample(dir.path());
+    ASSERT_FALSE(sample.empty());
+    // The sample volume at the start of a large, mostly empty disk: the scan takes long enough
+    // to be stopped half way when it writes a checkpoint every megabyte.
+    const std::string image = (dir.path() / "disk.img").string();
+    std::filesystem::copy_file(sample, image);
+    std::filesystem::resize_file(image, uint64_t{256} << 20);
+    const std::string whole = (dir.path() / "whole.rdf").string();
+    ASSERT_EQ(RunCli({"scan", image, "--save", whole}).status, 0);
+
+    for (const char* signal : {"INT", "KILL"}) {
+        SCOPED_TRACE(signal);
+        const std::string state = (dir.path() / (std::string(signal) + ".rdf")).string();
+        ASSERT_TRUE(Shell(std::string(KELDRIN_CLI) + " scan " + Quoted(image) + " --save " + Quoted(state) +
+                          " --checkpoint-size 1M >/dev/null 2>&1 & p=$!; "
+                          "for i in $(seq 1 1200); do [ -e " +
+                          Quoted(state) +
+                          " ] && break; sleep 0.05; done; "
+                          "sleep 0.1; kill -" +
+                          signal + " $p; wait $p; true"));
+        const CliRun listed = RunCli({"ls", image, "--state", state});
+        EXPECT_EQ(listed.status, 2);
+        EXPECT_NE(listed.err.find("holds an unfinished scan"), std::string::npos) << listed.err;
+
+        const CliRun resumed = RunCli({"scan", image, "--save", state});
+        ASSERT_EQ(resumed.status, 0) << resumed.err;
+        EXPECT_NE(resumed.err.find("going on with the scan saved in"), std::string::npos) << resumed.err;
+        EXPECT_TRUE(FileBytes(state) == FileBytes(whole));
+    }
 }
 
 }  // namespace
