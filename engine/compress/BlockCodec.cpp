@@ -73,7 +73,8 @@ StoredBlock CompressBlock(ICompressor* compressor, int level, std::span<const ui
 }
 
 size_t DecompressBlock(IDecompressor* decompressor, std::span<const uint8_t> stored,
-                       std::span<uint8_t> output) {
+                       std::span<uint8_t> output, bool* decoded) {
+    if (decoded) *decoded = false;
     if (decompressor != nullptr && !stored.empty() && decompressor->Init() == 0) {
         decompressor->SetInput(stored.data(), stored.size());
         decompressor->SetOutput(output.data(), output.size());
@@ -87,7 +88,10 @@ size_t DecompressBlock(IDecompressor* decompressor, std::span<const uint8_t> sto
         }
         const size_t produced = output.size() - decompressor->GetAvailOut();
         decompressor->End();
-        if (rc == kStreamEnd && decompressor->GetAvailIn() == 0 && produced <= kBlockBytes) return produced;
+        if (rc == kStreamEnd && decompressor->GetAvailIn() == 0 && produced <= kBlockBytes) {
+            if (decoded) *decoded = true;
+            return produced;
+        }
         std::fill(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(produced), uint8_t{0});
     }
     const size_t size = std::min(stored.size(), output.size());

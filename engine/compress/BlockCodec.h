@@ -29,8 +29,9 @@ StoredBlock CompressBlock(ICompressor* compressor, int level, std::span<const ui
 
 // Decodes stored into output (kStoredBlockCapacity bytes, zeroed by the caller) and answers how
 // many bytes the block gave; without a decompressor, or when the bytes do not decode as a whole
-// stream, the stored bytes are copied as they are (at most output's size).
+// stream, the stored bytes are copied as they are (at most output's size). decoded, when given,
+// tells which of the two happened.
 size_t DecompressBlock(IDecompressor* decompressor, std::span<const uint8_t> stored,
-                       std::span<uint8_t> output);
+                       std::span<uint8_t> output, bool* decoded = nullptr);
 
 }  // namespace keldrin

@@ -46,9 +46,8 @@ bool CImageFileDeviceWithDecompress::OpenSlice(uint32_t slice) {
     return true;
 }
 
-bool CImageFileDeviceWithDecompress::LoadBlock(uint64_t block) {
-    if (loadedBlock_ == static_cast<int64_t>(block)) return true;
-    loadedBlock_ = -1;
+bool CImageFileDeviceWithDecompress::ReadStored(uint64_t block, int64_t& got, int64_t& size) {
+    if (!header_) return false;
     const std::optional<BlockPlace> place = LocateBlock(*header_, block);
     if (!place || !OpenSlice(place->slice)) return false;
     // The entry before the block's own gives its start, unless it opens its slice.
@@ -66,15 +65,41 @@ bool CImageFileDeviceWithDecompress::LoadBlock(uint64_t block) {
                      static_cast<unsigned long long>(end), place->slice);
         return false;
     }
-    const int64_t size = static_cast<int64_t>(end - start);
-    const int64_t got =
-        files_.slice.ReadAt(stored_.data(), size, static_cast<int64_t>(image::kSliceDataStart + start));
-    if (got < 0) return false;
+    size = static_cast<int64_t>(end - start);
+    got = files_.slice.ReadAt(stored_.data(), size, static_cast<int64_t>(image::kSliceDataStart + start));
+    return got >= 0;
+}
+
+bool CImageFileDeviceWithDecompress::LoadBlock(uint64_t block) {
+    if (loadedBlock_ == static_cast<int64_t>(block)) return true;
+    loadedBlock_ = -1;
+    int64_t got = 0;
+    int64_t size = 0;
+    if (!ReadStored(block, got, size)) return false;
     std::fill(block_.begin(), block_.end(), uint8_t{0});
     DecompressBlock(decompressor_.get(), std::span<const uint8_t>(stored_.data(), static_cast<size_t>(got)),
                     block_);
     loadedBlock_ = static_cast<int64_t>(block);
     return true;
+}
+
+BlockState CImageFileDeviceWithDecompress::ExamineBlock(uint64_t block) {
+    const std::lock_guard<std::mutex> guard(lock_);
+    int64_t got = 0;
+    int64_t size = 0;
+    if (!ReadStored(block, got, size)) return BlockState::kUnreadable;
+    if (got < size) return BlockState::kDamaged;
+    loadedBlock_ = -1;
+    std::fill(block_.begin(), block_.end(), uint8_t{0});
+    bool decoded = false;
+    DecompressBlock(decompressor_.get(), std::span<const uint8_t>(stored_.data(), static_cast<size_t>(got)),
+                    block_, &decoded);
+    if (decoded) return BlockState::kCompressed;
+    // Raw bytes are a whole block, or whole sectors of the last one.
+    const bool last = block + 1 == header_->blockCount;
+    const bool whole =
+        size == static_cast<int64_t>(kBlockBytes) || (last && size > 0 && size % kSectorSize == 0);
+    return whole ? BlockState::kRaw : BlockState::kDamaged;
 }
 
 bool CImageFileDeviceWithDecompress::ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) {

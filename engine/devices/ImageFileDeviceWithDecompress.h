@@ -16,6 +16,37 @@
 
 namespace keldrin {
 
+// What reading one block of an image finds.
+enum class BlockState {
+    kCompressed,  // a whole stream of the image's method
+    kRaw,         // stored as its bytes: a whole block, or a short last one
+    kDamaged,     // neither: a stream that does not decode, or stored bytes cut short
+    kUnreadable,  // its slice is missing or its index entry is out of bounds
+};
+
+struct BlockCheck {
+    uint64_t compressed = 0;
+    uint64_t raw = 0;
+    uint64_t damaged = 0;
+    uint64_t unreadable = 0;
+    void Add(BlockState state) {
+        switch (state) {
+            case BlockState::kCompressed:
+                ++compressed;
+                break;
+            case BlockState::kRaw:
+                ++raw;
+                break;
+            case BlockState::kDamaged:
+                ++damaged;
+                break;
+            case BlockState::kUnreadable:
+                ++unreadable;
+                break;
+        }
+    }
+};
+
 class CImageFileDeviceWithDecompress final : public IStorageDevice {
   public:
     explicit CImageFileDeviceWithDecompress(const std::string& imagePath);
@@ -41,12 +72,17 @@ class CImageFileDeviceWithDecompress final : public IStorageDevice {
     std::string GetSourceName() const;
     uint32_t GetCompressionType() const;
     const std::string& GetPath() const { return path_; }
+    // Reads and decodes one block to say what it holds (for the image check).
+    BlockState ExamineBlock(uint64_t block);
     // Null when the header could not be read.
     const ImageHeader* GetHeader() const { return header_ ? &*header_ : nullptr; }
 
   private:
     // Decodes block into block_; false when its bytes cannot be found.
     bool LoadBlock(uint64_t block);
+    // Reads block's stored bytes into stored_: how many were read, and how many the index gives;
+    // false when they cannot be found.
+    bool ReadStored(uint64_t block, int64_t& got, int64_t& size);
     bool OpenSlice(uint32_t slice);
 
     std::string path_;
