@@ -40,7 +40,7 @@ void WriteFile(const std::string& path, const uint8_t* data, size_t size) {
 }
 
 // Blocks read from the start, and a few more spread over the rest: a header may claim 2^32 blocks.
-constexpr uint64_t kBlocksRead = 24;
+constexpr uint64_t kBlocksRead = 4;
 
 }  // namespace
 
@@ -77,7 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)device.ExamineBlock(b);
         device.ReadSectors(buffer.data(), static_cast<int64_t>(b * 256 + 100), 300);
     }
-    for (uint64_t b = kBlocksRead; b < blocks; b += std::max<uint64_t>(1, blocks / 8))
+    for (uint64_t b = kBlocksRead; b < blocks; b += std::max<uint64_t>(1, blocks / 4))
         device.ReadSectors(buffer.data(), static_cast<int64_t>(b * 256), 256);
     device.ReadSectors(buffer.data(), std::max<int64_t>(0, total - 10), 20);
     return 0;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <limits>
 
 #include "engine/bytes/LeReader.h"
 #include "engine/compress/BlockCodec.h"
@@ -103,7 +104,9 @@ BlockState CImageFileDeviceWithDecompress::ExamineBlock(uint64_t block) {
 }
 
 bool CImageFileDeviceWithDecompress::ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) {
-    if (firstSector < 0 || sectorCount < 0 || firstSector > totalSectors_) return false;
+    constexpr int64_t kMaxSectors = std::numeric_limits<int64_t>::max() / kSectorSize;
+    if (firstSector < 0 || sectorCount < 0 || firstSector > totalSectors_ || sectorCount > kMaxSectors)
+        return false;
     auto* out = static_cast<uint8_t*>(buffer);
     const int64_t inside = std::min(sectorCount, totalSectors_ - firstSector);
     if (inside < sectorCount)

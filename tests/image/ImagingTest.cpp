@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <limits>
 
 #include "engine/bytes/LeReader.h"
 #include "engine/compress/BlockCodec.h"
@@ -87,6 +88,7 @@ TEST(Imaging, EveryTypeReadsBackByteForByteAcrossBlocksAndSlices) {
         std::vector<uint8_t> sector(kSectorSize);
         EXPECT_FALSE(image.ReadSectors(sector.data(), 2049, 1));
         EXPECT_FALSE(image.ReadSectors(sector.data(), -1, 1));
+        EXPECT_FALSE(image.ReadSectors(sector.data(), 0, std::numeric_limits<int64_t>::max()));
     }
 }
 
