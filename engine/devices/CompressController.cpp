@@ -395,6 +395,9 @@ ImagingResult CCompressController::Finish(ImagingResult result) {
         message_ = files_->description.Path() + ": the header cannot be written: " + std::strerror(errno);
         result = ImagingResult::kFailed;
     }
+    // The index was reserved for the whole range; the file ends with the last block written.
+    if (files_ && files_->description.IsOpen())
+        files_->description.Truncate(static_cast<int64_t>(image::BlockIndexOffset(nextBlock_)));
     WriteBadSectors();
     if (files_) files_->CloseSlice();
     const std::string done =

@@ -133,6 +133,8 @@ TEST(ImagingFaults, ACancelledRunLeavesAReadableImageOfWhatWasWritten) {
         const ImagingRun run = MakeImage(source, dir.path() / "c.kdi", 2, 768, &callback);
         EXPECT_EQ(run.result, ImagingResult::kCancelled);
         EXPECT_EQ(callback.range, 10);
+        // The description file ends with the index entry of the last block written.
+        EXPECT_EQ(fs::file_size(run.path), static_cast<uintmax_t>(512 + 4 * cancelAfter));
         CImageFileDeviceWithDecompress image(run.path);
         EXPECT_TRUE(image.IsImageComplete());
         ASSERT_EQ(image.GetTotalSectors(), cancelAfter * 256);
