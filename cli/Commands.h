@@ -14,6 +14,8 @@ inline constexpr int kExitOk = 0;
 inline constexpr int kExitUsage = 1;
 inline constexpr int kExitUnreadable = 2;
 inline constexpr int kExitPartly = 3;  // some of the files could not be recovered
+// An image run ended early (cancelled, destination full): the image holds what was written.
+inline constexpr int kExitImageIncomplete = 4;
 
 struct Command {
     CLI::App* parser = nullptr;
@@ -24,5 +26,6 @@ Command AddInfoCommand(CLI::App& app);
 Command AddLsCommand(CLI::App& app);
 Command AddRecoverCommand(CLI::App& app);
 Command AddPartitionsCommand(CLI::App& app);
+Command AddImageCommand(CLI::App& app);
 
 }  // namespace keldrin::cli

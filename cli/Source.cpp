@@ -2,13 +2,26 @@
 
 #include <sys/stat.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstring>
 
+#include "engine/devices/ImageCompanion.h"
 #include "engine/devices/ImageFileDevice.h"
+#include "engine/devices/ImageFileDeviceWithDecompress.h"
 #include "engine/devices/VolumeDevice.h"
 
 namespace keldrin::cli {
+namespace {
+
+bool IsKdiName(const std::string& path) {
+    if (path.size() < 4) return false;
+    std::string end = path.substr(path.size() - 4);
+    for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return end == ".kdi";
+}
+
+}  // namespace
 
 OpenedSource OpenSource(const std::string& path, std::string& error) {
     OpenedSource out;
@@ -20,6 +33,15 @@ OpenedSource OpenSource(const std::string& path, std::string& error) {
     if (S_ISBLK(st.st_mode)) {
         out.device = std::make_unique<CVolumeDevice>(path);
         out.kind = "block device";
+    } else if (S_ISREG(st.st_mode) && IsKdiName(path)) {
+        // A compressed image is read only when all of it is there: a missing slice would read as zeros.
+        const ImageInspection inspection = InspectImage(path);
+        if (inspection.check != ImageCheck::kComplete) {
+            error = path + ": " + ImageCheckText(inspection.check) + " (see keldrin-cli image info)";
+            return out;
+        }
+        out.device = std::make_unique<CImageFileDeviceWithDecompress>(path);
+        out.kind = "disk image (.kdi)";
     } else if (S_ISREG(st.st_mode)) {
         out.device = std::make_unique<CImageFileDevice>(path);
         out.kind = "image file";

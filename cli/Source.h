@@ -1,4 +1,5 @@
-// Opens the SOURCE argument of a command: a disk image file or a block device, always read-only.
+// Opens the SOURCE argument of a command: a disk image file (raw, or a compressed ".kdi" image whose
+// slices are all present) or a block device, always read-only.
 #pragma once
 
 #include <memory>
@@ -10,7 +11,7 @@ namespace keldrin::cli {
 
 struct OpenedSource {
     std::unique_ptr<IStorageDevice> device;
-    std::string kind;  // "image file" or "block device"
+    std::string kind;  // "image file", "disk image (.kdi)" or "block device"
 };
 
 // Null device and a one-line reason in error when the source cannot be read.
