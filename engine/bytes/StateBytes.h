@@ -48,7 +48,7 @@ class StateSource {
     bool Bytes(void* out, size_t size) {
         if (ok_ && Fetch(out, size)) return true;
         ok_ = false;
-        std::memset(out, 0, size);
+        if (size > 0) std::memset(out, 0, size);  // an empty buffer may have no address
         return false;
     }
     // A string of size bytes; empty (and not Ok) when they are not all there. Callers bound size
