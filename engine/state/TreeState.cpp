@@ -6,6 +6,7 @@
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/fat/FATFileProperties.h"
 #include "engine/model/MyFileProperties.h"
+#include "engine/model/SmallBlockPool.h"
 #include "engine/ntfs/NTFSFileProperties.h"
 #include "engine/raw/RAWFileProperties.h"
 #include "engine/state/StateSections.h"
@@ -111,6 +112,8 @@ bool WriteTreeSection(IRSData& out, const CFileSystemNode* root, IDIRBuildCallba
 
 TreeOwner<CFileSystemNode> ReadTreeSection(IRSData& in, IDIRBuildCallback* callback) {
     if (!in.BeginSection(kFileTreeSection)) return nullptr;
+    // A node and properties per file: carved from a slab of this thread's without the pool's lock.
+    SmallBlockPool::ThreadCache cache(TreePool());
     if (in.U32() != kFileSystemNodeMarker) {
         in.Fail();
         return nullptr;
