@@ -581,6 +581,16 @@ bool CRSDataEx::NextBatch() {
     return true;
 }
 
+bool CRSDataEx::Fetch(void* out, size_t size) {
+    // Batches hold bytes only while a reader's section is open; the code still stops everything.
+    if (current_.length - current_.at >= size && GetErrorCode() == kRSOk) {
+        std::memcpy(out, current_.bytes.data() + current_.at, size);
+        current_.at += size;
+        return true;
+    }
+    return CRSDataEx::Read(out, size);
+}
+
 bool CRSDataEx::Read(void* data, size_t length) {
     if (!Ready(kReader)) return false;
     if (!SectionOpen()) return SetError(kRSNoSection);

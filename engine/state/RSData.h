@@ -179,7 +179,8 @@ class CRSDataEx final : public CRSData {
     bool Flush() override;
 
   protected:
-    bool Fetch(void* out, size_t size) override { return CRSDataEx::Read(out, size); }
+    // The loaders' many small fields: straight from the current batch when they are in it.
+    bool Fetch(void* out, size_t size) override;
 
   private:
     // Blocks read ahead and decoded together: at most a writer's buffer of them.
