@@ -314,7 +314,8 @@ namespace {
 
 constexpr size_t kBlocksPerBuffer = kStateBufferSize / kStateBlockSize;
 constexpr size_t kSlotSize = 2 + kStateBlockSize;
-// Shorter runs of blocks are coded on the caller: handing them out would cost more than it saves.
+// Sections of less than a buffer, and shorter runs of blocks, are coded on the caller: starting
+// threads and handing blocks out would cost more than it saves (on a busy machine, much more).
 constexpr size_t kWorkersFrom = 32;
 
 z_stream* MakeDeflater() {
@@ -429,7 +430,8 @@ bool CRSDataEx::Encode(bool sync) {
     const size_t blocks = (encoding_.size() + kStateBlockSize - 1) / kStateBlockSize;
     slots_.resize(blocks * kSlotSize);
     slotLengths_.resize(blocks);
-    BlockWorkers* workers = blocks >= kWorkersFrom ? Workers() : nullptr;
+    const bool large = encoding_.size() == kStateBufferSize || workers_;
+    BlockWorkers* workers = large && blocks >= kWorkersFrom ? Workers() : nullptr;
     const size_t lanes = workers ? workers->Lanes() : 1;
     if (deflaters_.size() < lanes) deflaters_.resize(lanes);
     auto task = [this](size_t lane, size_t block) {
@@ -509,7 +511,8 @@ bool CRSDataEx::Gather(Batch& batch) {
 void CRSDataEx::Decode(Batch& batch, bool sync) {
     const size_t blocks = batch.blocks.size();
     if (batch.bytes.size() < blocks * kStateBlockSize) batch.bytes.resize(blocks * kStateBlockSize);
-    BlockWorkers* workers = blocks >= kWorkersFrom ? Workers() : nullptr;
+    const bool large = bodyLength_ > kStateBufferSize;
+    BlockWorkers* workers = large && blocks >= kWorkersFrom ? Workers() : nullptr;
     const size_t lanes = workers ? workers->Lanes() : 1;
     if (inflaters_.size() < lanes) inflaters_.resize(lanes);
     auto task = [this, &batch](size_t lane, size_t index) {
