@@ -1,6 +1,8 @@
 #include "engine/ntfs/NTFSFileProperties.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 #include <limits>
 #include <memory>
 #include <string>
@@ -95,42 +97,108 @@ uint32_t CNTFSFileProperties::SetMark(uint32_t value) {
     return previous;
 }
 
-void CNTFSFileProperties::Save(std::vector<uint8_t>& bytes) const {
-    StateAppender out(bytes);
-    out.U16(nameLength_);
-    out.Bytes(GetName(), nameLength_);
-    out.U64(size_);
-    out.U16(attributes_);
-    out.U64(creationTime_);
-    out.U64(modificationTime_);
-    out.U64(accessTime_);
-    out.U8(state_);
-    out.I64(recordSector_);
-    out.U32(runBytes_ ? 1 : 0);
-    if (runBytes_) StoredRunList::FromBytes(GetStoredRunBytes(), runBytes_, residentOffset_).Save(out);
-    const std::span<const NTFSExtensionRecord> extensions = GetExtensionRecords();
-    out.U64(extensions.size());
-    for (const NTFSExtensionRecord& e : extensions) {
-        out.I64(e.sector);
-        out.U64(e.recordNumber);
+namespace {
+
+// The fields between the name and the stored extents: size, attributes, the three times, state,
+// record sector and the 4-byte flag of the stored extents.
+constexpr size_t kFixedSaved = 8 + 2 + 3 * 8 + 1 + 8 + 4;
+
+// Little-endian fields; on a little-endian processor a plain copy, which compilers make one move.
+template <typename T>
+void Store(uint8_t*& at, T value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, &value, sizeof(T));
+    } else {
+        const auto bits = static_cast<uint64_t>(value);
+        for (size_t i = 0; i < sizeof(T); ++i) at[i] = static_cast<uint8_t>(bits >> (8 * i));
     }
-    out.U8(checkState_);
-    out.U8(streamCharacters_);
-    out.U8(manyNames_);
+    at += sizeof(T);
+}
+
+template <typename T>
+T Take(const uint8_t*& at) {
+    T value;
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(&value, at, sizeof(T));
+    } else {
+        uint64_t bits = 0;
+        for (size_t i = 0; i < sizeof(T); ++i) bits |= uint64_t{at[i]} << (8 * i);
+        value = static_cast<T>(bits);
+    }
+    at += sizeof(T);
+    return value;
+}
+
+}  // namespace
+
+void CNTFSFileProperties::Save(std::vector<uint8_t>& bytes) const {
+    // Trees save millions of these: the record is sized once and stored field by field.
+    const std::span<const NTFSExtensionRecord> extensions = GetExtensionRecords();
+    const size_t runs = runBytes_ ? 4 + runBytes_ + 2 : 0;
+    const size_t start = bytes.size();
+    bytes.resize(start + 2 + nameLength_ + kFixedSaved + runs + 8 + 16 * extensions.size() + 3);
+    uint8_t* at = bytes.data() + start;
+    Store<uint16_t>(at, nameLength_);
+    std::memcpy(at, GetName(), nameLength_);
+    at += nameLength_;
+    Store<uint64_t>(at, size_);
+    Store<uint16_t>(at, attributes_);
+    Store<uint64_t>(at, creationTime_);
+    Store<uint64_t>(at, modificationTime_);
+    Store<uint64_t>(at, accessTime_);
+    Store<uint8_t>(at, state_);
+    Store<int64_t>(at, recordSector_);
+    Store<uint32_t>(at, runBytes_ ? 1 : 0);
+    if (runBytes_) {
+        // The saved form of a StoredRunList.
+        Store<uint32_t>(at, runBytes_);
+        std::memcpy(at, GetStoredRunBytes(), runBytes_);
+        at += runBytes_;
+        Store<uint16_t>(at, residentOffset_);
+    }
+    Store<uint64_t>(at, extensions.size());
+    for (const NTFSExtensionRecord& e : extensions) {
+        Store<int64_t>(at, e.sector);
+        Store<uint64_t>(at, e.recordNumber);
+    }
+    Store<uint8_t>(at, checkState_);
+    Store<uint8_t>(at, streamCharacters_);
+    Store<uint8_t>(at, manyNames_);
 }
 
 std::unique_ptr<CNTFSFileProperties> CNTFSFileProperties::Load(StateSource& in) {
     NTFSPropertiesRecord record;
     const std::string name = in.String(in.U16());
     record.name = name;
-    record.size = in.U64();
-    record.attributes = in.U16();
-    record.creationTime = in.U64();
-    record.modificationTime = in.U64();
-    record.accessTime = in.U64();
-    record.state = in.U8();
-    record.recordSector = in.I64();
-    if (in.U32() != 0 && !StoredRunList::Load(in, record.storedRuns)) return nullptr;
+    // The fixed fields in one fetch: a restore loads millions of these.
+    uint8_t fixed[kFixedSaved];
+    in.Bytes(fixed, sizeof fixed);
+    const uint8_t* at = fixed;
+    record.size = Take<uint64_t>(at);
+    record.attributes = Take<uint16_t>(at);
+    record.creationTime = Take<uint64_t>(at);
+    record.modificationTime = Take<uint64_t>(at);
+    record.accessTime = Take<uint64_t>(at);
+    record.state = Take<uint8_t>(at);
+    record.recordSector = Take<int64_t>(at);
+    if (Take<uint32_t>(at) != 0) {
+        // The saved form of a StoredRunList, its bytes and resident offset in one fetch.
+        const uint32_t size = in.U32();
+        if (size > StoredRunList::kMaxSavedBytes) {
+            in.Fail();
+            return nullptr;
+        }
+        uint8_t small[16];
+        std::vector<uint8_t> large;
+        uint8_t* runs = small;
+        if (size + 2 > sizeof small) {
+            large.resize(size + 2);
+            runs = large.data();
+        }
+        if (!in.Bytes(runs, size + 2)) return nullptr;
+        const uint8_t* offset = runs + size;
+        record.storedRuns = StoredRunList::FromBytes(runs, size, Take<uint16_t>(offset));
+    }
     const uint64_t extensions = in.U64();
     if (!in.Ok() || extensions > std::numeric_limits<uint16_t>::max() / 2) {
         in.Fail();
@@ -141,9 +209,11 @@ std::unique_ptr<CNTFSFileProperties> CNTFSFileProperties::Load(StateSource& in) 
         e.sector = in.I64();
         e.recordNumber = in.U64();
     }
-    record.checkState = in.U8();
-    record.streamCharacters = in.U8();
-    record.manyNames = in.U8() != 0;
+    uint8_t last[3];
+    in.Bytes(last, sizeof last);
+    record.checkState = last[0];
+    record.streamCharacters = last[1];
+    record.manyNames = last[2] != 0;
     if (!in.Ok()) return nullptr;
     return InitFromRecord(record);
 }

@@ -310,6 +310,56 @@ bool CRSData::Flush() {
 
 // ---- CRSDataEx ----
 
+namespace {
+
+constexpr size_t kBlocksPerBuffer = kStateBufferSize / kStateBlockSize;
+constexpr size_t kSlotSize = 2 + kStateBlockSize;
+// Sections of less than a buffer, and shorter runs of blocks, are coded on the caller: starting
+// threads and handing blocks out would cost more than it saves (on a busy machine, much more).
+constexpr size_t kWorkersFrom = 32;
+
+z_stream* MakeDeflater() {
+    auto stream = std::make_unique<z_stream>();
+    // A block is at most 4 KiB: a window and hash table of that size make streams as good as the
+    // defaults, and resetting them for each block costs a sixteenth.
+    if (deflateInit2(stream.get(), kStateCompressionLevel, Z_DEFLATED, 12, 5, Z_DEFAULT_STRATEGY) != Z_OK)
+        return nullptr;
+    return stream.release();
+}
+
+z_stream* MakeInflater() {
+    auto stream = std::make_unique<z_stream>();
+    if (inflateInit(stream.get()) != Z_OK) return nullptr;
+    return stream.release();
+}
+
+// Block number block of bytes (4096 long but the last of the buffer) in its stored form at slot,
+// its block word and stored bytes; answers their length. Without a deflater the block is plain.
+size_t EncodeBlock(z_stream* deflater, const uint8_t* bytes, size_t size, size_t block, uint8_t* slot) {
+    const size_t at = block * kStateBlockSize;
+    const size_t n = std::min(kStateBlockSize, size - at);
+    size_t storedSize = n;
+    bool compressed = false;
+    // Only a stream shorter than the block is kept; one that does not fit is no gain.
+    if (deflater && n > 1 && deflateReset(deflater) == Z_OK) {
+        deflater->next_in = const_cast<uint8_t*>(bytes + at);
+        deflater->avail_in = static_cast<uInt>(n);
+        deflater->next_out = slot + 2;
+        deflater->avail_out = static_cast<uInt>(n - 1);
+        if (deflate(deflater, Z_FINISH) == Z_STREAM_END) {
+            storedSize = n - 1 - deflater->avail_out;
+            compressed = true;
+        }
+    }
+    if (!compressed) std::memcpy(slot + 2, bytes + at, n);
+    const auto word = static_cast<uint16_t>((compressed ? kBlockCompressed : 0) | (storedSize - 1));
+    slot[0] = static_cast<uint8_t>(word);
+    slot[1] = static_cast<uint8_t>(word >> 8);
+    return 2 + storedSize;
+}
+
+}  // namespace
+
 CRSDataEx::CRSDataEx(Direction direction) : CRSData(direction) {}
 
 CRSDataEx::~CRSDataEx() = default;
@@ -324,11 +374,28 @@ void CRSDataEx::InflaterEnd::operator()(z_stream_s* stream) const {
     std::default_delete<z_stream>()(stream);
 }
 
+BlockWorkers* CRSDataEx::Workers() {
+    if (!workers_) {
+        const size_t threads = std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4);
+        workers_ = std::make_unique<BlockWorkers>(threads);
+    }
+    return workers_.get();
+}
+
 void CRSDataEx::ResetSection() {
-    blockLength_ = 0;
-    blockAt_ = 0;
+    // Nothing may still be working on the buffers cleared here.
+    if (workers_) workers_->Wait();
+    encodingBusy_ = false;
+    encoding_.clear();
     raw_.clear();
     rawAt_ = 0;
+    for (Batch* batch : {&current_, &ahead_}) {
+        batch->blocks.clear();
+        batch->length = 0;
+        batch->at = 0;
+        batch->last = false;
+    }
+    aheadBusy_ = false;
 }
 
 bool CRSDataEx::EndSection() {
@@ -336,86 +403,66 @@ bool CRSDataEx::EndSection() {
 }
 
 bool CRSDataEx::Write(const void* data, size_t length) {
-    return CRSData::Write(data, length);
-}
-
-namespace {
-
-// Encodes blocks [first, last) of bytes (all 4096 long but the last of the buffer) with deflater
-// (null: every block plain) into out: block word and stored bytes each.
-void EncodeBlocks(z_stream* deflater, const uint8_t* bytes, size_t size, size_t first, size_t last,
-                  std::vector<uint8_t>& out) {
-    out.clear();
-    uint8_t packed[kStateBlockSize];
-    for (size_t block = first; block < last; ++block) {
-        const size_t at = block * kStateBlockSize;
-        const size_t n = std::min(kStateBlockSize, size - at);
-        const uint8_t* stored = bytes + at;
-        size_t storedSize = n;
-        bool compressed = false;
-        // Only a stream shorter than the block is kept; one that does not fit is no gain.
-        if (deflater && n > 1 && deflateReset(deflater) == Z_OK) {
-            deflater->next_in = const_cast<uint8_t*>(stored);
-            deflater->avail_in = static_cast<uInt>(n);
-            deflater->next_out = packed;
-            deflater->avail_out = static_cast<uInt>(n - 1);
-            if (deflate(deflater, Z_FINISH) == Z_STREAM_END) {
-                storedSize = n - 1 - deflater->avail_out;
-                stored = packed;
-                compressed = true;
-            }
-        }
-        const auto word = static_cast<uint16_t>((compressed ? kBlockCompressed : 0) | (storedSize - 1));
-        out.push_back(static_cast<uint8_t>(word));
-        out.push_back(static_cast<uint8_t>(word >> 8));
-        out.insert(out.end(), stored, stored + storedSize);
+    if (!Ready(kWriter)) return false;
+    if (!SectionOpen()) return SetError(kRSNoSection);
+    const auto* p = static_cast<const uint8_t*>(data);
+    while (length > 0) {
+        const size_t n = std::min(length, kStateBufferSize - buffer_.size());
+        buffer_.insert(buffer_.end(), p, p + n);
+        p += n;
+        length -= n;
+        if (buffer_.size() == kStateBufferSize && !Encode(false)) return false;
     }
+    return true;
 }
-
-z_stream* MakeDeflater() {
-    auto stream = std::make_unique<z_stream>();
-    // A block is at most 4 KiB: a window and hash table of that size make streams as good as the
-    // defaults, and resetting them for each block costs a sixteenth.
-    if (deflateInit2(stream.get(), kStateCompressionLevel, Z_DEFLATED, 12, 5, Z_DEFAULT_STRATEGY) != Z_OK)
-        return nullptr;
-    return stream.release();
-}
-
-}  // namespace
 
 bool CRSDataEx::Flush() {
     if (GetErrorCode() != kRSOk) return false;
+    return Encode(true);
+}
+
+bool CRSDataEx::Encode(bool sync) {
+    if (!StoreEncoded()) return false;
     if (buffer_.empty()) return true;
-    const size_t blocks = (buffer_.size() + kStateBlockSize - 1) / kStateBlockSize;
-    // The blocks are independent, so a full buffer is shared out among the processors; the
-    // result is the same however many there are.
-    const size_t workers = blocks >= 32 ? std::clamp<size_t>(std::thread::hardware_concurrency(), 1, 4) : 1;
-    while (deflaters_.size() < workers) {
-        z_stream* d = MakeDeflater();
-        if (!d) break;
-        deflaters_.emplace_back(d);
-    }
-    const size_t used = std::max<size_t>(1, std::min(workers, deflaters_.size()));
-    parts_.resize(used);
-    const size_t share = (blocks + used - 1) / used;
-    std::vector<std::thread> threads;
-    for (size_t w = 1; w < used; ++w) {
-        const size_t first = std::min(blocks, w * share);
-        const size_t last = std::min(blocks, first + share);
-        try {
-            threads.emplace_back(EncodeBlocks, deflaters_[w].get(), buffer_.data(), buffer_.size(), first,
-                                 last, std::ref(parts_[w]));
-        } catch (const std::exception&) {
-            EncodeBlocks(deflaters_[w].get(), buffer_.data(), buffer_.size(), first, last, parts_[w]);
-        }
-    }
-    EncodeBlocks(deflaters_.empty() ? nullptr : deflaters_[0].get(), buffer_.data(), buffer_.size(), 0,
-                 std::min(blocks, share), parts_[0]);
-    for (std::thread& t : threads) t.join();
+    encoding_.swap(buffer_);
     buffer_.clear();
-    for (size_t w = 0; w < used; ++w)
-        if (!AppendStored(parts_[w].data(), parts_[w].size())) return false;
-    return true;
+    buffer_.reserve(kStateBufferSize);
+    const size_t blocks = (encoding_.size() + kStateBlockSize - 1) / kStateBlockSize;
+    slots_.resize(blocks * kSlotSize);
+    slotLengths_.resize(blocks);
+    const bool large = encoding_.size() == kStateBufferSize || workers_;
+    BlockWorkers* workers = large && blocks >= kWorkersFrom ? Workers() : nullptr;
+    const size_t lanes = workers ? workers->Lanes() : 1;
+    if (deflaters_.size() < lanes) deflaters_.resize(lanes);
+    auto task = [this](size_t lane, size_t block) {
+        // A stream that cannot be made leaves its blocks plain; they still read back.
+        if (!deflaters_[lane]) deflaters_[lane].reset(MakeDeflater());
+        slotLengths_[block] =
+            static_cast<uint16_t>(EncodeBlock(deflaters_[lane].get(), encoding_.data(), encoding_.size(),
+                                              block, slots_.data() + block * kSlotSize));
+    };
+    encodingBusy_ = true;
+    if (workers) {
+        workers->Start(blocks, task);
+        // The caller fills the next buffer meanwhile.
+        return !sync || StoreEncoded();
+    }
+    for (size_t block = 0; block < blocks; ++block) task(0, block);
+    return StoreEncoded();
+}
+
+bool CRSDataEx::StoreEncoded() {
+    if (!encodingBusy_) return true;
+    if (workers_) workers_->Wait();
+    encodingBusy_ = false;
+    encoded_.clear();
+    for (size_t block = 0; block < slotLengths_.size(); ++block) {
+        const uint8_t* slot = slots_.data() + block * kSlotSize;
+        encoded_.insert(encoded_.end(), slot, slot + slotLengths_[block]);
+    }
+    encoding_.clear();
+    if (GetErrorCode() != kRSOk) return false;
+    return AppendStored(encoded_.data(), encoded_.size());
 }
 
 bool CRSDataEx::Have(size_t count) {
@@ -433,36 +480,118 @@ bool CRSDataEx::Have(size_t count) {
     return raw_.size() >= count;
 }
 
-bool CRSDataEx::NextBlock() {
-    if (!Have(2)) return SetError(kRSReadFailed);
-    const uint16_t word = static_cast<uint16_t>(raw_[rawAt_] | raw_[rawAt_ + 1] << 8);
-    if ((word & ~(kBlockCompressed | kBlockSizeMask)) != 0) return SetError(kRSReadFailed);
-    const size_t stored = (word & kBlockSizeMask) + 1u;
-    if (!Have(2 + stored)) return SetError(kRSReadFailed);
-    const uint8_t* bytes = raw_.data() + rawAt_ + 2;
-    rawAt_ += 2 + stored;
-    blockAt_ = 0;
-    if (!(word & kBlockCompressed)) {
-        std::copy_n(bytes, stored, block_.begin());
-        blockLength_ = stored;
+bool CRSDataEx::Gather(Batch& batch) {
+    batch.stored.clear();
+    batch.blocks.clear();
+    batch.length = 0;
+    batch.at = 0;
+    batch.last = false;
+    while (batch.blocks.size() < kBlocksPerBuffer) {
+        // A missing or damaged block ends what can be read; it is a failure only for a Read
+        // that gets that far.
+        if (!Have(2)) {
+            batch.last = true;
+            break;
+        }
+        const uint16_t word = static_cast<uint16_t>(raw_[rawAt_] | raw_[rawAt_ + 1] << 8);
+        const size_t stored = (word & kBlockSizeMask) + 1u;
+        if ((word & ~(kBlockCompressed | kBlockSizeMask)) != 0 || !Have(2 + stored)) {
+            batch.last = true;
+            break;
+        }
+        const uint8_t* bytes = raw_.data() + rawAt_ + 2;
+        batch.blocks.push_back(
+            {batch.stored.size(), static_cast<uint16_t>(stored), (word & kBlockCompressed) != 0, 0});
+        batch.stored.insert(batch.stored.end(), bytes, bytes + stored);
+        rawAt_ += 2 + stored;
+    }
+    return !batch.blocks.empty();
+}
+
+void CRSDataEx::Decode(Batch& batch, bool sync) {
+    const size_t blocks = batch.blocks.size();
+    if (batch.bytes.size() < blocks * kStateBlockSize) batch.bytes.resize(blocks * kStateBlockSize);
+    const bool large = bodyLength_ > kStateBufferSize;
+    BlockWorkers* workers = large && blocks >= kWorkersFrom ? Workers() : nullptr;
+    const size_t lanes = workers ? workers->Lanes() : 1;
+    if (inflaters_.size() < lanes) inflaters_.resize(lanes);
+    auto task = [this, &batch](size_t lane, size_t index) {
+        Batch::Block& block = batch.blocks[index];
+        uint8_t* out = batch.bytes.data() + index * kStateBlockSize;
+        const uint8_t* in = batch.stored.data() + block.at;
+        if (!block.compressed) {
+            std::memcpy(out, in, block.size);
+            block.length = block.size;
+            return;
+        }
+        if (!inflaters_[lane]) inflaters_[lane].reset(MakeInflater());
+        z_stream* inflater = inflaters_[lane].get();
+        block.length = 0;
+        if (!inflater || inflateReset(inflater) != Z_OK) return;
+        inflater->next_in = const_cast<uint8_t*>(in);
+        inflater->avail_in = block.size;
+        inflater->next_out = out;
+        inflater->avail_out = static_cast<uInt>(kStateBlockSize);
+        // One whole stream, all of the stored bytes, at least one byte out.
+        if (inflate(inflater, Z_FINISH) == Z_STREAM_END && inflater->avail_in == 0)
+            block.length = static_cast<uint16_t>(kStateBlockSize - inflater->avail_out);
+    };
+    if (workers) {
+        workers->Start(blocks, task);
+        if (sync) workers->Wait();
+        return;
+    }
+    for (size_t index = 0; index < blocks; ++index) task(0, index);
+}
+
+void CRSDataEx::Settle(Batch& batch) {
+    size_t length = 0;
+    for (size_t index = 0; index < batch.blocks.size(); ++index) {
+        const Batch::Block& block = batch.blocks[index];
+        if (block.length == 0) {
+            batch.last = true;
+            break;
+        }
+        // Only a short block before others (which the writer never makes) moves them.
+        if (length != index * kStateBlockSize)
+            std::memmove(batch.bytes.data() + length, batch.bytes.data() + index * kStateBlockSize,
+                         block.length);
+        length += block.length;
+    }
+    batch.length = length;
+    batch.at = 0;
+}
+
+bool CRSDataEx::NextBatch() {
+    if (current_.last) return SetError(kRSReadFailed);
+    if (aheadBusy_) {
+        if (workers_) workers_->Wait();
+        aheadBusy_ = false;
+        std::swap(current_, ahead_);
+    } else {
+        Gather(current_);
+        Decode(current_, true);
+    }
+    Settle(current_);
+    // The next batch decodes on the workers while the caller takes this one.
+    if (!current_.last && Gather(ahead_)) {
+        Decode(ahead_, false);
+        aheadBusy_ = true;
+    } else if (!current_.last) {
+        current_.last = true;
+    }
+    if (current_.length == 0) return SetError(kRSReadFailed);
+    return true;
+}
+
+bool CRSDataEx::Fetch(void* out, size_t size) {
+    // Batches hold bytes only while a reader's section is open; the code still stops everything.
+    if (current_.length - current_.at >= size && GetErrorCode() == kRSOk) {
+        std::memcpy(out, current_.bytes.data() + current_.at, size);
+        current_.at += size;
         return true;
     }
-    if (!inflater_) {
-        auto stream = std::make_unique<z_stream>();
-        if (inflateInit(stream.get()) != Z_OK) return SetError(kRSReadFailed);
-        inflater_.reset(stream.release());
-    }
-    if (inflateReset(inflater_.get()) != Z_OK) return SetError(kRSReadFailed);
-    inflater_->next_in = const_cast<uint8_t*>(bytes);
-    inflater_->avail_in = static_cast<uInt>(stored);
-    inflater_->next_out = block_.data();
-    inflater_->avail_out = static_cast<uInt>(block_.size());
-    // One whole stream, all of the stored bytes, at least one byte out.
-    if (inflate(inflater_.get(), Z_FINISH) != Z_STREAM_END || inflater_->avail_in != 0)
-        return SetError(kRSReadFailed);
-    blockLength_ = block_.size() - inflater_->avail_out;
-    if (blockLength_ == 0) return SetError(kRSReadFailed);
-    return true;
+    return CRSDataEx::Read(out, size);
 }
 
 bool CRSDataEx::Read(void* data, size_t length) {
@@ -470,10 +599,10 @@ bool CRSDataEx::Read(void* data, size_t length) {
     if (!SectionOpen()) return SetError(kRSNoSection);
     auto* out = static_cast<uint8_t*>(data);
     while (length > 0) {
-        if (blockAt_ == blockLength_ && !NextBlock()) return false;
-        const size_t n = std::min(length, blockLength_ - blockAt_);
-        std::memcpy(out, block_.data() + blockAt_, n);
-        blockAt_ += n;
+        if (current_.at == current_.length && !NextBatch()) return false;
+        const size_t n = std::min(length, current_.length - current_.at);
+        std::memcpy(out, current_.bytes.data() + current_.at, n);
+        current_.at += n;
         out += n;
         length -= n;
     }

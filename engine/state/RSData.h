@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "engine/bytes/StateBytes.h"
+#include "engine/state/BlockWorkers.h"
 
 struct z_stream_s;
 
@@ -164,7 +165,9 @@ class CRSData : public IRSData {
     int64_t end_ = 0;              // writer: where the next bytes go
 };
 
-// Section bodies in blocks of 4096 bytes, compressed where that pays.
+// Section bodies in blocks of 4096 bytes, compressed where that pays. Large sections are encoded
+// and decoded a buffer of blocks at a time on worker threads, while the caller goes on with the
+// bytes before (writing) or after (reading) them; the stored bytes are the same as one thread's.
 class CRSDataEx final : public CRSData {
   public:
     explicit CRSDataEx(Direction direction);
@@ -175,27 +178,70 @@ class CRSDataEx final : public CRSData {
     bool Write(const void* data, size_t length) override;
     bool Flush() override;
 
+  protected:
+    // The loaders' many small fields: straight from the current batch when they are in it.
+    bool Fetch(void* out, size_t size) override;
+
   private:
+    // Blocks read ahead and decoded together: at most a writer's buffer of them.
+    struct Batch {
+        std::vector<uint8_t> stored;  // the blocks' stored bytes, one after another
+        struct Block {
+            size_t at;      // in stored
+            uint16_t size;  // stored bytes
+            bool compressed;
+            uint16_t length;  // decoded bytes; 0 when the block does not decode
+        };
+        std::vector<Block> blocks;
+        std::vector<uint8_t> bytes;  // decoded, block i at i * 4096 until Settle packs them
+        size_t length = 0;           // usable decoded bytes, once settled
+        size_t at = 0;               // of those, taken by Read
+        // The body holds nothing readable after this batch: it ended, or its next block is damaged.
+        bool last = false;
+    };
+
     void ResetSection() override;
-    bool NextBlock();
+    BlockWorkers* Workers();
+    // Writer: waits for the buffer being encoded and stores its blocks.
+    bool StoreEncoded();
+    // Writer: encodes the buffer on the workers (at once on the caller when short or when sync).
+    bool Encode(bool sync);
+    // Reader: the next batch's block words and stored bytes; false when there are none.
+    bool Gather(Batch& batch);
+    // Reader: decodes a gathered batch on the workers, or on the caller when it is short.
+    void Decode(Batch& batch, bool sync);
+    // Reader: the decoded blocks packed, up to the first that does not decode.
+    static void Settle(Batch& batch);
+    // Reader: makes the next batch current and starts decoding the one after it.
+    bool NextBatch();
     // Makes at least count stored bytes available at rawAt_; false when the body has fewer left.
     bool Have(size_t count);
 
-    // zlib's streams, ended and freed with their owner.
+    // zlib's streams, ended and freed with their owner; one per lane of the workers.
     struct DeflaterEnd {
         void operator()(z_stream_s* stream) const;
     };
     struct InflaterEnd {
         void operator()(z_stream_s* stream) const;
     };
-    std::vector<std::unique_ptr<z_stream_s, DeflaterEnd>> deflaters_;  // one per processor encoding a share
-    std::unique_ptr<z_stream_s, InflaterEnd> inflater_;
-    std::array<uint8_t, kStateBlockSize> block_{};
-    size_t blockLength_ = 0;
-    size_t blockAt_ = 0;
-    std::vector<uint8_t> raw_;  // reader: stored bytes read ahead
+    std::vector<std::unique_ptr<z_stream_s, DeflaterEnd>> deflaters_;
+    std::vector<std::unique_ptr<z_stream_s, InflaterEnd>> inflaters_;
+    // Writer: the buffer being encoded, each block's stored form (word and bytes) in a slot of
+    // its own, and the slots' lengths.
+    std::vector<uint8_t> encoding_;
+    std::vector<uint8_t> slots_;
+    std::vector<uint16_t> slotLengths_;
+    std::vector<uint8_t> encoded_;
+    bool encodingBusy_ = false;
+    // Reader.
+    std::vector<uint8_t> raw_;  // stored bytes read ahead
     size_t rawAt_ = 0;
-    std::vector<std::vector<uint8_t>> parts_;  // writer: the stored form of each share of a flush
+    Batch current_;
+    Batch ahead_;
+    bool aheadBusy_ = false;  // ahead_ is being decoded
+    bool aheadReady_ = false;
+    // Last: its destructor waits for a batch still on the workers before the buffers go.
+    std::unique_ptr<BlockWorkers> workers_;
 };
 
 }  // namespace keldrin

@@ -1,11 +1,13 @@
 #include "engine/state/TreeState.h"
 
 #include <deque>
+#include <optional>
 #include <vector>
 
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/fat/FATFileProperties.h"
 #include "engine/model/MyFileProperties.h"
+#include "engine/model/SmallBlockPool.h"
 #include "engine/ntfs/NTFSFileProperties.h"
 #include "engine/raw/RAWFileProperties.h"
 #include "engine/state/StateSections.h"
@@ -17,6 +19,8 @@ constexpr uint32_t kPlainNodeMarker = 0;
 constexpr uint32_t kFileSystemNodeMarker = 1;
 constexpr uint32_t kEndOfGroup = 0xFFFFFFFF;
 constexpr size_t kGroupFlush = 256 * 1024;
+// Stored bytes of a tree of about 150,000 files.
+constexpr int64_t kOwnSlabFrom = 4 << 20;
 
 // Positions 40 to 90 as folders go by: one step at a time at first, then by the share of folders
 // done, q being the folders still queued.
@@ -111,6 +115,10 @@ bool WriteTreeSection(IRSData& out, const CFileSystemNode* root, IDIRBuildCallba
 
 TreeOwner<CFileSystemNode> ReadTreeSection(IRSData& in, IDIRBuildCallback* callback) {
     if (!in.BeginSection(kFileTreeSection)) return nullptr;
+    // A large tree takes a node and properties per file from a slab of this thread's, without the
+    // pool's lock. A small one shares the pool's slab: a fresh slab for each would cost more.
+    std::optional<SmallBlockPool::ThreadCache> cache;
+    if (in.GetSectionLength() >= kOwnSlabFrom) cache.emplace(TreePool());
     if (in.U32() != kFileSystemNodeMarker) {
         in.Fail();
         return nullptr;

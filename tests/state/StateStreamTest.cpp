@@ -34,6 +34,53 @@ std::vector<uint8_t> RandomBytes(size_t n, uint32_t seed) {
     return bytes;
 }
 
+// Blocks of text (which compress) and of noise (stored plain), each different, so that a block
+// out of place or from the wrong buffer shows.
+std::vector<uint8_t> MixedContent(size_t blocks) {
+    std::vector<uint8_t> content;
+    for (size_t b = 0; b < blocks; ++b) {
+        if (b % 2 == 1) {
+            const std::vector<uint8_t> noise = RandomBytes(kStateBlockSize, static_cast<uint32_t>(b));
+            content.insert(content.end(), noise.begin(), noise.end());
+            continue;
+        }
+        for (size_t line = 0; content.size() < (b + 1) * kStateBlockSize; ++line) {
+            const std::string text = "block " + std::to_string(b) + " line " + std::to_string(line) + "\n";
+            content.insert(content.end(), text.begin(), text.end());
+        }
+        content.resize((b + 1) * kStateBlockSize);
+    }
+    return content;
+}
+
+// The stored form of content as a single thread makes it: each 512 KiB buffer cut into 4096-byte
+// blocks, each a level-5 zlib stream (a 4 KiB window and hash) when that is shorter, else plain.
+std::vector<uint8_t> ReferenceBody(const std::vector<uint8_t>& content) {
+    std::vector<uint8_t> body;
+    for (size_t buffer = 0; buffer < content.size(); buffer += kStateBufferSize) {
+        const size_t bufferEnd = std::min(content.size(), buffer + kStateBufferSize);
+        for (size_t at = buffer; at < bufferEnd; at += kStateBlockSize) {
+            const size_t n = std::min(kStateBlockSize, bufferEnd - at);
+            std::vector<uint8_t> packed(n);
+            z_stream z{};
+            EXPECT_EQ(deflateInit2(&z, 5, Z_DEFLATED, 12, 5, Z_DEFAULT_STRATEGY), Z_OK);
+            z.next_in = const_cast<uint8_t*>(content.data() + at);
+            z.avail_in = static_cast<uInt>(n);
+            z.next_out = packed.data();
+            z.avail_out = static_cast<uInt>(n - 1);
+            const bool compressed = deflate(&z, Z_FINISH) == Z_STREAM_END;
+            const size_t stored = compressed ? n - 1 - z.avail_out : n;
+            deflateEnd(&z);
+            const uint16_t word = static_cast<uint16_t>((compressed ? 0x8000 : 0) | (stored - 1));
+            body.push_back(static_cast<uint8_t>(word));
+            body.push_back(static_cast<uint8_t>(word >> 8));
+            const uint8_t* from = compressed ? packed.data() : content.data() + at;
+            body.insert(body.end(), from, from + stored);
+        }
+    }
+    return body;
+}
+
 class StateStreamTest : public ::testing::Test {
   protected:
     std::string File(const char* name = "s.rdf") const { return (dir_.path() / name).string(); }
@@ -223,6 +270,86 @@ TEST_F(StateStreamTest, OpenClearsTheCodeOfAnEarlierFailure) {
     ASSERT_TRUE(out.Open(File("other.rdf"), true));
     EXPECT_TRUE(out.SetLastStep(1));
     EXPECT_TRUE(out.Close());
+}
+
+TEST_F(StateStreamTest, LargeSectionIsStoredAsOneThreadWouldStoreIt) {
+    // Several buffers, coded on worker threads while the next is filled, and a short tail.
+    const std::vector<uint8_t> content = MixedContent(3 * kStateBufferSize / kStateBlockSize + 21);
+    const std::vector<uint8_t> small = {9, 8, 7};
+    {
+        CRSDataEx out(IRSData::kWriter);
+        ASSERT_TRUE(out.Open(File(), true));
+        ASSERT_TRUE(out.SetLastStep(1));
+        ASSERT_TRUE(out.BeginSection(kSectionA));
+        for (size_t at = 0; at < content.size(); at += 5000)
+            ASSERT_TRUE(out.Write(content.data() + at, std::min<size_t>(5000, content.size() - at)));
+        ASSERT_TRUE(out.BeginSection(kSectionB));
+        ASSERT_TRUE(out.Write(small.data(), small.size()));
+        ASSERT_TRUE(out.Close());
+    }
+    const std::vector<uint8_t> file = FileBytes(File());
+    const std::vector<uint8_t> expected = ReferenceBody(content);
+    const size_t body = kStateHeaderSize + kSectionHeaderSize;
+    ASSERT_GE(file.size(), body + expected.size());
+    EXPECT_TRUE(std::equal(expected.begin(), expected.end(), file.begin() + body)) << "blocks out of order";
+
+    // Leaving a section while its next batch is still decoding, then reading it whole.
+    CRSDataEx in(IRSData::kReader);
+    ASSERT_TRUE(in.Open(File(), false));
+    std::vector<uint8_t> back(10);
+    ASSERT_TRUE(in.BeginSection(kSectionA));
+    ASSERT_TRUE(in.Read(back.data(), back.size()));
+    ASSERT_TRUE(in.BeginSection(kSectionB));
+    ASSERT_TRUE(in.Read(back.data(), small.size()));
+    EXPECT_TRUE(std::equal(small.begin(), small.end(), back.begin()));
+    ASSERT_TRUE(in.BeginSection(kSectionA));
+    back.assign(content.size(), 0);
+    ASSERT_TRUE(in.Read(back.data(), back.size()));
+    EXPECT_TRUE(back == content);
+    EXPECT_FALSE(in.Read(back.data(), 1)) << "past the body";
+}
+
+TEST_F(StateStreamTest, DamagedLaterBlockFailsOnlyTheReadThatReachesIt) {
+    // Blocks past the first buffer are decoded ahead on the workers; one that is damaged must
+    // still let everything before it be read.
+    const size_t blocks = 2 * kStateBufferSize / kStateBlockSize + 40;
+    const std::vector<uint8_t> content = MixedContent(blocks);
+    WriteOne(content);
+    const std::vector<uint8_t> good = FileBytes(File());
+    const size_t body = kStateHeaderSize + kSectionHeaderSize;
+    // Where the words of blocks 200 (text, compressed) and 201 (noise, plain) are.
+    std::vector<size_t> words;
+    for (size_t at = body; at + 2 <= good.size(); at += 2 + ((good[at] | good[at + 1] << 8) & 0x0FFF) + 1)
+        words.push_back(at);
+    ASSERT_EQ(words.size(), blocks);
+    struct Case {
+        const char* name;
+        size_t block;
+        std::function<void(std::vector<uint8_t>&, size_t word)> damage;
+    };
+    const Case cases[] = {
+        {"compressed block that does not inflate", 200,
+         [](std::vector<uint8_t>& f, size_t word) {
+             for (size_t i = 4; i < 12; ++i) f[word + i] ^= 0xA5;
+         }},
+        {"reserved bits in a block word", 201,
+         [](std::vector<uint8_t>& f, size_t word) { f[word + 1] |= 0x40; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::vector<uint8_t> file = good;
+        c.damage(file, words[c.block]);
+        WriteFileBytes(File(), file);
+        CRSDataEx in(IRSData::kReader);
+        ASSERT_TRUE(in.Open(File(), false));
+        ASSERT_TRUE(in.BeginSection(kSectionA));
+        std::vector<uint8_t> back(c.block * kStateBlockSize);
+        ASSERT_TRUE(in.Read(back.data(), back.size()));
+        EXPECT_TRUE(std::equal(back.begin(), back.end(), content.begin()));
+        uint8_t byte = 0;
+        EXPECT_FALSE(in.Read(&byte, 1));
+        EXPECT_EQ(in.GetErrorCode(), kRSReadFailed);
+    }
 }
 
 TEST_F(StateStreamTest, DamagedBodiesFailWithoutReadingPastThem) {
