@@ -1,12 +1,15 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/state/DeviceSections.h"
 #include "engine/state/StateSections.h"
+#include "platform/DiskList.h"
 #include "tests/support/MemoryDevice.h"
 #include "tests/support/TestFiles.h"
 
@@ -87,6 +90,42 @@ TEST_F(DeviceSectionsTest, TheIdentityKeepsTheDescriptorPlaceAndIgnoresThePartit
     // A disk whose sector 0 cannot be read has zeros there.
     disk->failFrom = 0;
     EXPECT_EQ(ComputeDiskIdentity(disk.get(), {}), DiskIdentity{});
+}
+
+TEST_F(DeviceSectionsTest, TheDescriptorIsWhatSysfsTellsOfTheDisk) {
+    // A USB disk "sdb" and a SATA disk "sda" in a sysfs tree of our own.
+    namespace fs = std::filesystem;
+    const fs::path sys = dir_.path() / "sys";
+    const auto disk = [&](const std::string& name, const std::string& where, const std::string& model) {
+        const fs::path folder = sys / "devices" / where / "block" / name;
+        fs::create_directories(folder / "device");
+        std::ofstream(folder / "device" / "vendor") << "ACME    \n";
+        std::ofstream(folder / "device" / "model") << model << "\n";
+        fs::create_directories(sys / "block");
+        fs::create_directory_symlink(folder, sys / "block" / name);
+    };
+    disk("sdb", "pci0000:00/usb2/2-1/host6/target6:0:0/6:0:0:0", "Stick 2000      ");
+    disk("sda", "pci0000:00/ata1/host0/target0:0:0/0:0:0:0", "Stick 3000      ");
+    platform::SetDiskListRoots(sys.string(), (dir_.path() / "dev").string());
+    auto sectors = MakeDisk(1);
+    const DiskIdentity usb = ComputeDiskIdentity(sectors.get(), "sdb");
+    const DiskIdentity sata = ComputeDiskIdentity(sectors.get(), "sda");
+    platform::ResetDiskListRoots();
+    const auto text = [](const DiskIdentity& id, size_t at) {
+        return std::string(reinterpret_cast<const char*>(id.data() + at));
+    };
+    EXPECT_EQ(usb[0], 7);  // the USB bus code
+    EXPECT_EQ(sata[0], 3);
+    EXPECT_EQ(text(usb, 4), "ACME");
+    EXPECT_EQ(text(usb, 264), "Stick 2000");
+    EXPECT_EQ(text(usb, 524), "");  // revision and serial number: not told
+    EXPECT_EQ(text(usb, 784), "");
+    EXPECT_EQ(text(usb, 1044), "usb");
+    EXPECT_EQ(text(sata, 1044), "ata");
+    // The same sectors on another disk are another disk.
+    EXPECT_NE(usb, sata);
+    EXPECT_TRUE(
+        std::equal(usb.begin() + kDeviceDescriptorSize, usb.end(), sata.begin() + kDeviceDescriptorSize));
 }
 
 TEST_F(DeviceSectionsTest, VolumeEntriesComeBackWithTheirRecordAndIdentities) {
