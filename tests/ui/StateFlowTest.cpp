@@ -342,6 +342,8 @@ TEST_F(StateFlowTest, TheSheetListsThePreviousRecoveryRowFirst) {
         ProgramRun first;
         CompleteToFilePage(first, image);
     }
+    // A box the sheet shows is answered here, never left open.
+    testing::ScriptedPrompts prompts;
     CWizardSheet sheet(nullptr);
     CWizardControllers& c = sheet.Controllers();
     c.CompleteDevice().SetDiskSource([](DiskDeviceList&) {});
@@ -362,6 +364,7 @@ TEST_F(StateFlowTest, TheSheetListsThePreviousRecoveryRowFirst) {
     auto* files = static_cast<CFileSelectPage*>(sheet.Page(kPageFileSelect));
     EXPECT_FALSE(files->ExportButton()->isHidden());
     EXPECT_GT(files->FolderModel()->rowCount({}), 0);
+    EXPECT_TRUE(prompts.informed.isEmpty());
 }
 
 }  // namespace

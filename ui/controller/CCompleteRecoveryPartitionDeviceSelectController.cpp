@@ -179,6 +179,8 @@ bool CCompleteRecoveryPartitionDeviceSelectController::RestorePrevious() {
     if (RestoreLastState(host_, *GetStatePage(), lookup_)) return true;
     chosen_ = nullptr;
     host_.ShowMessage(msg::kRestoreFailed);
+    // A restore that failed part way may have listed an image: the page shows the list anew.
+    host_.ShowPage(kPageCompleteDevice);
     return false;
 }
 

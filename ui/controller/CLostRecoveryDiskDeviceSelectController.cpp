@@ -133,6 +133,8 @@ bool CLostRecoveryDiskDeviceSelectController::RestorePrevious() {
     if (RestoreLastState(host_, *GetStatePage(), lookup_)) return true;
     chosen_ = nullptr;
     host_.ShowMessage(msg::kRestoreFailed);
+    // A restore that failed part way may have listed an image: the page shows the list anew.
+    host_.ShowPage(kPageLostDisk);
     return false;
 }
 
