@@ -40,7 +40,9 @@ TEST(TranslationTest, GermanShowsTheTextsOfConstants) {
         msg::kSelectPartition,     msg::kNoFilesFound,   msg::kCompleteRecoveryTip,
         msg::kImageNotReadable,    msg::kQuitSearching,  msg::kSelectFilesToSave,
         msg::kSameDrive,           msg::kFreeSpaceShort, msg::kFreeSpaceShortOneFile,
-        msg::kSelectFileToRecover, msg::kTooManyFiles};
+        msg::kSelectFileToRecover, msg::kTooManyFiles,   msg::kRestoreFailed,
+        msg::kInvalidBundle,       msg::kExported,       msg::kExportFailed,
+        msg::kPreviousRecovery};
     texts.insert(texts.end(), std::begin(msg::kEngineTexts), std::end(msg::kEngineTexts));
     for (int column = 0; column < kFileListColumnCount; ++column)
         texts.push_back(FileListColumnTitle(column));

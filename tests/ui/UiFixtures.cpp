@@ -20,6 +20,18 @@ bool RecordingHost::RunBuild(const std::function<void(IDIRBuildCallback&)>& work
     return true;
 }
 
+void RecordingHost::RunStateSave(const std::function<void(IDIRBuildCallback&)>& work) {
+    ++stateSaves;
+    CNullDIRBuildCallback callback;
+    work(callback);
+}
+
+void RecordingHost::RunStateRestore(const std::function<void(IDIRBuildCallback&)>& work) {
+    ++stateRestores;
+    CNullDIRBuildCallback callback;
+    work(callback);
+}
+
 namespace {
 
 class ScriptedScanCallback final : public IIntelligentSearchCallback {

@@ -59,6 +59,9 @@ class RecordingHost final : public IWizardHost {
     // Runs the search at once, on this thread; stops it once it has found a partition when
     // searchStopAtFirstFind is set.
     bool RunPartitionSearch(const std::function<void(IPartitionSearchCallback&)>& work) override;
+    // Both at once, on this thread, counted.
+    void RunStateSave(const std::function<void(IDIRBuildCallback&)>& work) override;
+    void RunStateRestore(const std::function<void(IDIRBuildCallback&)>& work) override;
     bool ShowTip(const char* text) override {
         tips.push_back(text);
         return tickTip;
@@ -79,6 +82,8 @@ class RecordingHost final : public IWizardHost {
     int scanQuestions = 0;     // the scan's cancel queries of the last run
     int scanBlocks = 0;        // the blocks the last scan reported done
     int searches = 0;
+    int stateSaves = 0;
+    int stateRestores = 0;
     bool searchStopAtFirstFind = false;
     std::vector<FoundPartition> searchFound;  // what the last search reported as it went
     bool tickTip = true;

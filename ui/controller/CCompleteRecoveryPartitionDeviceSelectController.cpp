@@ -3,9 +3,14 @@
 #include <filesystem>
 
 #include "engine/devices/CollectDiskDevice.h"
+#include "engine/devices/FileSystemTypeName.h"
 #include "engine/devices/ImageFileDevice.h"
 #include "engine/devices/SameSource.h"
 #include "engine/identify/IdentifyVolume.h"
+#include "engine/state/DeviceSections.h"
+#include "engine/state/StateBundle.h"
+#include "platform/DataFolder.h"
+#include "shared/Log.h"
 #include "ui/controller/DeviceRows.h"
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
@@ -49,6 +54,13 @@ CCompleteRecoveryPartitionDeviceSelectController::CCompleteRecoveryPartitionDevi
       analyserSource_([] { return MakeScanAnalysers(GetScanSettings().raw); }) {}
 
 void CCompleteRecoveryPartitionDeviceSelectController::Enter() {
+    // The state the previous run reached is offered from now on; once per run, so that this run's
+    // own saves are not taken for it.
+    if (!promoted_) {
+        PromoteTemporaryState(*GetStatePage());
+        promoted_ = true;
+    }
+    WriteStep();
     RefreshDevices();
     host_.ShowPage(kPageCompleteDevice);
 }
@@ -73,6 +85,8 @@ void CCompleteRecoveryPartitionDeviceSelectController::RefreshDevices() {
 
 void CCompleteRecoveryPartitionDeviceSelectController::RebuildRows() {
     selected_ = nullptr;
+    previousSelected_ = false;
+    hasPreviousRow_ = false;
     rows_.clear();
     rowEntries_.clear();
     AddPreviousRecoveryRow();
@@ -129,9 +143,97 @@ bool CCompleteRecoveryPartitionDeviceSelectController::DeleteImage() {
     return true;
 }
 
+void CCompleteRecoveryPartitionDeviceSelectController::AddPreviousRecoveryRow() {
+    std::string description;
+    if (!ReadLastDescription(*GetStatePage(), description)) return;
+    rows_.push_back(PreviousRecoveryRow(description));
+    rowEntries_.push_back(nullptr);
+    hasPreviousRow_ = true;
+}
+
 bool CCompleteRecoveryPartitionDeviceSelectController::SelectEntry(int row) {
     selected_ = row >= 0 && static_cast<size_t>(row) < rowEntries_.size() ? rowEntries_[row] : nullptr;
-    return selected_ != nullptr;
+    previousSelected_ = hasPreviousRow_ && row == 0;
+    return selected_ != nullptr || previousSelected_;
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::DeletePreviousState() {
+    if (!hasPreviousRow_) return false;
+    DeleteLastStateFile(*GetStatePage());
+    RebuildRows();
+    return true;
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::ImportState(const std::string& path) {
+    const std::string folder = platform::DataFolder();
+    if (folder.empty() || ImportStateFile(path, folder) != BundleResult::kOk) {
+        host_.ShowMessage(msg::kInvalidBundle);
+        return false;
+    }
+    PromoteTemporaryState(*GetStatePage());
+    RefreshDevices();
+    return true;
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::RestorePrevious() {
+    if (RestoreLastState(host_, *GetStatePage(), lookup_)) return true;
+    chosen_ = nullptr;
+    host_.ShowMessage(msg::kRestoreFailed);
+    // A restore that failed part way may have listed an image: the page shows the list anew.
+    host_.ShowPage(kPageCompleteDevice);
+    return false;
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::SaveState(IRSData& out, IDIRBuildCallback*) {
+    if (!chosen_) return false;
+    const bool unlisted = chosen_ == rawImage_.get();
+    int imageNumber = -1;
+    for (size_t i = 0; i < images_.size(); ++i)
+        if (&images_[i] == chosen_) imageNumber = static_cast<int>(i);
+    std::string description;
+    if (chosen_->isImage) {
+        description = "Results for \r\nImage File \"" + chosen_->diskText + "\"";
+    } else {
+        const std::string where = chosen_->mountPoint.empty() ? "*" : chosen_->mountPoint;
+        description = "Results for \r\nPartition \"" + where + ": " + chosen_->label + " (" +
+                      FileSystemTypeName(chosen_->fileSystemType) + ")\"";
+    }
+    if (!out.SetDescription(description))
+        ReleaseTrace("Failed to set result info, Error code:%d", out.GetErrorCode());
+    SavedVolumeEntry saved;
+    if (imageNumber >= 0) {
+        saved = DescribeImage(*chosen_, imageNumber);
+    } else {
+        saved = DescribeVolume(*chosen_);
+        // The image of Ctrl+O is listed nowhere: saved without members, it matches nothing later.
+        if (unlisted) {
+            saved.members.clear();
+            saved.identities.clear();
+        }
+    }
+    return WriteVolumeEntrySection(out, saved);
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::RestoreState(IRSData& in, IDIRBuildCallback*) {
+    SavedVolumeEntry saved;
+    if (!ReadVolumeEntrySection(in, saved)) return false;
+    VolumeEntry* found = nullptr;
+    if (saved.isImage) {
+        for (VolumeEntry& image : images_)
+            if (image.devicePath == saved.imagePath) found = &image;
+        if (!found) {
+            std::unique_ptr<VolumeEntry> entry = ImageEntry(saved.imagePath);
+            if (!entry) return false;
+            images_.push_back(std::move(*entry));
+            found = &images_.back();
+        }
+    } else {
+        found = MatchVolume(saved, volumes_);
+    }
+    if (!found) return false;
+    RebuildRows();
+    chosen_ = found;
+    return true;
 }
 
 bool CCompleteRecoveryPartitionDeviceSelectController::IsSameDrive(
@@ -140,6 +242,8 @@ bool CCompleteRecoveryPartitionDeviceSelectController::IsSameDrive(
 }
 
 bool CCompleteRecoveryPartitionDeviceSelectController::GoNext() {
+    // A successful restore has entered the page reached; either way this step goes no further.
+    if (previousSelected_) return RestorePrevious();
     if (!selected_) {
         host_.ShowMessage(msg::kSelectScanSource);
         return false;

@@ -27,14 +27,20 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
 
     void SetDiskSource(DiskSource source) { diskSource_ = std::move(source); }
     void SetAnalyserSource(AnalyserSource source) { analyserSource_ = std::move(source); }
+    // Where "Previous Recovery..." finds the process-wide page of each state kind.
+    void SetStatePageLookup(StatePageLookup lookup) { lookup_ = std::move(lookup); }
 
     void Enter() override;
     bool GoNext() override;
     int GetRecoveryMode() const override { return kModeComplete; }
-    int GetStateKind() const override { return 0; }
+    int GetStateKind() const override { return kStateCompleteDevice; }
     DeviceSource GetDeviceSource() const override { return {1, chosen_}; }
     bool IsSameDrive(const std::string& destinationFolder) const override;
     void Release() override;
+    // The description, then the chosen entry: a volume by its disks' identities, a listed image by
+    // its path; the raw image of Ctrl+O as a volume without members, which no later run matches.
+    bool SaveState(IRSData& out, IDIRBuildCallback* callback) override;
+    bool RestoreState(IRSData& in, IDIRBuildCallback* callback) override;
 
     void RefreshDevices();
     // Lists a raw disk image as one more source, scanned whole. False when it cannot be read or is
@@ -45,6 +51,17 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     bool DeleteImage();
     bool SelectEntry(int row);
     bool IsImageEntry() const { return selected_ && selected_->isImage; }
+    // The "Previous Recovery..." row is listed (first) and selected.
+    bool HasPreviousRow() const { return hasPreviousRow_; }
+    bool IsPreviousSelected() const { return previousSelected_; }
+    // "Remove" on the "Previous Recovery..." row: the last state file goes, and the row with it.
+    bool DeletePreviousState();
+    // Loads an exported ".rsf" file into the data folder; then "Previous Recovery..." stands for
+    // it. False (the message said so) when it is no valid bundle.
+    bool ImportState(const std::string& path);
+    // Rebuilds the flow from the last state file and enters the page reached; false (the message
+    // said so) when it cannot.
+    bool RestorePrevious();
     // Scans the entry's device; then the scan page, or the file page when only RAW files were found.
     bool StartScan(VolumeEntry& entry);
 
@@ -52,10 +69,8 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
 
   private:
     void RebuildRows();
-    // Where a later version lists the state of the last scan as "Previous Recovery...".
-    void AddPreviousRecoveryRow() {}
-    // Where a later version reads a scan's state from a file the user chose.
-    bool ImportStateFile(const std::string&) { return false; }
+    // "Previous Recovery..." with the stored description, when the last state file is valid.
+    void AddPreviousRecoveryRow();
     // The road of a scan that found no file system: its RAW files, or "No files found!".
     bool ScanRawFilesOnly(ScanResults& results);
 
@@ -72,6 +87,10 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     std::vector<DeviceRow> rows_;
     std::vector<VolumeEntry*> rowEntries_;
     VolumeEntry* selected_ = nullptr;
+    StatePageLookup lookup_;
+    bool promoted_ = false;  // the previous run's temporary file became the last one
+    bool hasPreviousRow_ = false;
+    bool previousSelected_ = false;
     // The entry the flow reads, from Next until the step is released.
     VolumeEntry* chosen_ = nullptr;
 };

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 #include "engine/devices/StorageDevice.h"
 #include "ui/controller/CWizardPageControllerBase.h"
@@ -37,12 +38,26 @@ class CFileSelectController final : public CWizardPageControllerBase {
     bool GoNext() override;
     int GetStateKind() const override { return kStateKindFileSelect; }
     void Release() override;
+    // The tree, breadth-first. RestoreState shows the tree read back, without saving it again.
+    bool SaveState(IRSData& out, IDIRBuildCallback* callback) override;
+    bool RestoreState(IRSData& in, IDIRBuildCallback* callback) override;
+
+    // "Export": whether the flow keeps state files (Complete and Partition Recovery).
+    bool CanExport() const;
+    // The name offered for an export, from the local time and the mode.
+    std::string DefaultExportName() const;
+    // Packs the state files into path (".rsf" appended when it does not end so) and says how it
+    // went; true when it was written.
+    bool ExportState(const std::string& path);
 
   private:
     CSaveFileController& save_;
     std::unique_ptr<RecoveredTree> tree_;
     uint64_t generation_ = 0;
     std::function<void()> listener_;
+    // A new tree not yet in the state file: saved on the Enter that shows it, once the page is
+    // linked into its flow.
+    bool savePending_ = false;
 };
 
 }  // namespace keldrin::ui

@@ -7,6 +7,10 @@
 #include "engine/devices/ImageFileDevice.h"
 #include "engine/devices/SameSource.h"
 #include "engine/partitions/SearchLostPartitions.h"
+#include "engine/state/DeviceSections.h"
+#include "engine/state/StateBundle.h"
+#include "platform/DataFolder.h"
+#include "shared/Log.h"
 #include "ui/controller/CLostRecoveryPartitionDeviceSelectController.h"
 #include "ui/controller/DeviceRows.h"
 #include "ui/controller/Messages.h"
@@ -21,6 +25,13 @@ CLostRecoveryDiskDeviceSelectController::CLostRecoveryDiskDeviceSelectController
       diskSource_(CCollectDiskDevice::CollectDiskDevice) {}
 
 void CLostRecoveryDiskDeviceSelectController::Enter() {
+    // The state the previous run reached is offered from now on; once per run, so that this run's
+    // own saves are not taken for it.
+    if (!promoted_) {
+        PromoteTemporaryState(*GetStatePage());
+        promoted_ = true;
+    }
+    WriteStep();
     RefreshDevices();
     host_.ShowPage(kPageLostDisk);
 }
@@ -44,6 +55,8 @@ void CLostRecoveryDiskDeviceSelectController::RefreshDevices() {
 
 void CLostRecoveryDiskDeviceSelectController::RebuildRows() {
     selected_ = nullptr;
+    previousSelected_ = false;
+    hasPreviousRow_ = false;
     rows_.clear();
     rowDisks_.clear();
     AddPreviousRecoveryRow();
@@ -86,7 +99,81 @@ bool CLostRecoveryDiskDeviceSelectController::DeleteImage() {
 
 bool CLostRecoveryDiskDeviceSelectController::SelectEntry(int row) {
     selected_ = row >= 0 && static_cast<size_t>(row) < rowDisks_.size() ? rowDisks_[row] : nullptr;
-    return selected_ != nullptr;
+    previousSelected_ = hasPreviousRow_ && row == 0;
+    return selected_ != nullptr || previousSelected_;
+}
+
+void CLostRecoveryDiskDeviceSelectController::AddPreviousRecoveryRow() {
+    std::string description;
+    if (!ReadLastDescription(*GetStatePage(), description)) return;
+    rows_.push_back(PreviousRecoveryRow(description));
+    rowDisks_.push_back(nullptr);
+    hasPreviousRow_ = true;
+}
+
+bool CLostRecoveryDiskDeviceSelectController::DeletePreviousState() {
+    if (!hasPreviousRow_) return false;
+    DeleteLastStateFile(*GetStatePage());
+    RebuildRows();
+    return true;
+}
+
+bool CLostRecoveryDiskDeviceSelectController::ImportState(const std::string& path) {
+    const std::string folder = platform::DataFolder();
+    if (folder.empty() || ImportStateFile(path, folder) != BundleResult::kOk) {
+        host_.ShowMessage(msg::kInvalidBundle);
+        return false;
+    }
+    PromoteTemporaryState(*GetStatePage());
+    RefreshDevices();
+    return true;
+}
+
+bool CLostRecoveryDiskDeviceSelectController::RestorePrevious() {
+    if (RestoreLastState(host_, *GetStatePage(), lookup_)) return true;
+    chosen_ = nullptr;
+    host_.ShowMessage(msg::kRestoreFailed);
+    // A restore that failed part way may have listed an image: the page shows the list anew.
+    host_.ShowPage(kPageLostDisk);
+    return false;
+}
+
+bool CLostRecoveryDiskDeviceSelectController::SaveState(IRSData& out, IDIRBuildCallback*) {
+    if (!chosen_) return false;
+    int imageNumber = -1;
+    for (size_t i = 0; i < images_.size(); ++i)
+        if (&images_[i] == chosen_) imageNumber = static_cast<int>(i);
+    const std::string text = DiskName(*chosen_);
+    const std::string description = imageNumber >= 0
+                                        ? "Results for \r\nImage File \"" + chosen_->displayName + "\""
+                                        : "Results for \r\nDisk \"" + text + "\"";
+    if (!out.SetDescription(description))
+        ReleaseTrace("Failed to set result info, Error code:%d", out.GetErrorCode());
+    const SavedDiskRecord saved =
+        imageNumber >= 0 ? DescribeImageDisk(*chosen_, imageNumber) : DescribeDisk(*chosen_, text);
+    return WriteDiskRecordSection(out, saved);
+}
+
+bool CLostRecoveryDiskDeviceSelectController::RestoreState(IRSData& in, IDIRBuildCallback*) {
+    SavedDiskRecord saved;
+    if (!ReadDiskRecordSection(in, saved)) return false;
+    StorageDisk* found = nullptr;
+    if (saved.isImage) {
+        for (StorageDisk& image : images_)
+            if (image.devicePath == saved.imagePath) found = &image;
+        if (!found) {
+            auto device = std::make_unique<CImageFileDevice>(saved.imagePath);
+            if (!device->Open() || device->GetTotalSectors() <= 0) return false;
+            images_.push_back(MakeImageDisk(std::move(device), saved.imagePath));
+            found = &images_.back();
+        }
+    } else {
+        found = MatchDisk(saved, disks_);
+    }
+    if (!found) return false;
+    RebuildRows();
+    chosen_ = found;
+    return true;
 }
 
 bool CLostRecoveryDiskDeviceSelectController::IsImageEntry() const {
@@ -105,6 +192,8 @@ bool CLostRecoveryDiskDeviceSelectController::IsSameDrive(const std::string& des
 }
 
 bool CLostRecoveryDiskDeviceSelectController::GoNext() {
+    // A successful restore has entered the page reached; either way this step goes no further.
+    if (previousSelected_) return RestorePrevious();
     if (!selected_) {
         host_.ShowMessage(msg::kSelectDisk);
         return false;

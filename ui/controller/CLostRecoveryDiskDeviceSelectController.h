@@ -23,15 +23,20 @@ class CLostRecoveryDiskDeviceSelectController final : public CWizardPageControll
                                             CLostRecoveryPartitionDeviceSelectController& partitionPage);
 
     void SetDiskSource(DiskSource source) { diskSource_ = std::move(source); }
+    // Where "Previous Recovery..." finds the process-wide page of each state kind.
+    void SetStatePageLookup(StatePageLookup lookup) { lookup_ = std::move(lookup); }
 
     void Enter() override;
     bool GoNext() override;
     int GetRecoveryMode() const override { return kModePartition; }
-    int GetStateKind() const override { return 2; }
+    int GetStateKind() const override { return kStatePartitionDisk; }
     // The disk or image of the whole flow, from Next until the step is released.
     DeviceSource GetDeviceSource() const override { return {0, chosen_}; }
     bool IsSameDrive(const std::string& destinationFolder) const override;
     void Release() override;
+    // The description, then the chosen disk by its identity, or the chosen image by its path.
+    bool SaveState(IRSData& out, IDIRBuildCallback* callback) override;
+    bool RestoreState(IRSData& in, IDIRBuildCallback* callback) override;
 
     void RefreshDevices();
     // Lists a raw disk image as one more disk. False when it cannot be read or is open here already
@@ -40,13 +45,24 @@ class CLostRecoveryDiskDeviceSelectController final : public CWizardPageControll
     bool DeleteImage();
     bool SelectEntry(int row);
     bool IsImageEntry() const;
+    // The "Previous Recovery..." row is listed (first) and selected.
+    bool HasPreviousRow() const { return hasPreviousRow_; }
+    bool IsPreviousSelected() const { return previousSelected_; }
+    // "Remove" on the "Previous Recovery..." row: the last state file goes, and the row with it.
+    bool DeletePreviousState();
+    // Loads an exported ".rsf" file into the data folder; then "Previous Recovery..." stands for
+    // it. False (the message said so) when it is no valid bundle.
+    bool ImportState(const std::string& path);
+    // Rebuilds the flow from the last state file and enters the page reached; false (the message
+    // said so) when it cannot.
+    bool RestorePrevious();
 
     const std::vector<DeviceRow>& Rows() const { return rows_; }
 
   private:
     void RebuildRows();
-    // Where a later version lists the state of the last search as "Previous Recovery...".
-    void AddPreviousRecoveryRow() {}
+    // "Previous Recovery..." with the stored description, when the last state file is valid.
+    void AddPreviousRecoveryRow();
 
     CLostRecoveryPartitionDeviceSelectController& partitionPage_;
     DiskSource diskSource_;
@@ -59,6 +75,10 @@ class CLostRecoveryDiskDeviceSelectController final : public CWizardPageControll
     std::vector<StorageDisk*> rowDisks_;
     StorageDisk* selected_ = nullptr;
     StorageDisk* chosen_ = nullptr;
+    StatePageLookup lookup_;
+    bool promoted_ = false;  // the previous run's temporary file became the last one
+    bool hasPreviousRow_ = false;
+    bool previousSelected_ = false;
 };
 
 }  // namespace keldrin::ui

@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include "engine/identify/ReaderRegistry.h"
+#include "engine/state/DeviceSections.h"
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
 
@@ -29,7 +30,7 @@ void CLostRecoveryPartitionDeviceSelectController::SetPartitions(std::vector<Fou
     Release();
     partitions_ = std::move(partitions);
     for (const FoundPartition& partition : partitions_) rows_.push_back(FoundPartitionRow(partition));
-    SaveStatePoint();
+    savePending_ = true;
 }
 
 std::vector<std::pair<std::string, std::string>> CLostRecoveryPartitionDeviceSelectController::Properties(
@@ -43,7 +44,11 @@ std::vector<std::pair<std::string, std::string>> CLostRecoveryPartitionDeviceSel
 bool CLostRecoveryPartitionDeviceSelectController::EnterStep() {
     chosen_ = nullptr;
     if (partitions_.empty()) return FullScan();
-    SaveStatePoint();
+    if (savePending_) {
+        savePending_ = false;
+        SaveChain();
+    }
+    WriteStep();
     host_.ShowPage(kPageLostPartition);
     return true;
 }
@@ -64,6 +69,33 @@ void CLostRecoveryPartitionDeviceSelectController::Release() {
     rows_.clear();
     // The records share their devices with nobody else once the file page has let go.
     partitions_.clear();
+    savePending_ = false;
+}
+
+bool CLostRecoveryPartitionDeviceSelectController::SaveState(IRSData& out, IDIRBuildCallback*) {
+    uint32_t chosen = kNoChosenPartition;
+    for (size_t i = 0; i < partitions_.size(); ++i)
+        if (&partitions_[i] == chosen_) chosen = static_cast<uint32_t>(i);
+    return WriteLostPartitionsSection(out, partitions_, chosen);
+}
+
+bool CLostRecoveryPartitionDeviceSelectController::RestoreState(IRSData& in, IDIRBuildCallback*) {
+    Release();
+    IWizardPageController* previous = GetPrevious();
+    const DeviceSource source = previous ? previous->GetDeviceSource() : DeviceSource{};
+    const auto* disk = static_cast<const StorageDisk*>(source.object);
+    if (source.kind != 0 || !disk || !disk->device) return false;
+    std::vector<FoundPartition> partitions;
+    uint32_t chosen = kNoChosenPartition;
+    if (!ReadLostPartitionsSection(in, disk->device.get(), partitions, chosen) || partitions.empty())
+        return false;
+    partitions_ = std::move(partitions);
+    for (const FoundPartition& partition : partitions_) rows_.push_back(FoundPartitionRow(partition));
+    if (chosen != kNoChosenPartition) {
+        selected_ = static_cast<int>(chosen);
+        chosen_ = &partitions_[chosen];
+    }
+    return true;
 }
 
 DeviceSource CLostRecoveryPartitionDeviceSelectController::GetDeviceSource() const {

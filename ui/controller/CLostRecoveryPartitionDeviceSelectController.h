@@ -41,10 +41,14 @@ class CLostRecoveryPartitionDeviceSelectController final : public CWizardPageCon
     void GoHome() override;
     void GoBack() override;
     bool GoNext() override;
-    int GetStateKind() const override { return 3; }
+    int GetStateKind() const override { return kStatePartitions; }
     // The chosen partition once Next rebuilt it; the disk of the flow otherwise.
     DeviceSource GetDeviceSource() const override;
     void Release() override;
+    // The found partitions and the index of the one rebuilt. RestoreState makes their windows on
+    // the disk of the flow again; an empty list is refused (this page is never shown with one).
+    bool SaveState(IRSData& out, IDIRBuildCallback* callback) override;
+    bool RestoreState(IRSData& in, IDIRBuildCallback* callback) override;
 
     // The "Full Scan" box: ticking it clears the row selection.
     void SetFullScan(bool on);
@@ -60,9 +64,6 @@ class CLostRecoveryPartitionDeviceSelectController final : public CWizardPageCon
     bool RecoverPartition();
 
   private:
-    // Where a later version keeps the search's state on disk, to come back to it.
-    void SaveStatePoint() {}
-
     ScanPageController& scanPage_;
     CFileSelectController& fileSelect_;
     AnalyserSource analyserSource_;
@@ -73,6 +74,8 @@ class CLostRecoveryPartitionDeviceSelectController final : public CWizardPageCon
     const FoundPartition* chosen_ = nullptr;
     bool fullScan_ = false;
     bool showTip_ = true;
+    // New partitions not yet in the state file: saved on the Enter that shows them.
+    bool savePending_ = false;
 };
 
 }  // namespace keldrin::ui

@@ -19,6 +19,28 @@ CWizardControllers::CWizardControllers(IWizardHost& host) {
     typeOfFile_ = std::make_unique<CTypeOfFileToRecoveryController>(host, deleteDevice_.get(),
                                                                     completeDevice_.get(), lostDisk_.get());
     modeSelect_ = std::make_unique<CRecoveryModeSelectController>(host, *typeOfFile_);
+    const StatePageLookup lookup = [this](int kind) { return StatePageOfKind(kind); };
+    completeDevice_->SetStatePageLookup(lookup);
+    lostDisk_->SetStatePageLookup(lookup);
+}
+
+IStatePage* CWizardControllers::StatePageOfKind(int kind) const {
+    switch (kind) {
+        case kStateCompleteDevice:
+            return completeDevice_->GetStatePage();
+        case kStateCompleteScan:
+            return completeScan_->GetStatePage();
+        case kStatePartitionDisk:
+            return lostDisk_->GetStatePage();
+        case kStatePartitions:
+            return lostPartition_->GetStatePage();
+        case kStatePartitionScan:
+            return lostScan_->GetStatePage();
+        case kStateFileSelect:
+            return fileSelect_->GetStatePage();
+        default:
+            return nullptr;
+    }
 }
 
 CWizardControllers::~CWizardControllers() {

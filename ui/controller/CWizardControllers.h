@@ -34,6 +34,10 @@ class CWizardControllers {
     CSaveFileController& SaveFile() { return *saveFile_; }
     CSaveResultController& SaveResult() { return *saveResult_; }
 
+    // The process-wide page of a state kind, as "Previous Recovery..." relinks the saved chain; null
+    // for a kind no page has.
+    IStatePage* StatePageOfKind(int kind) const;
+
     // The frame's buttons, on the controller of the current page.
     void Home(int currentPage);
     void Back(int currentPage);

@@ -1,7 +1,9 @@
-// The common part of every page controller: its page, its previous controller and the default
-// answers of the protocol.
+// The common part of every page controller: its page, its previous controller, the default
+// answers of the protocol, and the controller as the state files see it.
 #pragma once
 
+#include "engine/state/StateFiles.h"
+#include "ui/controller/ControllerStatePage.h"
 #include "ui/controller/IWizardHost.h"
 #include "ui/controller/IWizardPageController.h"
 
@@ -26,17 +28,28 @@ class CWizardPageControllerBase : public IWizardPageController {
         return previous_ && previous_->IsSameDrive(folder);
     }
     void Release() override {}
+    IStatePage* GetStatePage() override { return &statePage_; }
     int PageIndex() const { return pageIndex_; }
+
+    // The sections of this step in a state file (none by default). RestoreState reads them back
+    // and takes what they describe; false when they are missing, damaged or do not match.
+    virtual bool SaveState(IRSData&, IDIRBuildCallback*) { return true; }
+    virtual bool RestoreState(IRSData&, IDIRBuildCallback*) { return false; }
 
   protected:
     // Makes this controller the previous one of next and enters it.
     void EnterNext(IWizardPageController& next);
+    // The step marker of this page in its mode's temporary state file.
+    void WriteStep() { WriteStepMarker(statePage_); }
+    // The chain that ends here, saved into the temporary state file without a dialog.
+    void SaveChain() { SaveStateChain(statePage_, nullptr); }
 
     IWizardHost& host_;
 
   private:
     int pageIndex_;
     IWizardPageController* previous_ = nullptr;
+    ControllerStatePage statePage_{*this};
 };
 
 }  // namespace keldrin::ui

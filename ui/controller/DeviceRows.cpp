@@ -86,6 +86,18 @@ DeviceRow FoundPartitionRow(const FoundPartition& partition) {
     return row;
 }
 
+DeviceRow PreviousRecoveryRow(const std::string& description) {
+    DeviceRow row;
+    row.device = msg::kPreviousRecovery;
+    std::string information = description;
+    for (size_t at = information.find("\r\n"); at != std::string::npos; at = information.find("\r\n", at))
+        information.replace(at, 2, "\n");
+    row.information = information;
+    row.icon = kIconPrevious;
+    row.isPrevious = true;
+    return row;
+}
+
 void CollectDevices(const DiskSource& source, DiskDeviceList& disks, VolumeList& volumes) {
     source(disks);
     if (!disks.empty())

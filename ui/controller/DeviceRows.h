@@ -17,6 +17,7 @@ enum DeviceIcon : int {
     kIconDisk = 2,
     kIconPartition = 3,
     kIconImage = 4,
+    kIconPrevious = 5,  // "Previous Recovery..."
     kIconUsb = 6
 };
 
@@ -26,6 +27,7 @@ struct DeviceRow {
     std::string information;
     int icon = kIconDisk;
     bool isImage = false;
+    bool isPrevious = false;  // the "Previous Recovery..." row
 };
 
 // Every volume whose file system is recognised, mounted or not: reading needs no mount here.
@@ -54,5 +56,8 @@ DeviceRow DiskRow(const StorageDisk& disk, const VolumeList& volumes);
 DeviceRow ImageDiskRow(const StorageDisk& image);
 // A lost partition: "<label>-<file system>", its size and where it starts.
 DeviceRow FoundPartitionRow(const FoundPartition& partition);
+// "Previous Recovery..." with the description of the last state file ("Results for \r\n...", the
+// line break kept as one line feed).
+DeviceRow PreviousRecoveryRow(const std::string& description);
 
 }  // namespace keldrin::ui

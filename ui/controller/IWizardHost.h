@@ -50,6 +50,12 @@ class IWizardHost {
     // disabled. work is called on this thread: the search runs on a worker of its own and keeps this
     // thread's events flowing meanwhile. False when the user stopped it.
     virtual bool RunPartitionSearch(const std::function<void(IPartitionSearchCallback&)>& work) = 0;
+    // Runs work on a worker thread under the "Building directory" dialog captioned "Save recovery
+    // states", its Cancel hidden, the main window disabled.
+    virtual void RunStateSave(const std::function<void(IDIRBuildCallback&)>& work) = 0;
+    // Runs work on this thread under the dialog captioned "Restore previous recovery", Cancel hidden,
+    // the main window disabled.
+    virtual void RunStateRestore(const std::function<void(IDIRBuildCallback&)>& work) = 0;
     // The tip with its "do not show again" box; true when the box was ticked.
     virtual bool ShowTip(const char* text) = 0;
     // Copies the checked files below root into destination under the "Recovering" dialog.

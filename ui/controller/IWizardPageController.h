@@ -5,6 +5,10 @@
 
 #include <string>
 
+namespace keldrin {
+class IStatePage;
+}
+
 namespace keldrin::ui {
 
 // The recovery modes chosen on the mode page.
@@ -45,6 +49,8 @@ class IWizardPageController {
     virtual bool IsSameDrive(const std::string& folder) const = 0;
     // Frees what this step holds; safe to call any number of times.
     virtual void Release() = 0;
+    // This step as the state files see it; null for a controller outside the flows that keep state.
+    virtual IStatePage* GetStatePage() { return nullptr; }
 };
 
 }  // namespace keldrin::ui

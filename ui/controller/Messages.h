@@ -48,16 +48,28 @@ inline constexpr const char* kFreeSpaceShortOneFile =
     QT_TRANSLATE_NOOP("Keldrin", "The free space is not enough, please select another drive.");
 inline constexpr const char* kSelectFileToRecover =
     QT_TRANSLATE_NOOP("Keldrin", "Please select a file to recover!");
+inline constexpr const char* kRestoreFailed =
+    QT_TRANSLATE_NOOP("Keldrin", "Failed to restore last search result.");
+inline constexpr const char* kInvalidBundle =
+    QT_TRANSLATE_NOOP("Keldrin", "CRC check failed,invalid rsf file!");
+inline constexpr const char* kExported =
+    QT_TRANSLATE_NOOP("Keldrin", "The search results (.rsf) was exported successfully.");
+inline constexpr const char* kExportFailed =
+    QT_TRANSLATE_NOOP("Keldrin", "Failed to export the search results (.rsf).");
+inline constexpr const char* kPreviousRecovery = QT_TRANSLATE_NOOP("Keldrin", "Previous Recovery...");
 inline constexpr const char* kTooManyFiles = QT_TRANSLATE_NOOP(
     "Keldrin", "Please wait a minute for there are too many files in the directory you selected.");
 
 // The answers of the engine's searches (CFindFileByName::MessageFor, kNoFilesMatchMessage), shown
-// translated by the find and search dialogs. The engine does not include Qt, so they are marked here;
+// translated by the find and search dialogs, and the engine's English-only phase texts, translated
+// by the "Building directory" dialog. The engine does not include Qt, so they are marked here;
 // a test keeps both spellings the same.
 inline constexpr const char* kEngineTexts[] = {
     QT_TRANSLATE_NOOP("Keldrin", "No files found"),
     QT_TRANSLATE_NOOP("Keldrin", "No more files found."),
     QT_TRANSLATE_NOOP("Keldrin", "No files match specific criteria."),
+    // The phase of a state save or restore (engine/state).
+    QT_TRANSLATE_NOOP("Keldrin", "Saving recovery states..."),
 };
 
 }  // namespace keldrin::ui::msg

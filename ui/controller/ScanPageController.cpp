@@ -1,10 +1,33 @@
 #include "ui/controller/ScanPageController.h"
 
+#include <filesystem>
+
+#include "engine/devices/StorageDisk.h"
+#include "engine/devices/VolumeEntry.h"
 #include "engine/model/FileTree.h"
+#include "engine/state/StateSections.h"
+#include "ui/controller/DeviceRows.h"
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
 
 namespace keldrin::ui {
+
+ScanSourceText SourceTextOf(const DeviceSource& source) {
+    if (!source.object) return {};
+    if (source.kind == 1) {
+        const auto& entry = *static_cast<const VolumeEntry*>(source.object);
+        if (entry.isImage) return {ScanSourceText::kImage, entry.diskText};
+        return {ScanSourceText::kVolume, VolumeRow(entry).device};
+    }
+    if (source.kind == 0) {
+        const auto& disk = *static_cast<const StorageDisk*>(source.object);
+        // Images are listed with number -1: the header names their file.
+        if (disk.number < 0)
+            return {ScanSourceText::kImage, std::filesystem::path(disk.devicePath).filename().string()};
+        return {ScanSourceText::kDisk, DiskName(disk)};
+    }
+    return {};
+}
 
 ScanPageController::ScanPageController(IWizardHost& host, CFileSelectController& fileSelect,
                                        const ScanPageStyle& style)
@@ -14,7 +37,7 @@ void ScanPageController::SetScanResults(std::unique_ptr<ScanResults> results, Sc
     results_ = std::move(results);
     source_ = std::move(source);
     Fill();
-    SaveStatePoint();
+    savePending_ = true;
 }
 
 void ScanPageController::Fill() {
@@ -54,7 +77,11 @@ std::vector<CSearchedPartitionInfo::PropertyRow> ScanPageController::Properties(
 }
 
 void ScanPageController::Enter() {
-    SaveStatePoint();
+    if (savePending_) {
+        savePending_ = false;
+        SaveChain();
+    }
+    WriteStep();
     host_.ShowPage(style_.pageIndex);
 }
 
@@ -67,6 +94,36 @@ void ScanPageController::Release() {
     rows_.clear();
     checked_.clear();
     results_.reset();
+    savePending_ = false;
+}
+
+bool ScanPageController::SaveState(IRSData& out, IDIRBuildCallback*) {
+    if (!results_ || !results_->store) return false;
+    return WriteScanSections(out, results_->analysers, *results_->store, results_->candidates);
+}
+
+bool ScanPageController::RestoreState(IRSData& in, IDIRBuildCallback*) {
+    Release();
+    const DeviceSource source = GetDeviceSource();
+    IStorageDevice* device = nullptr;
+    if (source.object && source.kind == 1)
+        device = static_cast<const VolumeEntry*>(source.object)->device.get();
+    if (source.object && source.kind == 0)
+        device = static_cast<const StorageDisk*>(source.object)->device.get();
+    if (!device) return false;
+    keldrin::ScanResults read;
+    if (!ReadScanSections(in, device, read)) return false;
+    auto results = std::make_unique<ScanResults>();
+    results->store = std::move(read.store);
+    results->owned = std::move(read.owned);
+    results->analysers = std::move(read.analysers);
+    results->candidates = std::move(read.candidates);
+    results->device = device;
+    results->totalSectors = device->GetTotalSectors();
+    results_ = std::move(results);
+    source_ = SourceTextOf(source);
+    Fill();
+    return true;
 }
 
 bool ScanPageController::GoNext() {

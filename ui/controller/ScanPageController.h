@@ -37,6 +37,9 @@ struct ScanSourceText {
     std::string name;
 };
 
+// The header text of the source a device page chose (a volume entry or a disk record).
+ScanSourceText SourceTextOf(const DeviceSource& source);
+
 class ScanPageController : public CWizardPageControllerBase {
   public:
     ScanPageController(IWizardHost& host, CFileSelectController& fileSelect, const ScanPageStyle& style);
@@ -62,11 +65,13 @@ class ScanPageController : public CWizardPageControllerBase {
     bool GoNext() override;
     int GetStateKind() const override { return style_.stateKind; }
     void Release() override;
+    // The analysers, the RAW candidates and the file-system candidates. RestoreState hands the
+    // analysers the device of the flow's source and fills the page.
+    bool SaveState(IRSData& out, IDIRBuildCallback* callback) override;
+    bool RestoreState(IRSData& in, IDIRBuildCallback* callback) override;
 
   private:
     void Fill();
-    // Where a later version keeps the scan's state on disk, to come back to it.
-    void SaveStatePoint() {}
 
     CFileSelectController& fileSelect_;
     ScanPageStyle style_;
@@ -74,6 +79,9 @@ class ScanPageController : public CWizardPageControllerBase {
     ScanSourceText source_;
     std::vector<CandidateRow> rows_;
     std::vector<bool> checked_;
+    // New results not yet in the state file: saved on the Enter that follows, once the page is
+    // linked into its flow.
+    bool savePending_ = false;
 };
 
 // The scan page of the Complete Recovery mode.

@@ -84,7 +84,9 @@ void OnDialogThread(CBuildDirectoryDlg* dialog, F&& call) {
 
 int CDIRBuildCallback::BeginPhase(const char* text, int64_t total) {
     position_ = 0;
-    const QString phase = QString::fromUtf8(text ? text : "");
+    // The engine's texts come in the language of the run or, where the engine has only English, are
+    // translated here (a text without a translation stays as it is).
+    const QString phase = Tr(text ? text : "");
     OnDialogThread(dialog_, [this, phase, total] { dialog_->BeginPhase(phase, total); });
     lastSentMs_ = NowMs();
     return IsCancelled();

@@ -44,6 +44,9 @@ CCompleteRecoveryPartitionDeviceSelectPage::CCompleteRecoveryPartitionDeviceSele
     buttons->addWidget(refresh);
     buttons->addWidget(options);
     buttons->addWidget(tools);
+    auto* loadState = new QPushButton(Keldrin::tr("Load Recovery State"), this);
+    loadState->setObjectName("loadState");
+    buttons->addWidget(loadState);
     buttons->addStretch();
     layout->addLayout(buttons);
 
@@ -77,11 +80,18 @@ CCompleteRecoveryPartitionDeviceSelectPage::CCompleteRecoveryPartitionDeviceSele
     connect(list_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
         if (!list_->itemAt(at)) return;
         QMenu menu(this);
-        QAction* recover = menu.addAction(Keldrin::tr("Recover"));
-        QAction* remove = controller_.IsImageEntry() ? menu.addAction(Keldrin::tr("Remove")) : nullptr;
+        const bool previous = controller_.IsPreviousSelected();
+        QAction* recover = menu.addAction(previous ? Keldrin::tr("Continue") : Keldrin::tr("Recover"));
+        QAction* remove =
+            previous || controller_.IsImageEntry() ? menu.addAction(Keldrin::tr("Remove")) : nullptr;
         QAction* chosen = menu.exec(list_->viewport()->mapToGlobal(at));
         if (chosen == recover && next_) next_();
-        if (chosen && chosen == remove) DeleteImage();
+        if (chosen && chosen == remove) previous ? DeletePreviousState() : DeleteImage();
+    });
+    connect(loadState, &QPushButton::clicked, this, [this] {
+        const QString path = QFileDialog::getOpenFileName(this, Keldrin::tr("Load Recovery State"), QString(),
+                                                          Keldrin::tr("Recovery State File(*.rsf)"));
+        if (!path.isEmpty()) ImportStatePath(path);
     });
 }
 
@@ -92,6 +102,16 @@ void CCompleteRecoveryPartitionDeviceSelectPage::OnShow() {
 void CCompleteRecoveryPartitionDeviceSelectPage::Reload() {
     list_->SetRows(controller_.Rows());
     controller_.SelectEntry(-1);
+}
+
+void CCompleteRecoveryPartitionDeviceSelectPage::DeletePreviousState() {
+    if (controller_.DeletePreviousState()) Reload();
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectPage::ImportStatePath(const QString& path) {
+    const bool imported = controller_.ImportState(path.toStdString());
+    Reload();
+    return imported;
 }
 
 void CCompleteRecoveryPartitionDeviceSelectPage::DeleteImage() {

@@ -15,11 +15,32 @@ QIcon RowIcon(int icon) {
             return QIcon(":/pictures/icon_partition.svg");
         case kIconImage:
             return QIcon(":/pictures/icon_image.svg");
+        case kIconPrevious:
+            return QIcon(":/pictures/icon_previous.svg");
         case kIconUsb:
             return QIcon(":/pictures/icon_usb.svg");
         default:
             return QIcon(":/pictures/icon_disk.svg");
     }
+}
+
+// A state file's description, "Results for \n<Kind> \"<name>\"", on one line; its fixed words are
+// ours and translated, the name is data.
+QString PreviousDescription(const QString& description) {
+    static const char* const kKinds[] = {QT_TRANSLATE_NOOP("Keldrin", "Partition"),
+                                         QT_TRANSLATE_NOOP("Keldrin", "Image File"),
+                                         QT_TRANSLATE_NOOP("Keldrin", "Disk")};
+    const QString head = QStringLiteral("Results for \n");
+    if (!description.startsWith(head)) return QString(description).replace('\n', ' ');
+    QString rest = description.mid(head.size());
+    for (const char* kind : kKinds) {
+        const QString word = QString::fromLatin1(kind) + ' ';
+        if (rest.startsWith(word)) {
+            rest = Tr(kind) + ' ' + rest.mid(word.size());
+            break;
+        }
+    }
+    return Keldrin::tr("Results for") + ' ' + rest;
 }
 
 }  // namespace
@@ -49,10 +70,13 @@ void CDeviceSelectCtrl::SetRows(const std::vector<DeviceRow>& rows) {
         // The one fixed word of an image row is ours; the rest are names.
         if (row.isImage && device.startsWith("Image File, "))
             device = Keldrin::tr("Image File, ") + device.mid(12);
+        if (row.isPrevious) device = Tr(row.device.c_str());
         item->setText(0, device);
         item->setText(1, QString::fromStdString(row.capacity));
         // A disk's volumes come one a line; a row has room for one, the tooltip for all.
-        const QString information = QString::fromStdString(row.information);
+        const QString information = row.isPrevious
+                                        ? PreviousDescription(QString::fromStdString(row.information))
+                                        : QString::fromStdString(row.information);
         item->setText(2, QString(information).replace('\n', "; "));
         if (information.contains('\n')) item->setToolTip(2, information);
         item->setIcon(0, RowIcon(row.icon));

@@ -135,6 +135,9 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
     listView->setCheckable(true);
     listView->setChecked(true);
     view->setMenu(viewMenu);
+    export_ = new QPushButton(Keldrin::tr("Export"), corner);
+    export_->setObjectName("exportState");
+    cornerLayout->addWidget(export_);
     cornerLayout->addWidget(findButton);
     cornerLayout->addWidget(searchButton);
     cornerLayout->addWidget(view);
@@ -158,6 +161,7 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
         treeModel_->SetRoot(nullptr);
     });
     connect(findButton, &QPushButton::clicked, this, &CFileSelectPage::OpenFind);
+    connect(export_, &QPushButton::clicked, this, [this] { ExportState(); });
     connect(searchButton, &QPushButton::clicked, this, [this] { OpenSearch(); });
     connect(treeModel_, &CFolderTreeModel::CheckToggled, this, &CFileSelectPage::ToggleCheck);
     connect(listModel_, &CFileListModel::CheckToggled, this, &CFileSelectPage::ToggleCheck);
@@ -182,6 +186,15 @@ void CFileSelectPage::OnShow() {
     // Back from the saving or result page the same tree stays as the user left it.
     if (shownGeneration_ != controller_.TreeGeneration()) ShowTree();
     RefreshStatistics();
+    // Only the scanning flows keep state files to export.
+    export_->setVisible(controller_.CanExport());
+}
+
+bool CFileSelectPage::ExportState() {
+    const QString path =
+        GetPrompts().savePath(window(), QString::fromStdString(controller_.DefaultExportName()),
+                              Keldrin::tr("Recovery State File(*.rsf)"));
+    return !path.isEmpty() && controller_.ExportState(path.toStdString());
 }
 
 void CFileSelectPage::ShowTree() {

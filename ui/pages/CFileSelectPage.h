@@ -13,6 +13,7 @@
 #include "ui/pages/CWizardPage.h"
 
 class QLabel;
+class QPushButton;
 class QTreeView;
 
 namespace keldrin::ui {
@@ -50,6 +51,10 @@ class CFileSelectPage final : public CWizardPage {
     // "Search"; true when it was confirmed with results.
     bool OpenSearch();
     void RefreshStatistics();
+    // "Export": the state files packed into the ".rsf" file the save dialog names; false when none
+    // was written.
+    bool ExportState();
+    QPushButton* ExportButton() const { return export_; }
     void SetManyFilesThreshold(size_t count) { manyFiles_ = count; }
 
   private:
@@ -68,6 +73,7 @@ class CFileSelectPage final : public CWizardPage {
     CFileListModel* listModel_;
     QLabel* total_;
     QLabel* selected_;
+    QPushButton* export_;
     std::unique_ptr<FindList> findList_;
     std::unique_ptr<FindTree> findTree_;
     QPointer<CFindFileDlg> find_;

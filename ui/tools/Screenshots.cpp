@@ -17,6 +17,7 @@
 
 #include "engine/fat/FATSearchedPartitionInfo.h"
 #include "engine/ntfs/SearchedNTFSPartitionInfo.h"
+#include "engine/state/StateFiles.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/Prompts.h"
 #include "ui/app/Startup.h"
@@ -267,6 +268,8 @@ int main(int argc, char** argv) {
     ok &= Save(searching, out, "dialog-intelligent-searching-folded");
     searching.hide();
     c.Home(sheet.CurrentIndex());
+    // The scan just made is what the next start of the program offers as "Previous Recovery...".
+    PromoteTemporaryState(*c.CompleteDevice().GetStatePage());
 
     // Partition Recovery: a disk whose table was wiped, searched, its partitions found.
     c.ModeSelect().SetMode(kModePartition);
@@ -309,6 +312,18 @@ int main(int argc, char** argv) {
     if (sheet.CurrentIndex() == kPageLostScan) ok &= Save(frame, out, "page08-lost-scan");
     c.Home(sheet.CurrentIndex());
     QFile::remove(lostDisk);
+
+    // The Complete Recovery device page of the next start: the previous scan listed first.
+    c.ModeSelect().SetMode(kModeComplete);
+    c.ModeSelect().GoNext();
+    c.TypeOfFile().GoNext();
+    completePage->List()->setCurrentItem(completePage->List()->topLevelItem(0));
+    if (!c.CompleteDevice().IsPreviousSelected()) {
+        std::fprintf(stderr, "keldrin_screenshots: the scan left no previous recovery\n");
+        return 1;
+    }
+    ok &= Save(frame, out, "page02-complete-device-previous");
+    c.Home(sheet.CurrentIndex());
 
     ok &= SaveBox(out, "box-running", Tr("Keldrin has been running!"), QMessageBox::Information,
                   QMessageBox::Ok);

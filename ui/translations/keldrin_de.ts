@@ -1247,5 +1247,65 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <source>Total Sector</source>
         <translation>Sektoren gesamt</translation>
     </message>
+    <message>
+        <source>Load Recovery State</source>
+        <translation>Wiederherstellungsstand laden</translation>
+    </message>
+    <message>
+        <source>Continue</source>
+        <translation>Fortsetzen</translation>
+    </message>
+    <message>
+        <source>Recovery State File(*.rsf)</source>
+        <translation>Wiederherstellungsstand-Datei(*.rsf)</translation>
+    </message>
+    <message>
+        <source>Image File</source>
+        <translation>Abbilddatei</translation>
+    </message>
+    <message>
+        <source>Disk</source>
+        <translation>Festplatte</translation>
+    </message>
+    <message>
+        <source>Results for</source>
+        <translation>Ergebnisse für</translation>
+    </message>
+    <message>
+        <source>Export</source>
+        <translation>Exportieren</translation>
+    </message>
+    <message>
+        <source>Save recovery states</source>
+        <translation>Wiederherstellungsstand speichern</translation>
+    </message>
+    <message>
+        <source>Restore previous recovery</source>
+        <translation>Vorherige Wiederherstellung laden</translation>
+    </message>
+    <message>
+        <source>Failed to restore last search result.</source>
+        <translation>Das letzte Suchergebnis konnte nicht wiederhergestellt werden.</translation>
+    </message>
+    <message>
+        <source>CRC check failed,invalid rsf file!</source>
+        <translation>CRC-Prüfung fehlgeschlagen, ungültige rsf-Datei!</translation>
+    </message>
+    <message>
+        <source>The search results (.rsf) was exported successfully.</source>
+        <translation>Die Suchergebnisse (.rsf) wurden erfolgreich exportiert.</translation>
+    </message>
+    <message>
+        <source>Failed to export the search results (.rsf).</source>
+        <translation>Die Suchergebnisse (.rsf) konnten nicht exportiert werden.</translation>
+    </message>
+    <message>
+        <source>Previous Recovery...</source>
+        <translation>Vorherige Wiederherstellung...</translation>
+    </message>
+    <message>
+        <source>Saving recovery states...</source>
+        <translation>Speichere Wiederherstellungsstand...</translation>
+    </message>
 </context>
 </TS>

@@ -304,6 +304,36 @@ bool CWizardSheet::RunPartitionSearch(const std::function<void(IPartitionSearchC
     return !dialog.IsCancelled();
 }
 
+void CWizardSheet::RunStateDialog(const QString& caption, bool onWorker,
+                                  const std::function<void(IDIRBuildCallback&)>& work) {
+    CBuildDirectoryDlg dialog(nullptr);
+    dialog.setWindowTitle(caption);
+    dialog.HideCancel();
+    dialog.setWindowModality(Qt::ApplicationModal);
+    dialog.adjustSize();
+    dialog.move(window()->geometry().center() - dialog.rect().center());
+    SetBusy(true);
+    dialog.show();
+    CDIRBuildCallback callback(&dialog);
+    if (onWorker) {
+        platform::RunWorker([&] { work(callback); });
+    } else {
+        // The restore does not pump: the dialog is drawn once before it starts.
+        QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+        work(callback);
+    }
+    dialog.hide();
+    SetBusy(false);
+}
+
+void CWizardSheet::RunStateSave(const std::function<void(IDIRBuildCallback&)>& work) {
+    RunStateDialog(Keldrin::tr("Save recovery states"), true, work);
+}
+
+void CWizardSheet::RunStateRestore(const std::function<void(IDIRBuildCallback&)>& work) {
+    RunStateDialog(Keldrin::tr("Restore previous recovery"), false, work);
+}
+
 bool CWizardSheet::ShowTip(const char* text) {
     return GetPrompts().tip(window(), Tr(text));
 }

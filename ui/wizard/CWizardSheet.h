@@ -59,6 +59,8 @@ class CWizardSheet final : public QWidget, public IWizardHost {
     bool RunBuild(const std::function<void(IDIRBuildCallback&)>& work) override;
     bool RunScan(const std::function<void(IIntelligentSearchCallback&)>& work) override;
     bool RunPartitionSearch(const std::function<void(IPartitionSearchCallback&)>& work) override;
+    void RunStateSave(const std::function<void(IDIRBuildCallback&)>& work) override;
+    void RunStateRestore(const std::function<void(IDIRBuildCallback&)>& work) override;
     bool ShowTip(const char* text) override;
 
   protected:
@@ -68,6 +70,10 @@ class CWizardSheet final : public QWidget, public IWizardHost {
   private:
     void Layout();
     void SetBusy(bool busy);
+    // The state files' dialog: "Building directory" under caption, without Cancel; work runs on a
+    // worker or on this thread.
+    void RunStateDialog(const QString& caption, bool onWorker,
+                        const std::function<void(IDIRBuildCallback&)>& work);
 
     std::unique_ptr<CWizardControllers> controllers_;
     QStackedWidget* stack_;
