@@ -31,7 +31,8 @@ std::vector<uint8_t> ScanSettingsFingerprint(const ScanSettings& s) {
 
 bool WriteScanCheckpointFile(const std::string& path, const SourceIdentity& source,
                              const AnalyserList& analysers, CRawFileStore& store, int64_t totalSectors,
-                             int64_t nextBlock, const SearchCounters& counters) {
+                             int64_t nextBlock, const SearchCounters& counters,
+                             const std::function<bool(IRSData&)>& pages) {
     std::vector<uint8_t> bytes;
     StateAppender w(bytes);
     w.U32(kProgressVersion);
@@ -56,9 +57,9 @@ bool WriteScanCheckpointFile(const std::string& path, const SourceIdentity& sour
     }
     return WriteStateFileAtomically(path, [&](IRSData& out) {
         return out.SetLastStep(kScanPageStep) && out.SetDescription(ScanDescription(source.name)) &&
-               WriteSourceSection(out, source) && out.BeginSection(kScanProgressSection) &&
-               out.Write(bytes.data(), bytes.size()) && out.EndSection() &&
-               WriteRawCandidatesSection(out, store);
+               (!pages || pages(out)) && WriteSourceSection(out, source) &&
+               out.BeginSection(kScanProgressSection) && out.Write(bytes.data(), bytes.size()) &&
+               out.EndSection() && WriteRawCandidatesSection(out, store);
     });
 }
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -33,11 +34,13 @@ struct ScanCheckpointInfo {
 };
 
 // Writes path (through a temporary name) with step 1, the source, the progress and the store.
-// Every analyser must be able to write a checkpoint; false otherwise or when the file cannot be
-// written (the old file then stays).
+// pages (may be empty) writes what comes before them: the window's chain and its device page,
+// whose description then stands. Every analyser must be able to write a checkpoint; false
+// otherwise or when the file cannot be written (the old file then stays).
 bool WriteScanCheckpointFile(const std::string& path, const SourceIdentity& source,
                              const AnalyserList& analysers, CRawFileStore& store, int64_t totalSectors,
-                             int64_t nextBlock, const SearchCounters& counters);
+                             int64_t nextBlock, const SearchCounters& counters,
+                             const std::function<bool(IRSData&)>& pages = {});
 
 // True when path is a state file holding an unfinished scan.
 bool IsScanCheckpointFile(const std::string& path);

@@ -129,6 +129,67 @@ TEST_F(StateFlowTest, CompleteRecoveryComesBackOnItsFilePageInTheNextRun) {
     EXPECT_EQ(second.controllers.CompleteScan().Source().name, image.filename().string());
 }
 
+// Every field of the scan page's rows, for comparing two scans.
+std::vector<std::string> RowTexts(const std::vector<CandidateRow>& rows) {
+    std::vector<std::string> texts;
+    for (const CandidateRow& r : rows)
+        texts.push_back(r.title + "|" + r.size + "|" + std::to_string(static_cast<int>(r.suggestion)) + "|" +
+                        std::to_string(r.filesMatch) + "|" + std::to_string(r.foldersMatch) + "|" +
+                        std::to_string(r.firstSector) + "|" + std::to_string(r.sectorCount));
+    return texts;
+}
+
+// The program stopped during a scan (a crash, the power): the next run offers the scan, and Next
+// goes on from its last checkpoint to the results of a scan that never stopped.
+TEST_F(StateFlowTest, AScanTheProgramDidNotLiveToFinishGoesOnInTheNextRun) {
+    const fs::path image = testing::SampleVolume(dir_.path());
+    std::vector<std::string> rows;
+    std::vector<std::string> names;
+    int blocks = 0;
+    {
+        ProgramRun whole;
+        CompleteToFilePage(whole, image);
+        rows = RowTexts(whole.controllers.CompleteScan().Rows());
+        names = testing::NamesBelow(whole.controllers.FileSelect().TopRoot());
+        blocks = whole.host.scanBlocks;
+    }
+    ASSERT_GT(blocks, 8);
+    fs::remove(Data("cmptmp.rdf"));
+    const fs::path died = dir_.path() / "died.rdf";
+    {
+        ProgramRun first;
+        first.ToDevicePage(kModeComplete);
+        CCompleteRecoveryPartitionDeviceSelectController& device = first.controllers.CompleteDevice();
+        device.SetCheckpointPolicy({300, 2 * kScanBlockSectors});
+        // What the temporary file held at the moment the program died, six blocks in.
+        first.host.scanCancelAfter = 6;
+        first.host.afterScan = [&] {
+            fs::copy_file(Data("cmptmp.rdf"), died, fs::copy_options::overwrite_existing);
+        };
+        ASSERT_TRUE(device.OpenImage(image.string()));
+        ASSERT_TRUE(device.SelectEntry(static_cast<int>(device.Rows().size()) - 1));
+        first.controllers.Next(kPageCompleteDevice);
+    }
+    fs::copy_file(died, Data("cmptmp.rdf"), fs::copy_options::overwrite_existing);
+
+    ProgramRun second;
+    second.ToDevicePage(kModeComplete);
+    CCompleteRecoveryPartitionDeviceSelectController& device = second.controllers.CompleteDevice();
+    ASSERT_FALSE(device.Rows().empty());
+    EXPECT_EQ(device.Rows()[0].device, "Previous Recovery...");
+    ASSERT_TRUE(device.SelectEntry(0));
+    ASSERT_TRUE(second.controllers.Next(kPageCompleteDevice));
+    EXPECT_TRUE(second.host.messages.empty());
+    ASSERT_EQ(second.host.Current(), kPageCompleteScan);
+    // The scan went on from where it had been, not from the start.
+    EXPECT_GT(second.host.scanBlocks, 0);
+    EXPECT_LT(second.host.scanBlocks, blocks);
+    EXPECT_EQ(RowTexts(second.controllers.CompleteScan().Rows()), rows);
+    ASSERT_TRUE(second.controllers.Next(kPageCompleteScan));
+    ASSERT_EQ(second.host.Current(), kPageFileSelect);
+    EXPECT_EQ(testing::NamesBelow(second.controllers.FileSelect().TopRoot()), names);
+}
+
 TEST_F(StateFlowTest, PartitionRecoveryComesBackOnThePageItReached) {
     LostDisk();
     struct Case {

@@ -60,6 +60,7 @@ bool RecordingHost::RunScan(const std::function<void(IIntelligentSearchCallback&
     scanBlocks = 0;
     ScriptedScanCallback callback(*this);
     work(callback);
+    if (afterScan) afterScan();
     return callback.IsCancelled() == 0;
 }
 

@@ -78,9 +78,10 @@ class RecordingHost final : public IWizardHost {
     int waiting = 0;
     int builds = 0;
     int scans = 0;
-    int scanCancelAfter = -1;  // never
-    int scanQuestions = 0;     // the scan's cancel queries of the last run
-    int scanBlocks = 0;        // the blocks the last scan reported done
+    int scanCancelAfter = -1;         // never
+    std::function<void()> afterScan;  // called when a scan's work has returned
+    int scanQuestions = 0;            // the scan's cancel queries of the last run
+    int scanBlocks = 0;               // the blocks the last scan reported done
     int searches = 0;
     int stateSaves = 0;
     int stateRestores = 0;

@@ -8,7 +8,9 @@
 #include "engine/devices/SameSource.h"
 #include "engine/identify/IdentifyVolume.h"
 #include "engine/state/DeviceSections.h"
+#include "engine/state/ScanCheckpoint.h"
 #include "engine/state/StateBundle.h"
+#include "engine/state/StateFiles.h"
 #include "platform/DataFolder.h"
 #include "shared/Log.h"
 #include "ui/controller/DeviceRows.h"
@@ -176,10 +178,25 @@ bool CCompleteRecoveryPartitionDeviceSelectController::ImportState(const std::st
 }
 
 bool CCompleteRecoveryPartitionDeviceSelectController::RestorePrevious() {
+    const std::string last = LastStateFile(kModeComplete);
+    if (IsScanCheckpointFile(last)) return ContinueScan(last);
     if (RestoreLastState(host_, *GetStatePage(), lookup_)) return true;
     chosen_ = nullptr;
     host_.ShowMessage(msg::kRestoreFailed);
     // A restore that failed part way may have listed an image: the page shows the list anew.
+    host_.ShowPage(kPageCompleteDevice);
+    return false;
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::ContinueScan(const std::string& file) {
+    IStatePage* reached = nullptr;
+    host_.RunStateRestore(
+        [&](IDIRBuildCallback& callback) { reached = LoadStateChain(*GetStatePage(), lookup_, &callback); });
+    // The file holds this page alone: it gives back the source, and the scan goes on from there.
+    if (reached == GetStatePage() && chosen_ && chosen_->device) return StartScan(*chosen_, file);
+    if (reached) reached->Release();
+    chosen_ = nullptr;
+    host_.ShowMessage(msg::kRestoreFailed);
     host_.ShowPage(kPageCompleteDevice);
     return false;
 }
@@ -252,15 +269,54 @@ bool CCompleteRecoveryPartitionDeviceSelectController::GoNext() {
     return StartScan(*selected_);
 }
 
-bool CCompleteRecoveryPartitionDeviceSelectController::StartScan(VolumeEntry& entry) {
+bool CCompleteRecoveryPartitionDeviceSelectController::StartScan(VolumeEntry& entry,
+                                                                 const std::string& resumeFrom) {
     std::unique_ptr<ScanResults> results = analyserSource_();
     if (!results || !entry.device) return false;
     chosen_ = &entry;
-    bool started = false;
-    ScanResults& scan = *results;
     IStorageDevice* device = entry.device.get();
+    ScanCheckpointInfo info;
+    ResumableScan how;
+    if (!resumeFrom.empty()) {
+        if (ReadScanCheckpointFile(resumeFrom, *device, info, *results->store) == StateFileResult::kOk &&
+            CheckpointFits(info, results->analysers, GetScanSettings(), *device)) {
+            how.resume = &info.point;
+        } else {
+            ReleaseTrace("The unfinished scan cannot be taken up; scanning from the start");
+            results = analyserSource_();
+            if (!results) return false;
+        }
+    }
+    // While the scan runs, the temporary file holds this page and the scan's checkpoint, so that
+    // a scan the program did not live to finish is offered to go on in the next run.
+    const std::string temporary = TemporaryStateFile(kModeComplete);
+    const SourceIdentity identity = ComputeSourceIdentity(*device, entry.diskText);
+    how.policy = checkpointPolicy_;
+    ScanResults* scanning = results.get();
+    if (!temporary.empty())
+        how.sink = [&](int64_t nextBlock, const SearchCounters& counters) {
+            WriteScanCheckpointFile(temporary, identity, scanning->analysers, *scanning->store,
+                                    device->GetTotalSectors(), nextBlock, counters, [&](IRSData& out) {
+                                        return WriteChainSection(out, {GetStateKind()}) &&
+                                               SaveState(out, nullptr);
+                                    });
+        };
+    SectorScanOutcome outcome = SectorScanOutcome::kNotStarted;
     // A stopped scan keeps what it found: the results are used either way.
-    host_.RunScan([&](IIntelligentSearchCallback& callback) { started = RunScan(scan, device, callback); });
+    host_.RunScan(
+        [&](IIntelligentSearchCallback& callback) { outcome = RunScan(*scanning, device, callback, how); });
+    if (outcome == SectorScanOutcome::kResumeRefused) {
+        ReleaseTrace("The unfinished scan cannot be taken up; scanning from the start");
+        results = analyserSource_();
+        if (!results) return false;
+        scanning = results.get();
+        how.resume = nullptr;
+        host_.RunScan([&](IIntelligentSearchCallback& callback) {
+            outcome = RunScan(*scanning, device, callback, how);
+        });
+    }
+    ScanResults& scan = *results;
+    const bool started = outcome == SectorScanOutcome::kDone;
     if (!started) {
         host_.ShowMessage(msg::kImageNotReadable);
         return false;

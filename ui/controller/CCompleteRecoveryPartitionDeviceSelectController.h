@@ -62,8 +62,15 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     // Rebuilds the flow from the last state file and enters the page reached; false (the message
     // said so) when it cannot.
     bool RestorePrevious();
+    // The previous recovery is a scan that never ended (the program stopped during it): the device
+    // page is restored and the scan goes on from its checkpoint.
+    bool ContinueScan(const std::string& file);
     // Scans the entry's device; then the scan page, or the file page when only RAW files were found.
-    bool StartScan(VolumeEntry& entry);
+    // resumeFrom (may be empty) names a state file holding an unfinished scan of entry to go on
+    // from; a checkpoint that does not fit starts the scan over.
+    bool StartScan(VolumeEntry& entry, const std::string& resumeFrom = {});
+    // How often a running scan writes its checkpoint into the mode's temporary file.
+    void SetCheckpointPolicy(const ScanCheckpointPolicy& policy) { checkpointPolicy_ = policy; }
 
     const std::vector<DeviceRow>& Rows() const { return rows_; }
 
@@ -88,6 +95,7 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     std::vector<VolumeEntry*> rowEntries_;
     VolumeEntry* selected_ = nullptr;
     StatePageLookup lookup_;
+    ScanCheckpointPolicy checkpointPolicy_;
     bool promoted_ = false;  // the previous run's temporary file became the last one
     bool hasPreviousRow_ = false;
     bool previousSelected_ = false;

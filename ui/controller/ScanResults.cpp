@@ -25,9 +25,14 @@ std::unique_ptr<ScanResults> MakeScanAnalysers(const RawRecoverySettings& raw) {
 }
 
 bool RunScan(ScanResults& results, IStorageDevice* device, IIntelligentSearchCallback& callback) {
+    return RunScan(results, device, callback, ResumableScan{}) == SectorScanOutcome::kDone;
+}
+
+SectorScanOutcome RunScan(ScanResults& results, IStorageDevice* device, IIntelligentSearchCallback& callback,
+                          const ResumableScan& how) {
     results.device = device;
     results.totalSectors = device ? device->GetTotalSectors() : 0;
-    return RunSectorScan(device, results.analysers, results.candidates, &callback);
+    return RunSectorScan(device, results.analysers, results.candidates, &callback, how);
 }
 
 std::unique_ptr<RecoveredTree> BuildRawFilesTree(IWizardHost& host, ScanResults& results, bool& aborted) {

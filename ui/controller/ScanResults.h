@@ -36,6 +36,9 @@ std::unique_ptr<ScanResults> MakeScanAnalysers(const RawRecoverySettings& raw);
 // Runs the scan of device with results' analysers, callback seeing the progress. A cancelled scan
 // keeps what it found, ranked as after a whole one. False when the scan could not start.
 bool RunScan(ScanResults& results, IStorageDevice* device, IIntelligentSearchCallback& callback);
+// The same, going on from how's resume point and writing its checkpoints.
+SectorScanOutcome RunScan(ScanResults& results, IStorageDevice* device, IIntelligentSearchCallback& callback,
+                          const ResumableScan& how);
 
 // The files a scan without file-system candidates found by their signatures, as a "Raw Files"
 // branch under a new root, built under the host's "Building directory" dialog. Null when there
