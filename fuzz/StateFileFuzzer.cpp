@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "engine/raw/RawFileStore.h"
+#include "engine/state/DeviceSections.h"
 #include "engine/state/RSData.h"
 #include "engine/state/StateBundle.h"
 #include "engine/state/StateSections.h"
@@ -50,8 +51,9 @@ std::vector<uint8_t> Wrap(const uint8_t* body, size_t size) {
     CRSDataEx out(IRSData::kWriter);
     out.Open(path, true);
     out.SetLastStep(1);
-    for (const StateGuid& guid : {kChainSection, kSourceIdentitySection, kAnalysersSection,
-                                  kRawCandidatesSection, kCandidatesSection, kFileTreeSection}) {
+    for (const StateGuid& guid :
+         {kChainSection, kSourceIdentitySection, kAnalysersSection, kRawCandidatesSection, kCandidatesSection,
+          kFileTreeSection, kVolumeEntrySection, kDiskRecordSection, kLostPartitionsSection}) {
         out.BeginSection(guid);
         out.Write(body, size);
     }
@@ -114,6 +116,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         ReadScanSections(in, &device, results);
         in.Open(path, false);
         TreeOwner<CFileSystemNode> tree = ReadTreeSection(in, nullptr);
+        SavedVolumeEntry volume;
+        in.Open(path, false);
+        ReadVolumeEntrySection(in, volume);
+        SavedDiskRecord disk;
+        in.Open(path, false);
+        ReadDiskRecordSection(in, disk);
+        std::vector<FoundPartition> partitions;
+        uint32_t chosen = 0;
+        in.Open(path, false);
+        ReadLostPartitionsSection(in, &device, partitions, chosen);
     }
 
     // The same bytes as a bundle, unpacked into a folder of their own and cleared after.
