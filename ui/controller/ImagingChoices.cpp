@@ -84,7 +84,8 @@ int64_t FreeMegabytes(const std::string& path) {
 
 PlaceCheck CheckImagePlace(const std::string& path) {
     if (path.empty()) return PlaceCheck::kNotWritable;
-    if (FreeMegabytes(path) <= 0) return PlaceCheck::kNoSpace;
+    // Unknown space (-1, a folder that is not there) is left to the test write.
+    if (FreeMegabytes(path) == 0) return PlaceCheck::kNoSpace;
     std::error_code error;
     const bool existed = std::filesystem::exists(path, error);
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);

@@ -7,8 +7,7 @@ namespace keldrin::ui {
 ImagingRun::ImagingRun(QObject* parent) : QObject(parent) {}
 
 ImagingRun::~ImagingRun() {
-    cancelled_ = true;
-    answered_.notify_all();
+    Cancel();
     if (worker_.joinable()) worker_.join();
 }
 
@@ -31,6 +30,12 @@ void ImagingRun::Start() {
             },
             Qt::QueuedConnection);
     });
+}
+
+void ImagingRun::Cancel() {
+    std::lock_guard<std::mutex> hold(lock_);
+    cancelled_ = true;
+    answered_.notify_all();
 }
 
 void ImagingRun::RequestNewPlace(const std::string& path) {

@@ -35,7 +35,8 @@ class ImagingRun final : public QObject, public ICompressCallBack {
 
     void Start();
     bool IsRunning() const { return running_; }
-    void Cancel() { cancelled_ = true; }
+    // Also ends a wait for the answer to the destination-full question.
+    void Cancel();
     bool WasCancelled() const { return cancelled_; }
     // From the window: the next block begins a new slice named after path.
     void RequestNewPlace(const std::string& path);
