@@ -2,10 +2,13 @@
 // image path as typed, the destination check, the region and the texts of the summary and clock.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
+#include <QTranslator>
 #include <fstream>
 
 #include "engine/devices/ImageLayout.h"
 #include "tests/support/TestFiles.h"
+#include "ui/app/Prompts.h"
 #include "ui/controller/ImagingChoices.h"
 
 namespace keldrin::ui {
@@ -114,6 +117,21 @@ TEST(ImagingChoicesTest, OpenRefusals) {
     EXPECT_STREQ(OpenRefusalText(ImageCheck::kBadLine), "File error! please check the it!");
     EXPECT_EQ(OpenRefusalText(ImageCheck::kComplete), nullptr);
     EXPECT_EQ(OpenRefusalText(ImageCheck::kSlicesMissing), nullptr);
+}
+
+// The texts kept in tables reach the German window.
+TEST(ImagingChoicesTest, GermanShowsTheTextsOfTables) {
+    QTranslator german;
+    ASSERT_TRUE(german.load(":/i18n/keldrin_de.qm"));
+    ASSERT_TRUE(QCoreApplication::installTranslator(&german));
+    std::vector<const char*> texts;
+    for (ImageCheck check : {ImageCheck::kNotImage, ImageCheck::kNoCompanion, ImageCheck::kBadLine})
+        texts.push_back(OpenRefusalText(check));
+    for (CompressionChoice choice :
+         {CompressionChoice::kNone, CompressionChoice::kFastest, CompressionChoice::kMaximum})
+        texts.push_back(CompressionText(choice));
+    for (const char* text : texts) EXPECT_NE(Tr(text), QString::fromUtf8(text)) << text;
+    QCoreApplication::removeTranslator(&german);
 }
 
 }  // namespace
