@@ -138,6 +138,7 @@ QWidget* COpenDiskImageMasterDlg::BuildCorrectionPage() {
     slices_->setObjectName("sliceList");
     slices_->setRootIsDecorated(false);
     slices_->setHeaderLabels({Keldrin::tr("slice"), Keldrin::tr("Location"), Keldrin::tr("Status")});
+    slices_->header()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
     slices_->header()->setSectionResizeMode(1, QHeaderView::Stretch);
     layout->addWidget(slices_, 1);
     auto* buttons = new QHBoxLayout;
