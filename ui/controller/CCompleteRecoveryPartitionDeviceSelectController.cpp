@@ -14,6 +14,7 @@
 #include "platform/DataFolder.h"
 #include "shared/Log.h"
 #include "ui/controller/DeviceRows.h"
+#include "ui/controller/ImageDevice.h"
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
 
@@ -22,8 +23,8 @@ namespace {
 
 // A whole image file as one source, named by its file and, when the reader knows it, its volume.
 std::unique_ptr<VolumeEntry> ImageEntry(const std::string& path) {
-    auto device = std::make_unique<CImageFileDevice>(path);
-    if (!device->Open() || device->GetTotalSectors() <= 0) return nullptr;
+    std::unique_ptr<IStorageDevice> device = OpenImageDevice(path).device;
+    if (!device) return nullptr;
     auto entry = std::make_unique<VolumeEntry>();
     entry->isImage = true;
     entry->devicePath = path;

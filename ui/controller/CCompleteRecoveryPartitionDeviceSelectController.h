@@ -51,6 +51,8 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     bool DeleteImage();
     bool SelectEntry(int row);
     bool IsImageEntry() const { return selected_ && selected_->isImage; }
+    // The selected entry, for the create wizard; null when none (or the previous recovery) is.
+    const VolumeEntry* SelectedEntry() const { return selected_; }
     // The "Previous Recovery..." row is listed (first) and selected.
     bool HasPreviousRow() const { return hasPreviousRow_; }
     bool IsPreviousSelected() const { return previousSelected_; }

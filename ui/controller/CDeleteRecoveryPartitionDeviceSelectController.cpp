@@ -13,6 +13,7 @@
 #include "ui/controller/DeviceRows.h"
 #include "ui/controller/EntryTreeBuilder.h"
 #include "ui/controller/Format.h"
+#include "ui/controller/ImageDevice.h"
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
 
@@ -72,10 +73,10 @@ void CDeleteRecoveryPartitionDeviceSelectController::RebuildRows() {
 }
 
 bool CDeleteRecoveryPartitionDeviceSelectController::OpenImage(const std::string& path) {
-    auto device = std::make_unique<CImageFileDevice>(path);
-    if (!device->Open() || device->GetTotalSectors() <= 0) return false;
+    OpenedImage image = OpenImageDevice(path);
+    if (!image.device) return false;
     DiskDeviceList one;
-    one.push_back(MakeImageDisk(std::move(device), path));
+    one.push_back(MakeImageDisk(std::move(image.device), path));
     VolumeList found;
     CCollectBasicPartition::CollectBasicPartition(one, found, IdentifyVolume);
     size_t usable = 0;

@@ -43,6 +43,8 @@ class CDeleteRecoveryPartitionDeviceSelectController final : public CWizardPageC
     // The row the user selected, -1 for none; true when it is a row of the list.
     bool SelectEntry(int row);
     bool IsImageEntry() const { return selected_ && selected_->isImage; }
+    // The selected entry, for the create wizard; null when none is.
+    const VolumeEntry* SelectedEntry() const { return selected_; }
     // Whether writing to destinationFolder could overwrite the selected volume.
     bool IsSameDrive(const std::string& destinationFolder) const override;
 

@@ -13,6 +13,7 @@
 #include "shared/Log.h"
 #include "ui/controller/CLostRecoveryPartitionDeviceSelectController.h"
 #include "ui/controller/DeviceRows.h"
+#include "ui/controller/ImageDevice.h"
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
 
@@ -79,12 +80,12 @@ bool CLostRecoveryDiskDeviceSelectController::OpenImage(const std::string& path)
             host_.ShowWarning(msg::kImageAlreadyOpen);
             return false;
         }
-    auto device = std::make_unique<CImageFileDevice>(path);
-    if (!device->Open() || device->GetTotalSectors() <= 0) {
-        host_.ShowMessage(msg::kImageNotReadable);
+    OpenedImage image = OpenImageDevice(path);
+    if (!image.device) {
+        host_.ShowMessage(image.refusal);
         return false;
     }
-    images_.push_back(MakeImageDisk(std::move(device), path));
+    images_.push_back(MakeImageDisk(std::move(image.device), path));
     RebuildRows();
     return true;
 }
@@ -162,9 +163,9 @@ bool CLostRecoveryDiskDeviceSelectController::RestoreState(IRSData& in, IDIRBuil
         for (StorageDisk& image : images_)
             if (image.devicePath == saved.imagePath) found = &image;
         if (!found) {
-            auto device = std::make_unique<CImageFileDevice>(saved.imagePath);
-            if (!device->Open() || device->GetTotalSectors() <= 0) return false;
-            images_.push_back(MakeImageDisk(std::move(device), saved.imagePath));
+            OpenedImage image = OpenImageDevice(saved.imagePath);
+            if (!image.device) return false;
+            images_.push_back(MakeImageDisk(std::move(image.device), saved.imagePath));
             found = &images_.back();
         }
     } else {

@@ -45,6 +45,8 @@ class CLostRecoveryDiskDeviceSelectController final : public CWizardPageControll
     bool DeleteImage();
     bool SelectEntry(int row);
     bool IsImageEntry() const;
+    // The selected disk, for the create wizard; null when none (or the previous recovery) is.
+    const StorageDisk* SelectedDisk() const { return selected_; }
     // The "Previous Recovery..." row is listed (first) and selected.
     bool HasPreviousRow() const { return hasPreviousRow_; }
     bool IsPreviousSelected() const { return previousSelected_; }

@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/devices/ImageLayout.h"
 #include "ui/app/Prompts.h"
 #include "ui/controller/PageIndex.h"
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
+#include "ui/dialogs/ImageWizards.h"
 
 namespace keldrin::ui {
 
@@ -59,14 +61,13 @@ CCompleteRecoveryPartitionDeviceSelectPage::CCompleteRecoveryPartitionDeviceSele
         CAdvanceSettingMasterDlg dialog(true, this);
         dialog.exec();
     });
-    // Imaging a volume is not available yet, so "Disk Image" stays greyed.
-    makeImage->setEnabled(false);
-    connect(menu, &QMenu::aboutToShow, this,
-            [this] { deleteImage_->setEnabled(controller_.IsImageEntry()); });
+    connect(menu, &QMenu::aboutToShow, this, [this, makeImage] {
+        makeImage->setEnabled(controller_.SelectedEntry() != nullptr);
+        deleteImage_->setEnabled(controller_.IsImageEntry());
+    });
+    connect(makeImage, &QAction::triggered, this, &CCompleteRecoveryPartitionDeviceSelectPage::CreateImage);
     connect(openImage, &QAction::triggered, this, [this] {
-        const QString path =
-            QFileDialog::getOpenFileName(this, Keldrin::tr("Open Disk Image"), QString(),
-                                         Keldrin::tr("Raw disk images (*.img *.dd *.raw);;All files (*)"));
+        const QString path = RunOpenImageWizard(this);
         if (!path.isEmpty()) OpenImagePath(path);
     });
     connect(deleteImage_, &QAction::triggered, this,
@@ -112,6 +113,14 @@ bool CCompleteRecoveryPartitionDeviceSelectPage::ImportStatePath(const QString& 
     const bool imported = controller_.ImportState(path.toStdString());
     Reload();
     return imported;
+}
+
+void CCompleteRecoveryPartitionDeviceSelectPage::CreateImage() {
+    const VolumeEntry* entry = controller_.SelectedEntry();
+    const int row = list_->SelectedRow();
+    if (!entry || row < 0) return;
+    RunCreateImageWizard(this, entry->device.get(), QString::fromStdString(controller_.Rows()[row].device),
+                         image::kPartitionDiskNumber);
 }
 
 void CCompleteRecoveryPartitionDeviceSelectPage::DeleteImage() {

@@ -26,6 +26,8 @@ class CCompleteRecoveryPartitionDeviceSelectPage final : public CWizardPage {
     // Scans the image at path as Ctrl+O would.
     bool ScanImagePath(const QString& path);
     void DeleteImage();
+    // The create wizard for the selected volume.
+    void CreateImage();
     // "Remove" on the "Previous Recovery..." row.
     void DeletePreviousState();
     // Imports the exported state file at path as the load command would; false when it is refused.

@@ -7,10 +7,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/devices/ImageLayout.h"
 #include "ui/app/Prompts.h"
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
+#include "ui/dialogs/ImageWizards.h"
 
 namespace keldrin::ui {
 
@@ -54,10 +56,11 @@ CDeleteRecoveryPartitionDeviceSelectPage::CDeleteRecoveryPartitionDeviceSelectPa
         CAdvanceSettingMasterDlg dialog(true, this);
         dialog.exec();
     });
-    // Imaging a volume is not available yet, so "Disk Image" stays greyed.
-    makeImage->setEnabled(false);
-    connect(menu, &QMenu::aboutToShow, this,
-            [this] { deleteImage_->setEnabled(controller_.IsImageEntry()); });
+    connect(menu, &QMenu::aboutToShow, this, [this, makeImage] {
+        makeImage->setEnabled(controller_.SelectedEntry() != nullptr);
+        deleteImage_->setEnabled(controller_.IsImageEntry());
+    });
+    connect(makeImage, &QAction::triggered, this, &CDeleteRecoveryPartitionDeviceSelectPage::CreateImage);
     connect(openImage, &QAction::triggered, this, &CDeleteRecoveryPartitionDeviceSelectPage::OnOpenImage);
     connect(deleteImage_, &QAction::triggered, this, &CDeleteRecoveryPartitionDeviceSelectPage::DeleteImage);
     connect(list_, &QTreeWidget::itemSelectionChanged, this,
@@ -87,10 +90,16 @@ void CDeleteRecoveryPartitionDeviceSelectPage::Reload() {
 }
 
 void CDeleteRecoveryPartitionDeviceSelectPage::OnOpenImage() {
-    const QString path =
-        QFileDialog::getOpenFileName(this, Keldrin::tr("Open Disk Image"), QString(),
-                                     Keldrin::tr("Raw disk images (*.img *.dd *.raw);;All files (*)"));
+    const QString path = RunOpenImageWizard(this);
     if (!path.isEmpty()) OpenImagePath(path);
+}
+
+void CDeleteRecoveryPartitionDeviceSelectPage::CreateImage() {
+    const VolumeEntry* entry = controller_.SelectedEntry();
+    const int row = list_->SelectedRow();
+    if (!entry || row < 0) return;
+    RunCreateImageWizard(this, entry->device.get(), QString::fromStdString(controller_.Rows()[row].device),
+                         image::kPartitionDiskNumber);
 }
 
 bool CDeleteRecoveryPartitionDeviceSelectPage::OpenImagePath(const QString& path) {

@@ -24,6 +24,8 @@ class CDeleteRecoveryPartitionDeviceSelectPage final : public CWizardPage {
     bool OpenImagePath(const QString& path);
     // Takes the selected image off the list.
     void DeleteImage();
+    // The create wizard for the selected volume.
+    void CreateImage();
 
   private:
     void Reload();

@@ -7,9 +7,11 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "engine/devices/ImageLayout.h"
 #include "ui/app/Prompts.h"
 #include "ui/controller/PageIndex.h"
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
+#include "ui/dialogs/ImageWizards.h"
 
 namespace keldrin::ui {
 
@@ -57,10 +59,11 @@ CLostRecoveryDiskDeviceSelectPage::CLostRecoveryDiskDeviceSelectPage(
         CAdvanceSettingMasterDlg dialog(true, this);
         dialog.exec();
     });
-    // Imaging a disk is not available yet, so "Disk Image" stays greyed.
-    makeImage_->setEnabled(false);
-    connect(menu, &QMenu::aboutToShow, this,
-            [this] { deleteImage_->setEnabled(controller_.IsImageEntry()); });
+    connect(menu, &QMenu::aboutToShow, this, [this] {
+        makeImage_->setEnabled(controller_.SelectedDisk() != nullptr);
+        deleteImage_->setEnabled(controller_.IsImageEntry());
+    });
+    connect(makeImage_, &QAction::triggered, this, &CLostRecoveryDiskDeviceSelectPage::CreateImage);
     connect(openImage, &QAction::triggered, this, &CLostRecoveryDiskDeviceSelectPage::OnOpenImage);
     connect(deleteImage_, &QAction::triggered, this, &CLostRecoveryDiskDeviceSelectPage::DeleteImage);
     connect(list_, &QTreeWidget::itemSelectionChanged, this,
@@ -116,10 +119,19 @@ bool CLostRecoveryDiskDeviceSelectPage::OpenImagePath(const QString& path) {
 }
 
 void CLostRecoveryDiskDeviceSelectPage::OnOpenImage() {
-    const QString path =
-        QFileDialog::getOpenFileName(this, Keldrin::tr("Open Disk Image"), QString(),
-                                     Keldrin::tr("Raw disk images (*.img *.dd *.raw);;All files (*)"));
+    const QString path = RunOpenImageWizard(this);
     if (!path.isEmpty()) OpenImagePath(path);
+}
+
+void CLostRecoveryDiskDeviceSelectPage::CreateImage() {
+    const StorageDisk* disk = controller_.SelectedDisk();
+    const int row = list_->SelectedRow();
+    if (!disk || row < 0) return;
+    // A whole disk carries its number into the image; an image of an image stands for no disk.
+    const uint32_t number =
+        disk->number >= 0 ? static_cast<uint32_t>(disk->number) : image::kPartitionDiskNumber;
+    RunCreateImageWizard(this, disk->device.get(), QString::fromStdString(controller_.Rows()[row].device),
+                         number);
 }
 
 }  // namespace keldrin::ui

@@ -24,6 +24,8 @@ class CLostRecoveryDiskDeviceSelectPage final : public CWizardPage {
     // Lists the image at path as the tools menu would; false when it cannot be listed.
     bool OpenImagePath(const QString& path);
     void DeleteImage();
+    // The create wizard for the selected disk.
+    void CreateImage();
     // "Remove" on the "Previous Recovery..." row.
     void DeletePreviousState();
     // Imports the exported state file at path as the load command would; false when it is refused.

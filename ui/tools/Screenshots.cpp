@@ -10,11 +10,14 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QRadioButton>
 #include <QTabWidget>
 #include <QTranslator>
 #include <QTreeWidget>
 #include <cstdio>
 
+#include "engine/devices/ImageFileDevice.h"
+#include "engine/devices/SliceFileName.h"
 #include "engine/fat/FATSearchedPartitionInfo.h"
 #include "engine/ntfs/SearchedNTFSPartitionInfo.h"
 #include "engine/state/StateFiles.h"
@@ -25,8 +28,10 @@
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
 #include "ui/dialogs/CBuildDirectoryDlg.h"
 #include "ui/dialogs/CHasCheckboxPromptDlg.h"
+#include "ui/dialogs/CImageDiskMasterDlg.h"
 #include "ui/dialogs/CIntelligentSearchingDialog.h"
 #include "ui/dialogs/CLostPartitionSearchingDialog.h"
+#include "ui/dialogs/COpenDiskImageMasterDlg.h"
 #include "ui/dialogs/CPropertiesDlg.h"
 #include "ui/dialogs/CRecoveringDlg.h"
 #include "ui/dialogs/CScanPartitionPropertiesDlg.h"
@@ -112,6 +117,59 @@ QString LostPartitionsDisk(const QString& volumePath) {
     disk.write(body);
     disk.write(body);
     return path;
+}
+
+// Every page of the two disk-image wizards: the volume at volumePath imaged into a folder of its
+// own, opened again, and opened once more with a slice moved away.
+bool SaveImageWizards(const QDir& out, const QString& volumePath) {
+    QDir work(QDir::temp().filePath("keldrin-screenshots-imaging"));
+    work.removeRecursively();
+    if (!work.mkpath(".")) return false;
+    keldrin::CImageFileDevice volume(volumePath.toStdString());
+    if (!volume.Open()) return false;
+    bool ok = true;
+    const QString imagePath = work.filePath("sample.kdi");
+    {
+        CImageDiskMasterDlg wizard(&volume, "/mnt/sample : SAMPLE  (NTFS)", 255, nullptr);
+        wizard.AdvancedMode()->setChecked(true);
+        ok &= Save(wizard, out, "image-create-1-mode");
+        wizard.Next();
+        wizard.PathEdit()->setText(imagePath);
+        ok &= Save(wizard, out, "image-create-2-path");
+        wizard.Next();
+        ok &= Save(wizard, out, "image-create-3-region");
+        wizard.Next();
+        ok &= Save(wizard, out, "image-create-4-summary");
+        wizard.Next();
+        ok &= Save(wizard, out, "image-create-5-run");
+        QElapsedTimer timer;
+        timer.start();
+        while (wizard.CurrentPage() != CImageDiskMasterDlg::kResultPage && timer.elapsed() < 60000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ok &= Save(wizard, out, "image-create-6-result");
+        wizard.hide();
+    }
+    {
+        COpenDiskImageMasterDlg wizard(nullptr);
+        wizard.PathEdit()->setText(imagePath);
+        ok &= Save(wizard, out, "image-open-1-path");
+        wizard.Next();
+        ok &= Save(wizard, out, "image-open-2-info");
+        wizard.hide();
+    }
+    {
+        // The slice moved to another folder: the correction page lists it as invalid.
+        const std::string slice = keldrin::SliceFileName(imagePath.toStdString(), 0);
+        work.mkpath("moved");
+        QFile::rename(QString::fromStdString(slice), work.filePath("moved/sample.part0.kdf"));
+        COpenDiskImageMasterDlg wizard(nullptr);
+        wizard.PathEdit()->setText(imagePath);
+        wizard.Next();
+        ok &= Save(wizard, out, "image-open-3-correction");
+        wizard.hide();
+    }
+    work.removeRecursively();
+    return ok;
 }
 
 }  // namespace
@@ -324,6 +382,8 @@ int main(int argc, char** argv) {
     }
     ok &= Save(frame, out, "page02-complete-device-previous");
     c.Home(sheet.CurrentIndex());
+
+    ok &= SaveImageWizards(out, QString::fromLocal8Bit(argv[2]));
 
     ok &= SaveBox(out, "box-running", Tr("Keldrin has been running!"), QMessageBox::Information,
                   QMessageBox::Ok);

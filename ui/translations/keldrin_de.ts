@@ -1307,5 +1307,313 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <source>Saving recovery states...</source>
         <translation>Speichere Wiederherstellungsstand...</translation>
     </message>
+    <message>
+        <source>This is an invalid image file, please check it!</source>
+        <translation>Dies ist eine ungültige Abbilddatei, bitte prüfen Sie sie!</translation>
+    </message>
+    <message>
+        <source>This image has been destroyed. </source>
+        <translation>Dieses Abbild ist zerstört. </translation>
+    </message>
+    <message>
+        <source>None</source>
+        <translation>Keine</translation>
+    </message>
+    <message>
+        <source>Fastest</source>
+        <translation>Am schnellsten</translation>
+    </message>
+    <message>
+        <source>Normal</source>
+        <translation>Normal</translation>
+    </message>
+    <message>
+        <source>Maximum</source>
+        <translation>Maximal</translation>
+    </message>
+    <message>
+        <source>Can&apos;t open or it is not an Image File, please check the file!</source>
+        <translation>Die Datei lässt sich nicht öffnen oder ist keine Abbilddatei, bitte prüfen Sie sie!</translation>
+    </message>
+    <message>
+        <source>Have not found kdp file, please check the path!</source>
+        <translation>Die kdp-Datei wurde nicht gefunden, bitte prüfen Sie den Pfad!</translation>
+    </message>
+    <message>
+        <source>File error! please check the it!</source>
+        <translation>Dateifehler! Bitte prüfen Sie die Datei!</translation>
+    </message>
+    <message>
+        <source>This is an INVALID file, please check it!</source>
+        <translation>Dies ist eine UNGÜLTIGE Datei, bitte prüfen Sie sie!</translation>
+    </message>
+    <message>
+        <source>Choose how to image the device</source>
+        <translation>Wählen Sie, wie das Gerät abgebildet wird</translation>
+    </message>
+    <message>
+        <source>Where the disk image is written</source>
+        <translation>Wohin das Datenträgerabbild geschrieben wird</translation>
+    </message>
+    <message>
+        <source>Choose the sectors to image</source>
+        <translation>Wählen Sie die abzubildenden Sektoren</translation>
+    </message>
+    <message>
+        <source>Ready to image</source>
+        <translation>Bereit zum Abbilden</translation>
+    </message>
+    <message>
+        <source>Imaging</source>
+        <translation>Abbild wird erstellt</translation>
+    </message>
+    <message>
+        <source>Imaging finished</source>
+        <translation>Abbild fertig</translation>
+    </message>
+    <message>
+        <source>Keldrin disk image (*.kdi)</source>
+        <translation>Keldrin-Datenträgerabbild (*.kdi)</translation>
+    </message>
+    <message>
+        <source>Create Disk Image Wizard</source>
+        <translation>Assistent: Datenträgerabbild erstellen</translation>
+    </message>
+    <message>
+        <source>Source: %1</source>
+        <translation>Quelle: %1</translation>
+    </message>
+    <message>
+        <source>Quick imaging: the whole device, compressed (Normal), in slices of at most 4 GB</source>
+        <translation>Schnelles Abbild: das ganze Gerät, komprimiert (Normal), in Teilen von höchstens 4 GB</translation>
+    </message>
+    <message>
+        <source>Advanced imaging: choose the compression, the slice size and the sectors to image</source>
+        <translation>Erweitertes Abbild: Komprimierung, Teilgröße und abzubildende Sektoren selbst wählen</translation>
+    </message>
+    <message>
+        <source>An image is read once from the device; recover from the image and keep a failing disk from further wear.</source>
+        <translation>Ein Abbild liest das Gerät nur einmal; stellen Sie aus dem Abbild wieder her und schonen Sie so eine versagende Festplatte.</translation>
+    </message>
+    <message>
+        <source>Disk image file:</source>
+        <translation>Datenträgerabbild-Datei:</translation>
+    </message>
+    <message>
+        <source>Browse...</source>
+        <translation>Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>Compress Disk Image File,compression level:</source>
+        <translation>Datenträgerabbild komprimieren, Komprimierungsstufe:</translation>
+    </message>
+    <message>
+        <source>Split Disk Image into slices,maximum size of a slice file:</source>
+        <translation>Datenträgerabbild in Teile aufteilen, größte Teildatei:</translation>
+    </message>
+    <message>
+        <source>The device has %1 sectors (%2). Type the first and the last sector to image, or drag over the bar.</source>
+        <translation>Das Gerät hat %1 Sektoren (%2). Geben Sie den ersten und den letzten abzubildenden Sektor ein oder ziehen Sie über den Balken.</translation>
+    </message>
+    <message>
+        <source>First sector:</source>
+        <translation>Erster Sektor:</translation>
+    </message>
+    <message>
+        <source>Last sector:</source>
+        <translation>Letzter Sektor:</translation>
+    </message>
+    <message>
+        <source>Whole device</source>
+        <translation>Ganzes Gerät</translation>
+    </message>
+    <message>
+        <source>Click Next to start imaging.</source>
+        <translation>Klicken Sie auf Weiter, um das Abbild zu erstellen.</translation>
+    </message>
+    <message>
+        <source>Current file:</source>
+        <translation>Aktuelle Datei:</translation>
+    </message>
+    <message>
+        <source>Disk free space:</source>
+        <translation>Freier Speicher:</translation>
+    </message>
+    <message>
+        <source>Elapsed time:</source>
+        <translation>Vergangene Zeit:</translation>
+    </message>
+    <message>
+        <source>Remaining time:</source>
+        <translation>Verbleibende Zeit:</translation>
+    </message>
+    <message>
+        <source>Finish</source>
+        <translation>Fertig stellen</translation>
+    </message>
+    <message>
+        <source>Start</source>
+        <translation>Starten</translation>
+    </message>
+    <message>
+        <source>Please enter the path of the disk image file.</source>
+        <translation>Bitte geben Sie den Pfad der Abbilddatei ein.</translation>
+    </message>
+    <message>
+        <source>There is no free space where the disk image would be written. Please choose another place.</source>
+        <translation>Am Zielort ist kein freier Speicher. Bitte wählen Sie einen anderen Ort.</translation>
+    </message>
+    <message>
+        <source>The disk image cannot be written there. Please choose another folder.</source>
+        <translation>Das Datenträgerabbild kann dort nicht geschrieben werden. Bitte wählen Sie einen anderen Ordner.</translation>
+    </message>
+    <message>
+        <source>Size: %1</source>
+        <translation>Größe: %1</translation>
+    </message>
+    <message>
+        <source>Region: %1</source>
+        <translation>Bereich: %1</translation>
+    </message>
+    <message>
+        <source>Compression level: %1</source>
+        <translation>Komprimierungsstufe: %1</translation>
+    </message>
+    <message>
+        <source>Largest slice file: %1</source>
+        <translation>Größte Teildatei: %1</translation>
+    </message>
+    <message>
+        <source>Disk image file: %1</source>
+        <translation>Datenträgerabbild-Datei: %1</translation>
+    </message>
+    <message>
+        <source>There is less than 20 MB of free space where the disk image would be written. Imaging is cancelled; please choose another place.</source>
+        <translation>Am Zielort sind weniger als 20 MB frei. Das Abbilden wird abgebrochen; bitte wählen Sie einen anderen Ort.</translation>
+    </message>
+    <message>
+        <source>Estimating...</source>
+        <translation>Wird geschätzt...</translation>
+    </message>
+    <message>
+        <source>The destination of the disk image is almost full.
+
+Do you want to continue the disk image at another place?</source>
+        <translation>Das Ziel des Datenträgerabbilds ist fast voll.
+
+Möchten Sie das Abbild an einem anderen Ort fortsetzen?</translation>
+    </message>
+    <message>
+        <source>There is too little free space there. Please choose another place.</source>
+        <translation>Dort ist zu wenig Speicher frei. Bitte wählen Sie einen anderen Ort.</translation>
+    </message>
+    <message>
+        <source>The disk image has been created.</source>
+        <translation>Das Datenträgerabbild wurde erstellt.</translation>
+    </message>
+    <message>
+        <source>Imaging was cancelled. The sectors imaged so far can be read from the image.</source>
+        <translation>Das Abbilden wurde abgebrochen. Die bisher abgebildeten Sektoren lassen sich aus dem Abbild lesen.</translation>
+    </message>
+    <message>
+        <source>The destination is full. The sectors imaged so far can be read from the image.</source>
+        <translation>Das Ziel ist voll. Die bisher abgebildeten Sektoren lassen sich aus dem Abbild lesen.</translation>
+    </message>
+    <message>
+        <source>The disk image could not be written: %1</source>
+        <translation>Das Datenträgerabbild konnte nicht geschrieben werden: %1</translation>
+    </message>
+    <message>
+        <source>Imaged: %1 of %2 blocks, %3 written in %4 slice files</source>
+        <translation>Abgebildet: %1 von %2 Blöcken, %3 geschrieben in %4 Teildateien</translation>
+    </message>
+    <message>
+        <source>Unreadable sectors: %1</source>
+        <translation>Unlesbare Sektoren: %1</translation>
+    </message>
+    <message>
+        <source>They were imaged as zeros and are listed in %1</source>
+        <translation>Sie wurden als Nullen abgebildet und sind in %1 aufgeführt</translation>
+    </message>
+    <message>
+        <source>Do you want to stop imaging? What was written so far stays readable.</source>
+        <translation>Möchten Sie das Abbilden beenden? Das bisher Geschriebene bleibt lesbar.</translation>
+    </message>
+    <message>
+        <source>Choose the disk image to open</source>
+        <translation>Wählen Sie das zu öffnende Datenträgerabbild</translation>
+    </message>
+    <message>
+        <source>Open Disk Image Wizard</source>
+        <translation>Assistent: Datenträgerabbild öffnen</translation>
+    </message>
+    <message>
+        <source>Correct error in Disk Image Configuration</source>
+        <translation>Fehler in der Zusammenstellung des Datenträgerabbilds beheben</translation>
+    </message>
+    <message>
+        <source>Disk image file (a Keldrin image &quot;*.kdi&quot;, or a raw image of a disk or partition):</source>
+        <translation>Datenträgerabbild-Datei (ein Keldrin-Abbild &quot;*.kdi&quot; oder ein rohes Abbild einer Festplatte oder Partition):</translation>
+    </message>
+    <message>
+        <source>Raw disk images (*.img *.dd *.raw)</source>
+        <translation>Rohe Datenträgerabbilder (*.img *.dd *.raw)</translation>
+    </message>
+    <message>
+        <source>All files (*)</source>
+        <translation>Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Click Finish to list the image beside the devices.</source>
+        <translation>Klicken Sie auf Fertig stellen, um das Abbild neben den Geräten aufzuführen.</translation>
+    </message>
+    <message>
+        <source>Some slice files of the image are not where the image says. Locate each slice marked INVALID, then click Next.</source>
+        <translation>Einige Teildateien des Abbilds liegen nicht dort, wo das Abbild sie erwartet. Suchen Sie jeden als UNGÜLTIG markierten Teil und klicken Sie dann auf Weiter.</translation>
+    </message>
+    <message>
+        <source>slice</source>
+        <translation>Teil</translation>
+    </message>
+    <message>
+        <source>Location</source>
+        <translation>Ort</translation>
+    </message>
+    <message>
+        <source>Status</source>
+        <translation>Status</translation>
+    </message>
+    <message>
+        <source>Add slice</source>
+        <translation>Teil hinzufügen</translation>
+    </message>
+    <message>
+        <source>Locate slice</source>
+        <translation>Teil suchen</translation>
+    </message>
+    <message>
+        <source>Source disk number: %1</source>
+        <translation>Nummer der Quellfestplatte: %1</translation>
+    </message>
+    <message>
+        <source>Compression: %1</source>
+        <translation>Komprimierung: %1</translation>
+    </message>
+    <message>
+        <source>Size: %1 (%2 sectors)</source>
+        <translation>Größe: %1 (%2 Sektoren)</translation>
+    </message>
+    <message>
+        <source>Slice files: %1</source>
+        <translation>Teildateien: %1</translation>
+    </message>
+    <message>
+        <source>Keldrin slice file (*.kdf)</source>
+        <translation>Keldrin-Teildatei (*.kdf)</translation>
+    </message>
+    <message>
+        <source>Cancel Wizard ?</source>
+        <translation>Assistent abbrechen?</translation>
+    </message>
 </context>
 </TS>

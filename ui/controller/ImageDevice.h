@@ -1,0 +1,25 @@
+// The device behind an image file chosen on a device page: a compressed, sliced image (".kdi")
+// through its decompressing device, anything else as a raw image.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "engine/devices/StorageDevice.h"
+
+namespace keldrin::ui {
+
+struct OpenedImage {
+    std::unique_ptr<IStorageDevice> device;
+    // Why there is none: a text marked for translation.
+    const char* refusal = nullptr;
+};
+
+// Whether path names a compressed image (ends in ".kdi", any case).
+bool IsKdiPath(const std::string& path);
+
+// A ".kdi" image is listed only when every slice is where its companion says and it holds
+// sectors; the open wizard is where a moved slice is found again.
+OpenedImage OpenImageDevice(const std::string& path);
+
+}  // namespace keldrin::ui
