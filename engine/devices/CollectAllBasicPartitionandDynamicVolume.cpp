@@ -6,7 +6,6 @@
 
 namespace keldrin {
 
-
 void CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume(
     DiskDeviceList& disks, VolumeList& entries, const VolumeIdentifier& identify) {
     ScopeTimer timer("CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume");

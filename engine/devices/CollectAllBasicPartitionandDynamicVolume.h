@@ -20,7 +20,8 @@ class CCollectDynamicVolume {
   public:
     // One entry per volume of the disks' dynamic-disk databases, each owning its device, with one
     // member slot per extent (no disk in the slot of a missing member).
-    static void CollectDynamicVolume(DiskDeviceList& disks, VolumeList& entries, const VolumeIdentifier& identify);
+    static void CollectDynamicVolume(DiskDeviceList& disks, VolumeList& entries,
+                                     const VolumeIdentifier& identify);
 };
 
 class CCollectFloppyDiskDevice {

@@ -30,15 +30,17 @@ void CCollectDynamicVolume::CollectDynamicVolume(DiskDeviceList& disks, VolumeLi
             member.startSector = e.start;
             member.sectorCount = e.sectorCount;
             member.disk = e.disk;
-            const auto disk = std::find_if(disks.begin(), disks.end(),
-                                           [&e](const StorageDisk& d) { return e.disk && d.device.get() == e.disk; });
+            const auto disk = std::find_if(disks.begin(), disks.end(), [&e](const StorageDisk& d) {
+                return e.disk && d.device.get() == e.disk;
+            });
             std::string line = "missing disk " + e.diskId;
             if (disk != disks.end()) {
                 member.diskNumber = disk->number;
                 member.diskKernelName = disk->kernelName;
                 line = disk->displayName.empty() ? disk->devicePath : disk->displayName;
             }
-            if (std::find(diskLines.begin(), diskLines.end(), line) == diskLines.end()) diskLines.push_back(line);
+            if (std::find(diskLines.begin(), diskLines.end(), line) == diskLines.end())
+                diskLines.push_back(line);
         }
         for (const std::string& line : diskLines) {
             if (!entry.diskText.empty()) entry.diskText += "\n";

@@ -27,8 +27,8 @@ const char* DynamicVolumeKindName(int kind) {
 
 bool IsUsableExtent(const DynamicExtent& e) {
     constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    return e.sectorCount > 0 && e.volumeOffset >= 0 && e.start >= 0 && e.volumeOffset <= kMax - e.sectorCount &&
-           e.start <= kMax - e.sectorCount;
+    return e.sectorCount > 0 && e.volumeOffset >= 0 && e.start >= 0 &&
+           e.volumeOffset <= kMax - e.sectorCount && e.start <= kMax - e.sectorCount;
 }
 
 void SortExtents(std::vector<DynamicExtent>& extents) {
@@ -49,7 +49,8 @@ bool DynamicVolumeDevice::ReadSectors(void* buffer, int64_t firstSector, int64_t
     if (firstSector < 0 || firstSector >= size || sectorCount > size) return false;
     // A read running past the end gets zeros for the rest.
     const int64_t inside = std::min(sectorCount, size - firstSector);
-    return ReadRange(out, firstSector, inside, [this](int64_t first, int64_t count) { TellGap(first, count); });
+    return ReadRange(out, firstSector, inside,
+                     [this](int64_t first, int64_t count) { TellGap(first, count); });
 }
 
 bool DynamicVolumeDevice::ReadComplete(void* buffer, int64_t firstSector, int64_t sectorCount) {
@@ -69,11 +70,12 @@ void DynamicVolumeDevice::TellGap(int64_t first, int64_t count) {
     if (badSectors_.IsRangeBad(first, first + count)) return;
     badSectors_.AddRange(first, first + count - 1);
     ReleaseTrace("LDM: volume %s: sectors %lld to %lld could not be read from its members, given as zeros",
-                 info_.volumeName.c_str(), static_cast<long long>(first), static_cast<long long>(first + count - 1));
+                 info_.volumeName.c_str(), static_cast<long long>(first),
+                 static_cast<long long>(first + count - 1));
 }
 
-void DynamicVolumeDevice::ReadMember(const DynamicExtent& extent, uint8_t* out, int64_t diskSector, int64_t count,
-                                     int64_t volumeSector, const GapSink& gaps) {
+void DynamicVolumeDevice::ReadMember(const DynamicExtent& extent, uint8_t* out, int64_t diskSector,
+                                     int64_t count, int64_t volumeSector, const GapSink& gaps) {
     if (count <= 0) return;
     if (!extent.disk) {
         gaps(volumeSector, count);

@@ -14,11 +14,11 @@ namespace keldrin::ldm {
 namespace privhead {
 inline constexpr char kMagic[] = "PRIVHEAD";  // 8 bytes, no terminator
 inline constexpr size_t kMagicSize = 8;
-inline constexpr size_t kVersionMajor = 12;       // 2
-inline constexpr size_t kVersionMinor = 14;       // 2
-inline constexpr size_t kDiskId = 48;             // 64: the disk's GUID as text, zero-terminated
+inline constexpr size_t kVersionMajor = 12;  // 2
+inline constexpr size_t kVersionMinor = 14;  // 2
+inline constexpr size_t kDiskId = 48;        // 64: the disk's GUID as text, zero-terminated
 inline constexpr size_t kDiskIdSize = 64;
-inline constexpr size_t kDiskGroupName = 240;     // 32, zero-terminated
+inline constexpr size_t kDiskGroupName = 240;  // 32, zero-terminated
 inline constexpr size_t kDiskGroupNameSize = 32;
 inline constexpr size_t kLogicalDiskStart = 283;  // 8: partition starts are counted from here
 inline constexpr size_t kLogicalDiskSize = 291;   // 8
@@ -32,9 +32,9 @@ inline constexpr int64_t kThirdSector = 2081;
 // The database is read as 128-byte blocks; a block opening with "VBLK" is part of a record.
 namespace vblk {
 inline constexpr size_t kSize = 128;
-inline constexpr char kMagic[] = "VBLK";  // 4 bytes, no terminator
-inline constexpr size_t kSequence = 4;    // 4
-inline constexpr size_t kGroup = 8;       // 4: 0 for an unused block
+inline constexpr char kMagic[] = "VBLK";    // 4 bytes, no terminator
+inline constexpr size_t kSequence = 4;      // 4
+inline constexpr size_t kGroup = 8;         // 4: 0 for an unused block
 inline constexpr size_t kBlockNumber = 12;  // 2: 0 for a record's head block
 inline constexpr size_t kBlockCount = 14;   // 2: blocks of the record
 inline constexpr size_t kStatus = 16;       // 2, head block only
@@ -83,8 +83,8 @@ inline constexpr uint8_t kLayoutConcatenated = 2;
 inline constexpr uint8_t kLayoutRaid5 = 3;
 }  // namespace record
 
-// Marks of a dynamic disk besides an MBR entry of type 0x42 (kMbrTypeDynamic): a GPT whose first entry is the metadata
-// partition (UEFI, "GPT Partition Entry Array": the name is 72 bytes of UTF-16LE at byte 56).
+// Marks of a dynamic disk besides an MBR entry of type 0x42 (kMbrTypeDynamic): a GPT whose first entry is the
+// metadata partition (UEFI, "GPT Partition Entry Array": the name is 72 bytes of UTF-16LE at byte 56).
 inline constexpr int64_t kGptEntriesSector = 2;
 inline constexpr size_t kGptFirstEntryName = 56;
 inline constexpr size_t kGptNameCompared = 64;

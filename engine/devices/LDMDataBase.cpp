@@ -22,7 +22,8 @@ namespace {
 
 bool SameText(const std::string& a, const std::string& b) {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+               return std::tolower(static_cast<unsigned char>(x)) ==
+                      std::tolower(static_cast<unsigned char>(y));
            });
 }
 
@@ -62,7 +63,8 @@ bool CLDMDataBase::FindPrivHead(IStorageDevice* disk, PrivHead& out) {
 bool CLDMDataBase::IsDynamicDisk(IStorageDevice* disk) {
     if (!disk) return false;
     std::array<uint8_t, kSectorSize> sector{};
-    if (disk->GetTotalSectors() > ldm::kGptEntriesSector && disk->ReadSectors(sector.data(), ldm::kGptEntriesSector, 1)) {
+    if (disk->GetTotalSectors() > ldm::kGptEntriesSector &&
+        disk->ReadSectors(sector.data(), ldm::kGptEntriesSector, 1)) {
         std::array<uint8_t, ldm::kGptNameCompared> name{};
         const std::string_view text = ldm::kGptMetadataName;
         for (size_t i = 0; i < text.size(); ++i) name[2 * i] = static_cast<uint8_t>(text[i]);
@@ -70,7 +72,8 @@ bool CLDMDataBase::IsDynamicDisk(IStorageDevice* disk) {
     }
     if (!disk->ReadSectors(sector.data(), 0, 1)) return false;
     for (size_t i = 0; i < mbr::kEntryCount; ++i) {
-        if (sector[mbr::kPartitionTable + i * mbr::entry::kSize + mbr::entry::kType] == kMbrTypeDynamic) return true;
+        if (sector[mbr::kPartitionTable + i * mbr::entry::kSize + mbr::entry::kType] == kMbrTypeDynamic)
+            return true;
     }
     return false;
 }
@@ -100,7 +103,8 @@ int CLDMDataBase::ReadDynamicVolumes(const std::vector<IStorageDevice*>& disks,
     return static_cast<int>(out.size());
 }
 
-std::vector<DynamicExtent> CLDMDataBase::BuildExtents(const LdmDatabase& db, const LdmComponentRecord& component) {
+std::vector<DynamicExtent> CLDMDataBase::BuildExtents(const LdmDatabase& db,
+                                                      const LdmComponentRecord& component) {
     std::vector<DynamicExtent> extents;
     const size_t count = std::min<uint64_t>({component.childCount, component.partitions.size(), kMaxExtents});
     for (size_t i = 0; i < count; ++i) {
@@ -136,8 +140,9 @@ std::vector<DynamicExtent> CLDMDataBase::BuildExtents(const LdmDatabase& db, con
     return extents;
 }
 
-std::unique_ptr<IDynamicDevice> CLDMDataBase::MakePlex(const LdmDatabase& db, const LdmComponentRecord& component,
-                                                       int kind, const DynamicVolumeInfo& info) {
+std::unique_ptr<IDynamicDevice> CLDMDataBase::MakePlex(const LdmDatabase& db,
+                                                       const LdmComponentRecord& component, int kind,
+                                                       const DynamicVolumeInfo& info) {
     std::vector<DynamicExtent> extents = BuildExtents(db, component);
     switch (component.layout) {
         case ldm::record::kLayoutStriped:
@@ -150,7 +155,8 @@ std::unique_ptr<IDynamicDevice> CLDMDataBase::MakePlex(const LdmDatabase& db, co
     }
 }
 
-void CLDMDataBase::ReadDisk(IStorageDevice* disk, const PrivHead& head, std::vector<DynamicVolumeRecord>& out) {
+void CLDMDataBase::ReadDisk(IStorageDevice* disk, const PrivHead& head,
+                            std::vector<DynamicVolumeRecord>& out) {
     const auto total = static_cast<uint64_t>(disk->GetTotalSectors());
     // Unsigned on purpose: a configuration start at or past the end wraps to a huge count, which the
     // cap turns into a read that fails.
@@ -158,7 +164,8 @@ void CLDMDataBase::ReadDisk(IStorageDevice* disk, const PrivHead& head, std::vec
     sectors = std::min<uint64_t>(sectors, ldm::vblk::kMaxDatabaseSectors);
     if (sectors == 0 || head.configStart > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())) return;
     std::vector<uint8_t> database(static_cast<size_t>(sectors) * kSectorSize, 0);
-    if (!disk->ReadSectors(database.data(), static_cast<int64_t>(head.configStart), static_cast<int64_t>(sectors))) {
+    if (!disk->ReadSectors(database.data(), static_cast<int64_t>(head.configStart),
+                           static_cast<int64_t>(sectors))) {
         ReleaseTrace("LDM: database of disk %s at sector %llu cannot be read", head.diskId.c_str(),
                      static_cast<unsigned long long>(head.configStart));
         return;
@@ -171,7 +178,9 @@ void CLDMDataBase::ReadDisk(IStorageDevice* disk, const PrivHead& head, std::vec
         info.diskGroupName = head.diskGroupName;
         info.volumeName = v.name;
         info.fileSystemType = TypeOfPartitionByte(v.partitionType);
-        info.size = v.size > static_cast<uint64_t>(std::numeric_limits<int64_t>::max()) ? 0 : static_cast<int64_t>(v.size);
+        info.size = v.size > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+                        ? 0
+                        : static_cast<int64_t>(v.size);
         const LdmComponentRecord& first = db.components[v.components[0]];
         std::unique_ptr<IDynamicDevice> device;
         bool plexMissing = false;

@@ -29,7 +29,7 @@
 namespace keldrin {
 
 struct DynamicVolumeRecord {
-    int64_t size = 0;  // the device's GetTotalSectors
+    int64_t size = 0;      // the device's GetTotalSectors
     std::string kindName;  // DynamicVolumeKindName of the device's kind
     int fileSystemType = kFsUnknown;
     std::string label;  // the file system's label
@@ -67,7 +67,8 @@ class CLDMDataBase {
     std::vector<DynamicExtent> BuildExtents(const LdmDatabase& db, const LdmComponentRecord& component);
     std::unique_ptr<IDynamicDevice> MakePlex(const LdmDatabase& db, const LdmComponentRecord& component,
                                              int kind, const DynamicVolumeInfo& info);
-    void List(std::unique_ptr<IDynamicDevice> device, bool plexMissing, std::vector<DynamicVolumeRecord>& out);
+    void List(std::unique_ptr<IDynamicDevice> device, bool plexMissing,
+              std::vector<DynamicVolumeRecord>& out);
 
     VolumeIdentifier identify_;
     std::vector<IStorageDevice*> disks_;

@@ -198,9 +198,10 @@ std::vector<LdmRawRecord> GatherRecords(std::span<const uint8_t> database) {
             // More data than the record's blocks can carry: no reading could complete it.
             const uint64_t carried = vb::kHeadData + uint64_t{vb::kContinuationDataSize} * (count - 1u);
             if (dataLength > carried) {
-                ReleaseTrace("LDM: record of group %u rejected at byte %zu of the database: %u data bytes "
-                             "in %u blocks",
-                             group, i * vb::kSize + vb::kDataLength, dataLength, count);
+                ReleaseTrace(
+                    "LDM: record of group %u rejected at byte %zu of the database: %u data bytes "
+                    "in %u blocks",
+                    group, i * vb::kSize + vb::kDataLength, dataLength, count);
                 continue;
             }
             LdmRawRecord record;
@@ -279,8 +280,7 @@ LdmDatabase ParseDatabase(std::span<const uint8_t> database) {
     }
 
     std::unordered_map<uint64_t, int> diskById;
-    for (size_t i = 0; i < db.disks.size(); ++i)
-        diskById.emplace(db.disks[i].objectId, static_cast<int>(i));
+    for (size_t i = 0; i < db.disks.size(); ++i) diskById.emplace(db.disks[i].objectId, static_cast<int>(i));
     for (LdmPartitionRecord& p : db.partitions) {
         const auto found = diskById.find(p.diskObjectId);
         if (found != diskById.end()) p.disk = found->second;
@@ -329,8 +329,9 @@ bool IsAcceptedVolume(const LdmDatabase& db, const LdmVolumeRecord& volume) {
 
 std::string GuidText(const std::array<uint8_t, 16>& g) {
     char text[40];
-    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x", g[0],
-                  g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9], g[10], g[11], g[12], g[13], g[14], g[15]);
+    std::snprintf(text, sizeof text, "%02x%02x%02x%02x-%02x%02x-%02x%02x-%02x%02x-%02x%02x%02x%02x%02x%02x",
+                  g[0], g[1], g[2], g[3], g[4], g[5], g[6], g[7], g[8], g[9], g[10], g[11], g[12], g[13],
+                  g[14], g[15]);
     return text;
 }
 

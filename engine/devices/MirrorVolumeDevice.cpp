@@ -16,7 +16,8 @@ std::unique_ptr<CMirrorVolumeDevice> CMirrorVolumeDevice::Create(int kind, const
     if (plexes.empty()) return nullptr;
     DynamicVolumeInfo sized = info;
     sized.size = plexes.front()->GetTotalSectors();
-    return std::unique_ptr<CMirrorVolumeDevice>(new CMirrorVolumeDevice(kind, std::move(sized), std::move(plexes)));
+    return std::unique_ptr<CMirrorVolumeDevice>(
+        new CMirrorVolumeDevice(kind, std::move(sized), std::move(plexes)));
 }
 
 CMirrorVolumeDevice::CMirrorVolumeDevice(int kind, DynamicVolumeInfo info,

@@ -24,7 +24,8 @@ class CMirrorVolumeDevice final : public DynamicVolumeDevice {
     void MemberDisks(std::vector<IStorageDevice*>& out) override;
 
   private:
-    CMirrorVolumeDevice(int kind, DynamicVolumeInfo info, std::vector<std::unique_ptr<IDynamicDevice>> plexes);
+    CMirrorVolumeDevice(int kind, DynamicVolumeInfo info,
+                        std::vector<std::unique_ptr<IDynamicDevice>> plexes);
 
     std::vector<std::unique_ptr<IDynamicDevice>> plexes_;
 };

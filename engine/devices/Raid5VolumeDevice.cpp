@@ -24,8 +24,8 @@ bool ReadColumn(const DynamicExtent& e, uint8_t* out, int64_t offsetInColumn, in
 std::unique_ptr<CRaid5VolumeDevice> CRaid5VolumeDevice::Create(int kind, const DynamicVolumeInfo& info,
                                                                std::vector<DynamicExtent> extents) {
     if (extents.size() < 2) return nullptr;
-    const auto missing =
-        std::count_if(extents.begin(), extents.end(), [](const DynamicExtent& e) { return e.disk == nullptr; });
+    const auto missing = std::count_if(extents.begin(), extents.end(),
+                                       [](const DynamicExtent& e) { return e.disk == nullptr; });
     if (missing > 1) return nullptr;
     if (!std::all_of(extents.begin(), extents.end(), IsUsableExtent)) return nullptr;
     int64_t shortest = std::numeric_limits<int64_t>::max();
@@ -35,7 +35,8 @@ std::unique_ptr<CRaid5VolumeDevice> CRaid5VolumeDevice::Create(int kind, const D
     SortExtents(extents);
     DynamicVolumeInfo sized = info;
     sized.size = shortest * dataColumns;
-    return std::unique_ptr<CRaid5VolumeDevice>(new CRaid5VolumeDevice(kind, std::move(sized), std::move(extents)));
+    return std::unique_ptr<CRaid5VolumeDevice>(
+        new CRaid5VolumeDevice(kind, std::move(sized), std::move(extents)));
 }
 
 bool CRaid5VolumeDevice::ReadRange(uint8_t* out, int64_t first, int64_t count, const GapSink&) {

@@ -14,7 +14,7 @@ class CRaid5VolumeDevice final : public DynamicVolumeDevice {
   public:
     // Null unless there are two columns or more and at most one has no disk.
     static std::unique_ptr<CRaid5VolumeDevice> Create(int kind, const DynamicVolumeInfo& info,
-                                          std::vector<DynamicExtent> extents);
+                                                      std::vector<DynamicExtent> extents);
 
   protected:
     bool ReadRange(uint8_t* out, int64_t first, int64_t count, const GapSink& gaps) override;

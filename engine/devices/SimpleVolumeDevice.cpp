@@ -9,7 +9,8 @@ std::unique_ptr<CSimpleVolumeDevice> CSimpleVolumeDevice::Create(int kind, const
     if (extents.size() != 1 || !extents[0].disk || !IsUsableExtent(extents[0])) return nullptr;
     DynamicVolumeInfo sized = info;
     sized.size = extents[0].sectorCount;
-    return std::unique_ptr<CSimpleVolumeDevice>(new CSimpleVolumeDevice(kind, std::move(sized), std::move(extents)));
+    return std::unique_ptr<CSimpleVolumeDevice>(
+        new CSimpleVolumeDevice(kind, std::move(sized), std::move(extents)));
 }
 
 bool CSimpleVolumeDevice::ReadRange(uint8_t* out, int64_t first, int64_t count, const GapSink& gaps) {

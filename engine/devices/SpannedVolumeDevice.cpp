@@ -7,7 +7,8 @@ namespace keldrin {
 
 std::unique_ptr<CSpannedVolumeDevice> CSpannedVolumeDevice::Create(int kind, const DynamicVolumeInfo& info,
                                                                    std::vector<DynamicExtent> extents) {
-    if (std::none_of(extents.begin(), extents.end(), [](const DynamicExtent& e) { return e.disk != nullptr; }))
+    if (std::none_of(extents.begin(), extents.end(),
+                     [](const DynamicExtent& e) { return e.disk != nullptr; }))
         return nullptr;
     int64_t size = 0;
     for (const DynamicExtent& e : extents) {

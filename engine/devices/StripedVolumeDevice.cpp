@@ -9,7 +9,8 @@ namespace keldrin {
 
 std::unique_ptr<CStripedVolumeDevice> CStripedVolumeDevice::Create(int kind, const DynamicVolumeInfo& info,
                                                                    std::vector<DynamicExtent> extents) {
-    if (std::none_of(extents.begin(), extents.end(), [](const DynamicExtent& e) { return e.disk != nullptr; }))
+    if (std::none_of(extents.begin(), extents.end(),
+                     [](const DynamicExtent& e) { return e.disk != nullptr; }))
         return nullptr;
     if (!std::all_of(extents.begin(), extents.end(), IsUsableExtent)) return nullptr;
     // Every column holds as much as the shortest one: more would be a row with a hole in it.

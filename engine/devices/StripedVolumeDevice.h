@@ -13,7 +13,7 @@ class CStripedVolumeDevice final : public DynamicVolumeDevice {
   public:
     // Null unless at least one extent has its disk.
     static std::unique_ptr<CStripedVolumeDevice> Create(int kind, const DynamicVolumeInfo& info,
-                                          std::vector<DynamicExtent> extents);
+                                                        std::vector<DynamicExtent> extents);
 
   protected:
     bool ReadRange(uint8_t* out, int64_t first, int64_t count, const GapSink& gaps) override;

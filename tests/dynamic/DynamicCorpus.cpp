@@ -43,8 +43,8 @@ std::map<std::string, std::string> OracleDigests() {
 std::string Digest(IStorageDevice& device, int64_t& zeros) {
     const int64_t before = device.SectorsGivenAsZeros();
     std::string digest;
-    const std::filesystem::path out = std::filesystem::temp_directory_path() /
-                                      ("dynamic-digest-" + std::to_string(::getpid()));
+    const std::filesystem::path out =
+        std::filesystem::temp_directory_path() / ("dynamic-digest-" + std::to_string(::getpid()));
     FILE* pipe = ::popen(("sha256sum > '" + out.string() + "'").c_str(), "w");
     if (!pipe) return digest;
     std::vector<uint8_t> buffer(2048 * kSectorSize);
@@ -124,8 +124,8 @@ TEST_F(DynamicCorpus, RedundantVolumesReadWholeWithAMemberMissingOrCut) {
         const char* image;
         bool truncate;  // cut the image in the middle instead of leaving it out
     } cases[] = {
-        {"Raid1", "ldm-2003r2-raid5-1.img", false}, {"Raid1", "ldm-2003r2-raid5-2.img", false},
-        {"Raid1", "ldm-2003r2-raid5-3.img", false}, {"Volume3", "ldm-2003r2-mirrored-1.img", false},
+        {"Raid1", "ldm-2003r2-raid5-1.img", false},      {"Raid1", "ldm-2003r2-raid5-2.img", false},
+        {"Raid1", "ldm-2003r2-raid5-3.img", false},      {"Volume3", "ldm-2003r2-mirrored-1.img", false},
         {"Volume3", "ldm-2003r2-mirrored-2.img", false}, {"Raid1", "ldm-2003r2-raid5-2.img", true},
         {"Volume3", "ldm-2003r2-mirrored-1.img", true},
     };

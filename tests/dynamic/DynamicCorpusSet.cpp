@@ -39,7 +39,10 @@ std::vector<std::string> DynamicSetImages() {
 
 const std::vector<ExpectedVolume>& ExpectedVolumes() {
     static const std::vector<ExpectedVolume> volumes = {
-        {"Raid1", "RAID-5", 192512, "Raid5",
+        {"Raid1",
+         "RAID-5",
+         192512,
+         "Raid5",
          {"ldm-2003r2-raid5-1.img", "ldm-2003r2-raid5-2.img", "ldm-2003r2-raid5-3.img"}},
         {"Stripe1", "Striped", 122880, "Striped", {"ldm-2003r2-striped-1.img", "ldm-2003r2-striped-2.img"}},
         {"Volume1", "Simple", 96256, "Simple", {"ldm-2003r2-simple-1.img"}},

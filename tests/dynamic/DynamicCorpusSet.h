@@ -15,10 +15,10 @@ const std::filesystem::path& DynamicSetDir();
 std::vector<std::string> DynamicSetImages();
 
 struct ExpectedVolume {
-    const char* name;   // in the database
-    const char* kind;   // DynamicVolumeKindName
+    const char* name;  // in the database
+    const char* kind;  // DynamicVolumeKindName
     long long sectors;
-    const char* label;  // the NTFS volume name
+    const char* label;                // the NTFS volume name
     std::vector<std::string> images;  // the member images
 };
 
