@@ -33,15 +33,14 @@ void CCollectDynamicVolume::CollectDynamicVolume(DiskDeviceList& disks, VolumeLi
             const auto disk = std::find_if(disks.begin(), disks.end(), [&e](const StorageDisk& d) {
                 return e.disk && d.device.get() == e.disk;
             });
-            std::string line = "missing disk " + e.diskId;
-            if (disk != disks.end()) {
-                member.diskNumber = disk->number;
-                member.diskKernelName = disk->kernelName;
-                line = disk->displayName.empty() ? disk->devicePath : disk->displayName;
-            }
+            if (disk == disks.end()) continue;
+            member.diskNumber = disk->number;
+            member.diskKernelName = disk->kernelName;
+            const std::string line = disk->displayName.empty() ? disk->devicePath : disk->displayName;
             if (std::find(diskLines.begin(), diskLines.end(), line) == diskLines.end())
                 diskLines.push_back(line);
         }
+        for (const std::string& id : record.missingDiskIds) diskLines.push_back("missing disk " + id);
         for (const std::string& line : diskLines) {
             if (!entry.diskText.empty()) entry.diskText += "\n";
             entry.diskText += line;

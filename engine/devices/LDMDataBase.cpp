@@ -182,14 +182,19 @@ void CLDMDataBase::ReadDisk(IStorageDevice* disk, const PrivHead& head,
                         ? 0
                         : static_cast<int64_t>(v.size);
         const LdmComponentRecord& first = db.components[v.components[0]];
+        // The disks of the set that hold none of the volume's extents, as the extents name them.
+        std::vector<std::string> missing;
+        const size_t used = v.volumeType == rec::kVolumeGeneral && v.componentCount > 1 ? 2 : 1;
+        for (size_t c = 0; c < v.components.size() && c < used; ++c)
+            for (const DynamicExtent& e : BuildExtents(db, db.components[v.components[c]]))
+                if (!e.disk && std::find(missing.begin(), missing.end(), e.diskId) == missing.end())
+                    missing.push_back(e.diskId);
         std::unique_ptr<IDynamicDevice> device;
-        bool plexMissing = false;
         if (v.volumeType == rec::kVolumeGeneral && v.componentCount > 1) {
             std::unique_ptr<IDynamicDevice> plex1 = MakePlex(db, first, kDynamicMirror, info);
             std::unique_ptr<IDynamicDevice> plex2;
             if (v.components.size() > 1)
                 plex2 = MakePlex(db, db.components[v.components[1]], kDynamicMirror, info);
-            plexMissing = !plex1 || !plex2;
             device = CMirrorVolumeDevice::Create(kDynamicMirror, info, std::move(plex1), std::move(plex2));
         } else if (v.volumeType == rec::kVolumeRaid5 || first.layout == rec::kLayoutRaid5) {
             device = CRaid5VolumeDevice::Create(kDynamicRaid5, info, BuildExtents(db, first));
@@ -206,11 +211,11 @@ void CLDMDataBase::ReadDisk(IStorageDevice* disk, const PrivHead& head,
             ReleaseTrace("LDM: volume %s not made: too few of its disks are present", v.name.c_str());
             continue;
         }
-        List(std::move(device), plexMissing, out);
+        List(std::move(device), std::move(missing), out);
     }
 }
 
-void CLDMDataBase::List(std::unique_ptr<IDynamicDevice> device, bool plexMissing,
+void CLDMDataBase::List(std::unique_ptr<IDynamicDevice> device, std::vector<std::string> missingDiskIds,
                         std::vector<DynamicVolumeRecord>& out) {
     for (const DynamicVolumeRecord& r : out)
         if (r.device.get() == device.get() || device->IsSameVolume(*r.device)) return;
@@ -230,7 +235,8 @@ void CLDMDataBase::List(std::unique_ptr<IDynamicDevice> device, bool plexMissing
         if (!IsDynamicDisk(e.disk)) record.memberNotDynamic = true;
     }
     // A mirror lists the extents of the plexes it has; a plex that could not be made is missing.
-    if (plexMissing) record.memberMissing = true;
+    if (!missingDiskIds.empty()) record.memberMissing = true;
+    record.missingDiskIds = std::move(missingDiskIds);
     record.driveLetter = record.memberNotDynamic ? 0 : device->GetDriveLetter();
     record.kindName = DynamicVolumeKindName(device->GetVolumeKind());
     record.fileSystemType = device->GetFileSystemType();

@@ -37,7 +37,8 @@ struct DynamicVolumeRecord {
     std::unique_ptr<IDynamicDevice> device;
     std::string volumeName;  // as the database names it ("Volume1")
     std::string diskGroupName;
-    bool memberMissing = false;  // an extent's disk is not in the list
+    bool memberMissing = false;               // an extent's disk is not in the list
+    std::vector<std::string> missingDiskIds;  // the ids of those disks, a mirror's unmade plex's too
     // A member disk no longer carries the dynamic-disk mark (neither an MBR entry of type 0x42 nor
     // the GPT metadata partition): the volume is still read, but the system would not mount it.
     bool memberNotDynamic = false;
@@ -67,7 +68,7 @@ class CLDMDataBase {
     std::vector<DynamicExtent> BuildExtents(const LdmDatabase& db, const LdmComponentRecord& component);
     std::unique_ptr<IDynamicDevice> MakePlex(const LdmDatabase& db, const LdmComponentRecord& component,
                                              int kind, const DynamicVolumeInfo& info);
-    void List(std::unique_ptr<IDynamicDevice> device, bool plexMissing,
+    void List(std::unique_ptr<IDynamicDevice> device, std::vector<std::string> missingDiskIds,
               std::vector<DynamicVolumeRecord>& out);
 
     VolumeIdentifier identify_;
