@@ -143,6 +143,38 @@ TEST(LdmDataBase, EveryKindFoundOnceAcrossTheDisksDatabases) {
     }
 }
 
+// The file system is what the volume's first sector holds, whatever the partition-type byte says.
+TEST(LdmDataBase, TypeAndLabelComeFromTheVolumeItself) {
+    class Named final : public IVolume {
+      public:
+        int GetFileSystemType() override { return kFsFat32; }
+        int64_t GetTotalSectors() override { return 1000; }
+        void GetVolumeLabel(char* buffer, size_t size) override { std::snprintf(buffer, size, "%s", "DATA"); }
+    };
+    TestSet set;
+    set.StandardDatabase();
+    set.MakeDisks();
+    std::array<uint8_t, kSectorSize> boot{};
+    std::memcpy(boot.data(), "FAT32-BOOT", 10);
+    set.disks[0]->Write(63, boot.data(), boot.size());  // Volume1's first sector
+    std::vector<IStorageDevice*> list{set.disks[0].get(), set.disks[1].get(), set.disks[2].get()};
+    std::vector<DynamicVolumeRecord> out;
+    CLDMDataBase database([](IStorageDevice* device, int64_t first) -> std::unique_ptr<IVolume> {
+        std::array<uint8_t, kSectorSize> sector{};
+        if (device->ReadSectors(sector.data(), first, 1) && std::memcmp(sector.data(), "FAT32-BOOT", 10) == 0)
+            return std::make_unique<Named>();
+        return nullptr;
+    });
+    database.ReadDynamicVolumes(list, out);
+    ASSERT_EQ(out.size(), 5u);
+    for (const DynamicVolumeRecord& v : out) {
+        SCOPED_TRACE(v.volumeName);
+        const bool fat = v.volumeName == "Volume1";
+        EXPECT_EQ(v.fileSystemType, fat ? kFsFat32 : kFsUnknown);  // every record says 0x07
+        EXPECT_EQ(v.label, fat ? "DATA" : "");
+    }
+}
+
 TEST(LdmDataBase, MissingMembers) {
     struct Case {
         const char* what;
