@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/BuildProgress.h"
+#include "cli/DiskSet.h"
 #include "cli/RecoverChecked.h"
 #include "cli/ScanCommands.h"
 #include "cli/Source.h"
@@ -23,6 +24,7 @@ namespace {
 
 struct CarveOptions {
     std::string source;
+    DiskSetArguments diskSet;
     std::string out;
     std::string types;
     int64_t maxSize = 0;
@@ -49,7 +51,8 @@ bool ParseTypes(const std::string& text, std::vector<int>& types, std::string& e
 
 int Recover(const CarveOptions& options, IStorageDevice* device, CFileSystemNode* root) {
     root->ToggleCheck(root, false);
-    return RecoverCheckedFiles(device, root, {options.out, options.source, options.force});
+    return RecoverCheckedFiles(device, root,
+                               MakeDestination(options.out, options.source, options.diskSet, options.force));
 }
 
 int RunCarve(const CarveOptions& options) {
@@ -72,15 +75,17 @@ int RunCarve(const CarveOptions& options) {
         std::cerr << "keldrin-cli: --out is required unless --list is given\n";
         return kExitUsage;
     }
+    if (!SourceGiven(options.source, options.diskSet)) return kExitUsage;
     // Before the scan, which reads the whole source.
     if (!options.list) {
-        const int status = CheckDestinationPlace({options.out, options.source, options.force});
+        const int status = CheckDestinationPlace(
+            MakeDestination(options.out, options.source, options.diskSet, options.force));
         if (status != kExitOk) return status;
     }
     raw.recoverRawFiles = true;
     raw.recoverRawFilesOnly = true;
 
-    OpenedSource source = OpenSource(options.source, error);
+    OpenedSource source = OpenSourceOrVolume(options.source, options.diskSet, error);
     if (!source.device) {
         std::cerr << "keldrin-cli: " << error << "\n";
         return kExitUnreadable;
@@ -131,8 +136,9 @@ int RunCarve(const CarveOptions& options) {
 Command AddCarveCommand(CLI::App& app) {
     auto options = std::make_shared<CarveOptions>();
     CLI::App* sub = app.add_subcommand("carve", "Find files by their signatures alone and copy them out");
-    sub->add_option("SOURCE", options->source, "Disk image file or block device (opened read-only)")
-        ->required();
+    CLI::Option* source =
+        sub->add_option("SOURCE", options->source, "Disk image file or block device (opened read-only)");
+    AddDiskSetArguments(sub, options->diskSet, source);
     sub->add_option("--out", options->out, "Destination folder (a folder \"Raw Files\" is made in it)");
     sub->add_option("--types", options->types,
                     "File types to look for, by extension (jpg,png,...); all by default");

@@ -8,6 +8,7 @@
 #include <memory>
 #include <string>
 
+#include "cli/DiskSet.h"
 #include "cli/Format.h"
 #include "cli/TreeListing.h"
 #include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
@@ -21,7 +22,15 @@ namespace {
 
 struct DevicesOptions {
     bool json = false;
+    DiskSetArguments diskSet;
 };
+
+// One line of the disks a volume lives on.
+std::string OneLine(std::string text) {
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at))
+        text.replace(at, 1, ", ");
+    return text;
+}
 
 int64_t Sectors(IStorageDevice* device) {
     return device ? device->GetTotalSectors() : 0;
@@ -53,6 +62,8 @@ void PrintJson(const DiskDeviceList& disks, const VolumeList& volumes) {
                   << ", \"partition\": " << v.partitionNumber << ", \"startSector\": " << m.startSector
                   << ", \"floppy\": " << (v.isFloppy ? "true" : "false")
                   << ", \"usb\": " << (v.isUsb ? "true" : "false")
+                  << ", \"dynamic\": " << (v.kind == kVolumeKindDynamic ? JsonString(v.dynamicKind) : "null")
+                  << ", \"memberMissing\": " << (v.memberMissing ? "true" : "false")
                   << ", \"diskText\": " << JsonString(v.diskText) << "}";
     }
     std::cout << (volumes.empty() ? "" : "\n  ") << "]\n}\n";
@@ -75,25 +86,39 @@ void PrintText(const DiskDeviceList& disks, const VolumeList& volumes) {
     std::cout << line;
     for (const VolumeEntry& v : volumes) {
         std::string device = v.devicePath;
-        if (device.empty() && v.partitionNumber >= 0)
+        if (v.kind == kVolumeKindDynamic)
+            device = DynamicKindText(v);
+        else if (device.empty() && v.partitionNumber >= 0)
             device =
                 "disk " + std::to_string(v.members[0].diskNumber) + " #" + std::to_string(v.partitionNumber);
         std::snprintf(line, sizeof line, "  %-8s %-20s %-20s %-12s %-16s %s\n",
                       FileSystemTypeName(v.fileSystemType), v.label.c_str(),
                       v.mountPoint.empty() ? "*" : v.mountPoint.c_str(),
                       Bytes(Sectors(v.device.get())).c_str(), device.c_str(),
-                      v.isFloppy ? "floppy drive" : v.diskText.c_str());
+                      v.isFloppy ? "floppy drive" : OneLine(v.diskText).c_str());
         std::cout << line;
     }
 }
 
 int RunDevices(const DevicesOptions& options) {
     DiskDeviceList disks;
-    CCollectDiskDevice::CollectDiskDevice(disks);
+    size_t listed = 0;
+    if (options.diskSet.disks.empty()) {
+        CCollectDiskDevice::CollectDiskDevice(disks);
+        listed = platform::DiskList().Count();
+    } else {
+        // The images stand for the machine's disks.
+        DiskSet set;
+        std::string error;
+        if (!OpenDiskSet(options.diskSet.disks, set, error, false)) {
+            std::cerr << "keldrin-cli: " << error << "\n";
+            return kExitUnreadable;
+        }
+        disks = std::move(set.disks);
+    }
     VolumeList volumes;
     CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume(disks, volumes,
                                                                                         IdentifyVolume);
-    const size_t listed = platform::DiskList().Count();
     if (disks.size() < listed)
         std::cerr << "keldrin-cli: " << listed - disks.size() << " disk(s) could not be opened for reading"
                   << (::geteuid() != 0 ? " (reading disks needs root)" : "") << "\n";
@@ -111,6 +136,7 @@ Command AddDevicesCommand(CLI::App& app) {
     CLI::App* sub =
         app.add_subcommand("devices", "List the disks and the volumes on them, mounted ones first");
     sub->add_flag("--json", options->json, "Write the lists as JSON");
+    AddDiskSetArguments(sub, options->diskSet, nullptr, false);
     return {sub, [options] { return RunDevices(*options); }};
 }
 

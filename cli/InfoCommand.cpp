@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/DiskSet.h"
 #include "cli/Format.h"
 #include "cli/Source.h"
 #include "cli/VolumeSelection.h"
@@ -18,7 +19,44 @@ namespace {
 
 struct InfoOptions {
     std::string source;
+    DiskSetArguments diskSet;
 };
+
+// The dynamic volumes of the disks, numbered as --volume takes them, each with its members.
+int PrintDiskSet(const DiskSetArguments& arguments) {
+    DiskSet set;
+    std::string error;
+    if (!OpenDiskSet(arguments.disks, set, error)) {
+        std::cerr << "keldrin-cli: " << error << "\n";
+        return kExitUnreadable;
+    }
+    std::cout << "disks:   " << set.disks.size() << "\n";
+    std::cout << "dynamic volumes: " << set.volumes.size() << "\n";
+    if (set.volumes.empty()) return kExitOk;
+    char line[512];
+    std::snprintf(line, sizeof line, "%-4s %-28s %-12s %-12s %-8s %-20s %s\n", "#", "kind", "size", "sectors",
+                  "fs", "label", "name");
+    std::cout << "\n" << line;
+    int number = 0;
+    for (const VolumeEntry& v : set.volumes) {
+        const int64_t sectors = v.device ? v.device->GetTotalSectors() : 0;
+        std::snprintf(line, sizeof line, "%-4d %-28s %-12s %-12lld %-8s %-20s %s\n", ++number,
+                      DynamicKindText(v).c_str(),
+                      FormatSize(static_cast<uint64_t>(sectors) * kSectorSize).c_str(),
+                      static_cast<long long>(sectors), FileSystemTypeName(v.fileSystemType), v.label.c_str(),
+                      v.dynamicName.c_str());
+        std::cout << line;
+        // One line per member disk, a missing one named by its id.
+        std::string text = v.diskText;
+        size_t start = 0;
+        while (start <= text.size()) {
+            const size_t end = std::min(text.find('\n', start), text.size());
+            std::cout << "     member: " << text.substr(start, end - start) << "\n";
+            start = end + 1;
+        }
+    }
+    return kExitOk;
+}
 
 // The partitions as "--partition N" names them; number 0 is a file system on the whole source.
 void PrintPartitionTable(IStorageDevice* device) {
@@ -56,15 +94,17 @@ void PrintPartitionTable(IStorageDevice* device) {
 }
 
 int RunInfo(const InfoOptions& options) {
+    if (!SourceGiven(options.source, options.diskSet, false)) return kExitUsage;
+    if (!options.diskSet.disks.empty() && options.diskSet.volume == 0) return PrintDiskSet(options.diskSet);
     std::string error;
-    OpenedSource source = OpenSource(options.source, error);
+    OpenedSource source = OpenSourceOrVolume(options.source, options.diskSet, error);
     if (!source.device) {
         std::cerr << "keldrin-cli: " << error << "\n";
         return kExitUnreadable;
     }
     const int64_t sectors = source.device->GetTotalSectors();
     const uint64_t bytes = static_cast<uint64_t>(sectors) * kSectorSize;
-    std::cout << "source:  " << options.source << "\n"
+    std::cout << "source:  " << SourceName(options.source, options.diskSet) << "\n"
               << "kind:    " << source.kind << "\n"
               << "sectors: " << sectors << "\n"
               << "size:    " << bytes << " bytes (" << FormatSize(bytes) << ")\n";
@@ -76,9 +116,12 @@ int RunInfo(const InfoOptions& options) {
 
 Command AddInfoCommand(CLI::App& app) {
     auto options = std::make_shared<InfoOptions>();
-    CLI::App* sub = app.add_subcommand(
-        "info", "Show what a disk image file or block device holds, with its partition table");
-    sub->add_option("SOURCE", options->source, "Disk image file or block device")->required();
+    CLI::App* sub =
+        app.add_subcommand("info",
+                           "Show what a disk image file or block device holds, with its partition "
+                           "table; with --disk, the dynamic volumes of the disks given");
+    CLI::Option* source = sub->add_option("SOURCE", options->source, "Disk image file or block device");
+    AddDiskSetArguments(sub, options->diskSet, source);
     AddCodePageOption(sub);
     return {sub, [options] { return RunInfo(*options); }};
 }

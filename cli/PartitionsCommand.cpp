@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/Commands.h"
+#include "cli/DiskSet.h"
 #include "cli/ProgressLine.h"
 #include "cli/Source.h"
 #include "cli/TreeListing.h"
@@ -23,6 +24,7 @@ namespace {
 
 struct PartitionsOptions {
     std::string source;
+    DiskSetArguments diskSet;
     std::string format = "tsv";
     bool all = false;
 };
@@ -114,8 +116,9 @@ void PrintJson(const std::vector<FoundPartition>& found, bool all) {
 }
 
 int RunPartitions(const PartitionsOptions& options) {
+    if (!SourceGiven(options.source, options.diskSet)) return kExitUsage;
     std::string error;
-    OpenedSource source = OpenSource(options.source, error);
+    OpenedSource source = OpenSourceOrVolume(options.source, options.diskSet, error);
     if (!source.device) {
         std::cerr << "keldrin-cli: " << error << "\n";
         return kExitUnreadable;
@@ -151,8 +154,10 @@ Command AddPartitionsCommand(CLI::App& app) {
     auto options = std::make_shared<PartitionsOptions>();
     CLI::App* sub = app.add_subcommand(
         "partitions", "Search a disk for lost partitions (those its partition table does not list)");
-    sub->add_option("SOURCE", options->source, "Disk image file or block device (opened read-only)")
-        ->required();
+    CLI::Option* source =
+        sub->add_option("SOURCE", options->source, "Disk image file or block device (opened read-only)");
+    // A dynamic volume is searched as a disk: a volume may hold a partitioned disk image.
+    AddDiskSetArguments(sub, options->diskSet, source);
     sub->add_option("--format", options->format, "tsv (default) or json lines, one per partition")
         ->check(CLI::IsMember({"tsv", "json"}));
     sub->add_flag("--all", options->all, "List every partition found, marking those the table lists");

@@ -47,8 +47,11 @@ std::string FailureCounts(const std::vector<output::FileFailure>& failures) {
 
 int CheckDestinationPlace(const Destination& destination) {
     const std::string folder = AbsoluteFolder(destination.folder);
-    if (!destination.force && DestinationOnSource(destination.sourcePath, folder)) {
-        std::cerr << "keldrin-cli: " << destination.folder << " lies on the source " << destination.sourcePath
+    std::vector<std::string> sources{destination.sourcePath};
+    sources.insert(sources.end(), destination.moreSources.begin(), destination.moreSources.end());
+    for (const std::string& source : sources) {
+        if (destination.force || !DestinationOnSource(source, folder)) continue;
+        std::cerr << "keldrin-cli: " << destination.folder << " lies on the source " << source
                   << ": writing there could overwrite the files being recovered (--force writes anyway)\n";
         return kExitUnreadable;
     }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/devices/StorageDevice.h"
 #include "engine/model/FileSystemNode.h"
@@ -10,9 +11,10 @@
 namespace keldrin::cli {
 
 struct Destination {
-    std::string folder;      // --out
-    std::string sourcePath;  // the SOURCE argument, for the same-device check
-    bool force = false;      // write even onto the source
+    std::string folder;                    // --out
+    std::string sourcePath;                // the SOURCE argument, for the same-device check
+    bool force = false;                    // write even onto the source
+    std::vector<std::string> moreSources;  // the other disks of a disk set (--disk), checked alike
 };
 
 // The checks that need no sizes, for a command to run before a long scan: the folder on the source

@@ -41,7 +41,8 @@ CFileNode* FindPath(CFileNode* root, std::string_view path) {
 }
 
 int RunRecover(const RecoverOptions& options) {
-    const Destination destination{options.out, options.volume.source, options.force};
+    const Destination destination =
+        MakeDestination(options.out, options.volume.source, options.volume.diskSet, options.force);
     // Before the tree is built, which can take long on a large volume.
     if (const int status = CheckDestinationPlace(destination); status != kExitOk) return status;
     SelectedView selected;

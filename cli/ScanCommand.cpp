@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/DiskSet.h"
 #include "cli/Format.h"
 #include "cli/ScanCommands.h"
 #include "cli/Source.h"
@@ -33,6 +34,7 @@ std::string Clock(int64_t seconds) {
 
 struct ScanOptions {
     std::string source;
+    DiskSetArguments diskSet;
     bool raw = false;
     std::string format = "text";
     std::string save;
@@ -95,13 +97,15 @@ void PrintCandidatesJson(const CandidateList& results) {
 }
 
 int RunScan(const ScanOptions& options) {
+    if (!SourceGiven(options.source, options.diskSet)) return kExitUsage;
     std::string error;
-    OpenedSource source = OpenSource(options.source, error);
+    OpenedSource source = OpenSourceOrVolume(options.source, options.diskSet, error);
     if (!source.device) {
         std::cerr << "keldrin-cli: " << error << "\n";
         return kExitUnreadable;
     }
     IStorageDevice* device = source.device.get();
+    const std::string sourceName = SourceName(options.source, options.diskSet);
     GetScanSettings().raw.recoverRawFilesOnly = false;
 
     // Every registered file system's analyser, then the RAW scanner on request.
@@ -125,7 +129,7 @@ int RunScan(const ScanOptions& options) {
         ScanCheckpointPolicy policy;
         policy.seconds = options.checkpointSeconds;
         policy.sectors = static_cast<int64_t>(options.checkpointBytes / kSectorSize);
-        outcome = RunSavedScan(options.save, *device, options.source, analysers, store, results, policy);
+        outcome = RunSavedScan(options.save, *device, sourceName, analysers, store, results, policy);
     }
     if (outcome == ScanOutcome::kNotStarted || outcome == ScanOutcome::kResumeRefused) return kExitUnreadable;
     const bool cancelled = outcome == ScanOutcome::kCancelled;
@@ -137,7 +141,7 @@ int RunScan(const ScanOptions& options) {
             << " keeps the scan so far: run the same command again to go on; what was found so far follows\n";
     int saveStatus = kExitOk;
     if (!options.save.empty() && !cancelled)
-        saveStatus = SaveScanState(options.save, *device, options.source, analysers, store, results);
+        saveStatus = SaveScanState(options.save, *device, sourceName, analysers, store, results);
 
     if (options.format == "json") {
         PrintCandidatesJson(results);
@@ -227,8 +231,9 @@ Command AddScanCommand(CLI::App& app) {
     auto options = std::make_shared<ScanOptions>();
     CLI::App* sub =
         app.add_subcommand("scan", "Scan every sector of a source and rank the file systems found");
-    sub->add_option("SOURCE", options->source, "Disk image file or block device (opened read-only)")
-        ->required();
+    CLI::Option* source =
+        sub->add_option("SOURCE", options->source, "Disk image file or block device (opened read-only)");
+    AddDiskSetArguments(sub, options->diskSet, source);
     sub->add_flag("--raw", options->raw, "Also look for files by their signatures and count them");
     sub->add_option("--format", options->format, "text (default) or json lines, one per candidate")
         ->check(CLI::IsMember({"text", "json"}));

@@ -51,8 +51,9 @@ bool ChooseCandidates(const VolumeArguments& arguments, const CandidateList& res
 }  // namespace
 
 int BuildScannedVolume(const VolumeArguments& arguments, SelectedVolume& out) {
+    if (!SourceGiven(arguments.source, arguments.diskSet)) return kExitUsage;
     std::string error;
-    out.source = OpenSource(arguments.source, error);
+    out.source = OpenSourceOrVolume(arguments.source, arguments.diskSet, error);
     if (!out.source.device) {
         std::cerr << "keldrin-cli: " << error << "\n";
         return kExitUnreadable;
@@ -63,7 +64,7 @@ int BuildScannedVolume(const VolumeArguments& arguments, SelectedVolume& out) {
 
     ScanResults scan;
     if (!arguments.state.empty()) {
-        const int status = LoadScanState(arguments.state, *device, arguments.source, scan);
+        const int status = LoadScanState(arguments.state, *device, arguments.Name(), scan);
         if (status != kExitOk) return status;
     } else {
         // Every registered file system's analyser and the RAW scanner, whose files fill "Raw Files".
@@ -127,7 +128,7 @@ int BuildScannedVolume(const VolumeArguments& arguments, SelectedVolume& out) {
         if (files && files->GetFirstChild()) root->AddChild(files.release());
     }
     if (!root->GetFirstChild()) {
-        std::cerr << "keldrin-cli: " << arguments.source << ": the scan found nothing to build\n";
+        std::cerr << "keldrin-cli: " << arguments.Name() << ": the scan found nothing to build\n";
         return kExitUnreadable;
     }
     out.tree.root = std::move(root);

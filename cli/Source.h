@@ -10,8 +10,11 @@
 namespace keldrin::cli {
 
 struct OpenedSource {
+    // What the device reads from and must outlive it (the disks of a disk set); declared first, so
+    // that it goes last.
+    std::shared_ptr<void> keepAlive;
     std::unique_ptr<IStorageDevice> device;
-    std::string kind;  // "image file", "disk image (.kdi)" or "block device"
+    std::string kind;  // "image file", "disk image (.kdi)", "block device" or "dynamic volume (...)"
 };
 
 // Null device and a one-line reason in error when the source cannot be read.

@@ -41,7 +41,8 @@ void AddCodePageOption(CLI::App* sub) {
 }
 
 void AddVolumeArguments(CLI::App* sub, VolumeArguments& out) {
-    sub->add_option("SOURCE", out.source, "Disk image file or block device")->required();
+    CLI::Option* source = sub->add_option("SOURCE", out.source, "Disk image file or block device");
+    AddDiskSetArguments(sub, out.diskSet, source);
     CLI::Option* offset =
         sub->add_option("--offset", out.offset, "First sector of the volume on the source (default 0)")
             ->check(kNotNegative);
@@ -73,8 +74,9 @@ int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, Selec
         std::cerr << "keldrin-cli: --candidate needs --scan or --state\n";
         return kExitUsage;
     }
+    if (!SourceGiven(arguments.source, arguments.diskSet)) return kExitUsage;
     std::string error;
-    out.source = OpenSource(arguments.source, error);
+    out.source = OpenSourceOrVolume(arguments.source, arguments.diskSet, error);
     if (!out.source.device) {
         std::cerr << "keldrin-cli: " << error << "\n";
         return kExitUnreadable;
@@ -84,13 +86,13 @@ int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, Selec
     if (arguments.partition >= 0) {
         int64_t count = 0;
         if (!FindBasicPartition(&device, arguments.partition, IdentifyVolume, out.firstSector, count)) {
-            std::cerr << "keldrin-cli: " << arguments.source << " has no partition " << arguments.partition
+            std::cerr << "keldrin-cli: " << arguments.Name() << " has no partition " << arguments.partition
                       << " (keldrin-cli info lists them)\n";
             return kExitUnreadable;
         }
     }
     if (out.firstSector < 0 || out.firstSector >= device.GetTotalSectors()) {
-        std::cerr << "keldrin-cli: --offset " << out.firstSector << " lies outside " << arguments.source
+        std::cerr << "keldrin-cli: --offset " << out.firstSector << " lies outside " << arguments.Name()
                   << " (" << device.GetTotalSectors() << " sectors)\n";
         return kExitUsage;
     }
@@ -101,7 +103,7 @@ int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, Selec
         return kExitUnreadable;
     }
     if (!out.tree.root) {
-        std::cerr << "keldrin-cli: " << arguments.source << ": " << out.tree.error << "\n";
+        std::cerr << "keldrin-cli: " << arguments.Name() << ": " << out.tree.error << "\n";
         return kExitUnreadable;
     }
     return kExitOk;

@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "cli/DiskSet.h"
 #include "cli/FilterOptions.h"
 #include "cli/ListingView.h"
 #include "cli/Source.h"
@@ -27,6 +28,11 @@ struct VolumeArguments {
     std::vector<int> candidates;  // numbered from 1 as scan prints them; empty: the selected ones
     // Build the trees from this scan-state file ("scan --save") instead of scanning.
     std::string state;
+    // --disk and --volume: a dynamic volume of these disks instead of SOURCE.
+    DiskSetArguments diskSet;
+
+    // SOURCE, or the volume of the disk set, for messages.
+    std::string Name() const { return SourceName(source, diskSet); }
 };
 
 struct SelectedVolume {
@@ -35,7 +41,7 @@ struct SelectedVolume {
     VolumeTree tree;
 };
 
-// Adds SOURCE, --offset, --partition, --codepage, --scan, --state and --candidate.
+// Adds SOURCE, --offset, --partition, --codepage, --scan, --state, --candidate, --disk and --volume.
 void AddVolumeArguments(CLI::App* sub, VolumeArguments& out);
 
 // Adds --codepage, which sets the scan settings' code page of FAT short names as it is parsed; a

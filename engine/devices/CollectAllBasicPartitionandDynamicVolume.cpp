@@ -6,16 +6,12 @@
 
 namespace keldrin {
 
-void CCollectDynamicVolume::CollectDynamicVolume(DiskDeviceList&, VolumeList&) {
-    // Dynamic disks give no basic partitions; their volumes come with the dynamic-disk database reader.
-}
-
 void CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume(
     DiskDeviceList& disks, VolumeList& entries, const VolumeIdentifier& identify) {
     ScopeTimer timer("CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume");
     if (disks.empty()) return;
     CCollectBasicPartition::CollectBasicPartition(disks, entries, identify);
-    CCollectDynamicVolume::CollectDynamicVolume(disks, entries);
+    CCollectDynamicVolume::CollectDynamicVolume(disks, entries, identify);
     CCollectFloppyDiskDevice::CollectFloppyDiskDevice(entries, identify);
     sort(entries);
 }

@@ -18,7 +18,10 @@ class CCollectBasicPartition {
 
 class CCollectDynamicVolume {
   public:
-    static void CollectDynamicVolume(DiskDeviceList& disks, VolumeList& entries);
+    // One entry per volume of the disks' dynamic-disk databases, each owning its device, with one
+    // member slot per extent (no disk in the slot of a missing member).
+    static void CollectDynamicVolume(DiskDeviceList& disks, VolumeList& entries,
+                                     const VolumeIdentifier& identify);
 };
 
 class CCollectFloppyDiskDevice {

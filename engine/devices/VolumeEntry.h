@@ -44,6 +44,11 @@ struct VolumeEntry {
     int partitionNumber = -1;                             // the record's number for a basic partition
     std::array<VolumeMember, kMaxVolumeMembers> members;  // a basic partition uses slot 0
     std::string diskText;                                 // the names of the disks it lives on, one line each
+    // A dynamic volume's kind ("Simple", "Spanned", "Striped", "Mirror", "RAID-5"), its name in the
+    // disk database, and whether a member disk is missing (its member slot has no disk).
+    std::string dynamicKind;
+    std::string dynamicName;
+    bool memberMissing = false;
 };
 
 using VolumeList = std::vector<VolumeEntry>;
