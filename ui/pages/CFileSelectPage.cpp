@@ -29,6 +29,7 @@
 #include "ui/dialogs/CSearchFileDlg.h"
 #include "ui/dialogs/CSingleFileCopyDlg.h"
 #include "ui/dialogs/CWaitingDlg.h"
+#include "ui/dialogs/FilePreview.h"
 #include "ui/pages/CFileListModel.h"
 #include "ui/pages/CFolderTreeModel.h"
 
@@ -135,8 +136,11 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
     listView->setCheckable(true);
     listView->setChecked(true);
     view->setMenu(viewMenu);
+    preview_ = new QPushButton(Keldrin::tr("Preview"), corner);
+    preview_->setObjectName("previewFile");
     export_ = new QPushButton(Keldrin::tr("Export"), corner);
     export_->setObjectName("exportState");
+    cornerLayout->addWidget(preview_);
     cornerLayout->addWidget(export_);
     cornerLayout->addWidget(findButton);
     cornerLayout->addWidget(searchButton);
@@ -162,6 +166,7 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
     });
     connect(findButton, &QPushButton::clicked, this, &CFileSelectPage::OpenFind);
     connect(export_, &QPushButton::clicked, this, [this] { ExportState(); });
+    connect(preview_, &QPushButton::clicked, this, [this] { PreviewSelectedFile(); });
     connect(searchButton, &QPushButton::clicked, this, [this] { OpenSearch(); });
     connect(treeModel_, &CFolderTreeModel::CheckToggled, this, &CFileSelectPage::ToggleCheck);
     connect(listModel_, &CFileListModel::CheckToggled, this, &CFileSelectPage::ToggleCheck);
@@ -310,6 +315,15 @@ void CFileSelectPage::RecoverSelectedFile() {
     if (dialog.WasCancelled()) std::remove(path.c_str());
 }
 
+bool CFileSelectPage::PreviewSelectedFile() {
+    CFileNode* node = SelectedFile();
+    if (!node) {
+        GetPrompts().inform(window(), Keldrin::tr("Please select a file to preview!"));
+        return false;
+    }
+    return PreviewFile(window(), controller_.GetDevice(), node);
+}
+
 void CFileSelectPage::ShowProperties(const CFileNode* node) {
     if (!node) return;
     CPropertiesDlg dialog(node, window());
@@ -340,6 +354,7 @@ void CFileSelectPage::ListMenu(const QPoint& at) {
     if (!index.isValid()) return;
     SelectFile(listModel_->NodeAt(index.row()));
     QMenu menu(this);
+    menu.addAction(Keldrin::tr("Preview"), this, &CFileSelectPage::PreviewSelectedFile);
     menu.addAction(Keldrin::tr("Recovery"), this, &CFileSelectPage::RecoverSelectedFile);
     menu.addAction(Keldrin::tr("Properties"), this, [this] { ShowProperties(SelectedFile()); });
     menu.exec(list_->viewport()->mapToGlobal(at));

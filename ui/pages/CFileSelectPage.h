@@ -1,6 +1,6 @@
 // The file-selection page: the folder tree and the file list of the found files with their check
-// boxes, the statistics lines, "Find by name", "Search", and the menus with "Recovery" of one file
-// and "Properties".
+// boxes, the statistics lines, "Preview", "Find by name", "Search", and the menus with "Preview" and
+// "Recovery" of one file and "Properties".
 #pragma once
 
 #include <QPointer>
@@ -46,6 +46,9 @@ class CFileSelectPage final : public CWizardPage {
     void ToggleCheck(CFileNode* node);
     // "Recovery" of the file selected in the list, with its checks and the one-file dialog.
     void RecoverSelectedFile();
+    // "Preview" of the file selected in the list; false when nothing was shown.
+    bool PreviewSelectedFile();
+    QPushButton* PreviewButton() const { return preview_; }
     void ShowProperties(const CFileNode* node);
     void OpenFind();
     // "Search"; true when it was confirmed with results.
@@ -74,6 +77,7 @@ class CFileSelectPage final : public CWizardPage {
     QLabel* total_;
     QLabel* selected_;
     QPushButton* export_;
+    QPushButton* preview_;
     std::unique_ptr<FindList> findList_;
     std::unique_ptr<FindTree> findTree_;
     QPointer<CFindFileDlg> find_;
