@@ -120,6 +120,8 @@ void CPagedView::resizeEvent(QResizeEvent* event) {
 }
 
 bool CPagedView::eventFilter(QObject* watched, QEvent* event) {
+    // The page's own size settles after this widget's: the lines per page follow it.
+    if (event->type() == QEvent::Resize && watched == page_->viewport()) Refresh();
     if (event->type() == QEvent::Wheel) {
         const auto* wheel = static_cast<QWheelEvent*>(event);
         bar_->setValue(bar_->value() + (wheel->angleDelta().y() > 0 ? -1 : 1));

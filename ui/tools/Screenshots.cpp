@@ -14,6 +14,7 @@
 #include <QTranslator>
 #include <QTreeWidget>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/fat/FATSearchedPartitionInfo.h"
 #include "engine/ntfs/SearchedNTFSPartitionInfo.h"
@@ -24,6 +25,7 @@
 #include "ui/controller/Messages.h"
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
 #include "ui/dialogs/CBuildDirectoryDlg.h"
+#include "ui/dialogs/CFilePreViewDlg.h"
 #include "ui/dialogs/CHasCheckboxPromptDlg.h"
 #include "ui/dialogs/CIntelligentSearchingDialog.h"
 #include "ui/dialogs/CLostPartitionSearchingDialog.h"
@@ -33,6 +35,7 @@
 #include "ui/dialogs/CSearchFileDlg.h"
 #include "ui/dialogs/CSingleFileCopyDlg.h"
 #include "ui/dialogs/CWaitingDlg.h"
+#include "ui/dialogs/FilePreview.h"
 #include "ui/pages/CCompleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CDeleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CFileListModel.h"
@@ -172,6 +175,35 @@ int main(int argc, char** argv) {
         ok &= Save(properties, out, "dialog-properties");
     }
     ok &= Save(frame, out, "page09-file-select-checked");
+    // The preview window on each tab: a deleted picture, then a deleted letter as text.
+    {
+        const auto child = [](keldrin::CFileNode* node, const char* name) -> keldrin::CFileNode* {
+            for (keldrin::CFileNode* c = node ? node->GetFirstChild() : nullptr; c; c = c->GetNextSibling())
+                if (std::strcmp(c->GetProperties()->GetName(), name) == 0) return c;
+            return nullptr;
+        };
+        const auto previewOf = [&](keldrin::CFileNode* folder, const char* name, const QString& shot) {
+            keldrin::CFileNode* file = child(folder, name);
+            if (!file) return;
+            filePage->SelectFolder(folder);
+            filePage->SelectFile(file);
+            PreviewWindowRunner() = [&](QDialog& window) {
+                auto* preview = qobject_cast<CFilePreViewDlg*>(&window);
+                if (!preview) return;
+                preview->resize(620, 420);
+                const char* tabs[] = {"text", "hex", "image"};
+                for (int tab = 0; tab < 3; ++tab) {
+                    preview->Tabs()->setCurrentIndex(tab);
+                    ok &= Save(*preview, out, shot + "-" + tabs[tab]);
+                }
+            };
+            filePage->PreviewSelectedFile();
+        };
+        keldrin::CFileNode* top = tree->Copy();
+        previewOf(child(top, "Pictures"), "harbour.bmp", "dialog-preview-picture");
+        previewOf(child(child(top, "Documents"), "Letters"), "letter-1.txt", "dialog-preview-letter");
+        PreviewWindowRunner() = [](QDialog& window) { window.exec(); };
+    }
     CSearchFileDlg search(tree->Root(), filePage->SelectedFolder(), &frame);
     ok &= Save(search, out, "dialog-search");
     search.Pages()->setCurrentIndex(2);
