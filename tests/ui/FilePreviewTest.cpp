@@ -6,7 +6,9 @@
 #include <QDialog>
 #include <QImage>
 #include <QImageWriter>
+#include <QStandardPaths>
 #include <QTabWidget>
+#include <QTextBrowser>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -124,6 +126,27 @@ TEST(FilePreview, ChoosesTheWindowByContentThenByName) {
             << c.name;
         EXPECT_EQ(!note.isEmpty(), c.note) << c.name;
     }
+}
+
+// The rich-text window shows the document's text, not its control words; a file unrtf cannot read
+// shows nothing, so the caller falls back to the plain window.
+TEST(FilePreview, RichTextWindowShowsTheText) {
+    if (QStandardPaths::findExecutable("unrtf").isEmpty()) GTEST_SKIP() << "needs unrtf";
+    keldrin::testing::ScopedTempDir dir;
+    const fs::path rtf = dir.path() / "r.tmp";
+    std::ofstream(rtf) << "{\\rtf1\\ansi {\\b Dear} reader\\par}\r\n";
+    const std::function<void(QDialog&)> saved = PreviewWindowRunner();
+    QString shown;
+    QString title;
+    PreviewWindowRunner() = [&](QDialog& window) {
+        title = window.windowTitle();
+        if (auto* text = window.findChild<QTextBrowser*>("rtfText")) shown = text->toPlainText();
+    };
+    EXPECT_TRUE(ShowRichTextFile(nullptr, QString::fromStdString(rtf.string()), "letter.rtf"));
+    EXPECT_EQ(title, "letter.rtf");
+    EXPECT_TRUE(shown.contains("Dear reader")) << shown.toStdString();
+    EXPECT_FALSE(shown.contains("rtf1"));
+    PreviewWindowRunner() = saved;
 }
 
 class PreviewPageTest : public ::testing::Test {

@@ -90,6 +90,13 @@ std::function<void(QDialog& window)>& PreviewWindowRunner() {
     return runner;
 }
 
+bool ShowRichTextFile(QWidget* parent, const QString& path, const QString& name) {
+    const QString html = RtfAsHtml(path);
+    if (html.isEmpty()) return false;
+    ShowRichText(parent, name, html);
+    return true;
+}
+
 PreviewKind ChoosePreviewKind(const QString& path, const QString& name, QString* note) {
     const std::string file = path.toStdString();
     if (preview::IsRtfFile(file)) return PreviewKind::kRichText;
@@ -126,12 +133,9 @@ bool PreviewFile(QWidget* parent, IStorageDevice* device, CFileNode* node) {
     const PreviewKind kind = ChoosePreviewKind(path, name, &kindNote);
     if (!kindNote.isEmpty()) GetPrompts().warn(parent, kindNote);
     if (kind == PreviewKind::kRichText) {
-        const QString html = RtfAsHtml(path);
-        if (!html.isEmpty() && notes.isEmpty()) {
-            ShowRichText(parent, name, html);
-            return true;
-        }
-        if (html.isEmpty()) notes << Tr(PreviewTexts::kNoRtfConverter);
+        // A copy with unreadable parts goes to the plain window, which can say so.
+        if (notes.isEmpty() && ShowRichTextFile(parent, path, name)) return true;
+        if (notes.isEmpty()) notes << Tr(PreviewTexts::kNoRtfConverter);
     } else if (kind == PreviewKind::kDocument) {
         notes << Tr(PreviewTexts::kNoDocumentViewer);
     }

@@ -23,6 +23,10 @@ enum class PreviewKind { kRichText, kDocument, kPlain };
 // note: set to a one-line remark for the plain window when a document is shown as plain content.
 PreviewKind ChoosePreviewKind(const QString& path, const QString& name, QString* note);
 
+// The rich-text window of the RTF file at path, through unrtf; false (nothing shown) when unrtf is
+// not installed or cannot read it.
+bool ShowRichTextFile(QWidget* parent, const QString& path, const QString& name);
+
 // The whole preview of node; false when nothing was shown (refused, cancelled, failed copy).
 bool PreviewFile(QWidget* parent, IStorageDevice* device, CFileNode* node);
 

@@ -202,6 +202,21 @@ int main(int argc, char** argv) {
         keldrin::CFileNode* top = tree->Copy();
         previewOf(child(top, "Pictures"), "harbour.bmp", "dialog-preview-picture");
         previewOf(child(child(top, "Documents"), "Letters"), "letter-1.txt", "dialog-preview-letter");
+        // The rich-text window, when unrtf is installed.
+        const QString rtf = QDir::temp().filePath("keldrin-screenshot.rtf");
+        QFile file(rtf);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(
+                "{\\rtf1\\ansi{\\fonttbl{\\f0 Serif;}}\\f0\\fs28 {\\b Dear reader,}\\par\\par "
+                "this letter was {\\i deleted} and found again.\\par}\n");
+            file.close();
+            PreviewWindowRunner() = [&](QDialog& window) {
+                window.resize(520, 300);
+                ok &= Save(window, out, "dialog-preview-rtf");
+            };
+            ShowRichTextFile(&frame, rtf, "letter.rtf");
+            QFile::remove(rtf);
+        }
         PreviewWindowRunner() = [](QDialog& window) { window.exec(); };
     }
     CSearchFileDlg search(tree->Root(), filePage->SelectedFolder(), &frame);
