@@ -3,7 +3,9 @@
 // whole preview from the file-selection page with its copy gone afterwards.
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDialog>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
 #include <QStandardPaths>
@@ -21,6 +23,8 @@
 #include "ui/pages/CDeleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CFileListModel.h"
 #include "ui/pages/CFileSelectPage.h"
+#include "ui/pages/CThumbnailLoader.h"
+#include "ui/pages/CThumbnailView.h"
 #include "ui/wizard/CWizardSheet.h"
 
 namespace keldrin::ui {
@@ -209,6 +213,50 @@ TEST_F(PreviewPageTest, PreviewsTheSelectedPictureAndRemovesItsCopy) {
     EXPECT_FALSE(shown.isEmpty());
     EXPECT_EQ(copiesWhileShown, 1);
     EXPECT_EQ(CopiesLeft(), 0);
+}
+
+// Runs the event loop until done answers true or ten seconds passed.
+bool WaitFor(const std::function<bool()>& done) {
+    QElapsedTimer timer;
+    timer.start();
+    while (!done() && timer.elapsed() < 10000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    return done();
+}
+
+TEST_F(PreviewPageTest, ThumbnailsOfTheShownFilesAndNoCopyLeft) {
+    sheet_.resize(760, 496);
+    sheet_.show();
+    CFileNode* pictures = Child(sheet_.Controllers().FileSelect().Tree()->Copy(), "Pictures");
+    ASSERT_NE(pictures, nullptr);
+    Page()->SetThumbnailView(true);
+    ASSERT_TRUE(Page()->ThumbnailView());
+    Page()->SelectFolder(pictures);
+    CThumbnailLoader* loader = Page()->Thumbnails()->Loader();
+    ASSERT_TRUE(WaitFor([&] { return loader->Picture(0).has_value(); }));
+    const QImage picture = *loader->Picture(0);
+    ASSERT_FALSE(picture.isNull());
+    EXPECT_EQ(std::max(picture.width(), picture.height()), 80);
+    EXPECT_EQ(CopiesLeft(), 0);
+    // A double click previews, as "Preview" does.
+    int previews = 0;
+    PreviewWindowRunner() = [&](QDialog&) { ++previews; };
+    emit Page()->Thumbnails()->PreviewRequested(Page()->ListModel()->index(0, 0));
+    EXPECT_EQ(previews, 1);
+    Page()->SetThumbnailView(false);
+    EXPECT_FALSE(Page()->ThumbnailView());
+}
+
+TEST(ThumbnailLoader, StopsWhenTheListGoesAndMakesNothingOfNothing) {
+    CThumbnailLoader loader;
+    EXPECT_TRUE(loader.Running());
+    loader.Reset(nullptr);
+    loader.Hint(0, 3, [](int) { return nullptr; });
+    ASSERT_TRUE(WaitFor([&] { return loader.Picture(0).has_value(); }));
+    EXPECT_TRUE(loader.Picture(3).has_value());
+    EXPECT_TRUE(loader.Picture(0)->isNull());  // no file, no picture: the icon is drawn instead
+    EXPECT_FALSE(loader.Picture(4).has_value());
+    loader.Stop();
+    EXPECT_FALSE(loader.Running());
 }
 
 }  // namespace

@@ -15,11 +15,13 @@
 class QLabel;
 class QPushButton;
 class QTreeView;
+class QStackedWidget;
 
 namespace keldrin::ui {
 
 class CFileListModel;
 class CFolderTreeModel;
+class CThumbnailView;
 
 class CFileSelectPage final : public CWizardPage {
     Q_OBJECT
@@ -49,6 +51,10 @@ class CFileSelectPage final : public CWizardPage {
     // "Preview" of the file selected in the list; false when nothing was shown.
     bool PreviewSelectedFile();
     QPushButton* PreviewButton() const { return preview_; }
+    // The "List" / "Thumbnail" switch of the "View" menu.
+    void SetThumbnailView(bool thumbnails);
+    bool ThumbnailView() const;
+    CThumbnailView* Thumbnails() const { return thumbs_; }
     void ShowProperties(const CFileNode* node);
     void OpenFind();
     // "Search"; true when it was confirmed with results.
@@ -72,6 +78,8 @@ class CFileSelectPage final : public CWizardPage {
     size_t manyFiles_ = 20000;
     QTreeView* tree_;
     QTreeView* list_;
+    QStackedWidget* views_;
+    CThumbnailView* thumbs_;
     CFolderTreeModel* treeModel_;
     CFileListModel* listModel_;
     QLabel* total_;

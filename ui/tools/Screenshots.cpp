@@ -44,6 +44,8 @@
 #include "ui/pages/CLostRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CSaveFilePage.h"
 #include "ui/pages/CSaveResultPage.h"
+#include "ui/pages/CThumbnailLoader.h"
+#include "ui/pages/CThumbnailView.h"
 #include "ui/pages/CWizardPage.h"
 #include "ui/pages/ScanPartitionPage.h"
 #include "ui/wizard/CWizardSheet.h"
@@ -202,6 +204,15 @@ int main(int argc, char** argv) {
         keldrin::CFileNode* top = tree->Copy();
         previewOf(child(top, "Pictures"), "harbour.bmp", "dialog-preview-picture");
         previewOf(child(child(top, "Documents"), "Letters"), "letter-1.txt", "dialog-preview-letter");
+        // The thumbnail view of the pictures, once their pictures are made.
+        filePage->SelectFolder(child(top, "Pictures"));
+        filePage->SetThumbnailView(true);
+        QElapsedTimer waited;
+        waited.start();
+        while (!filePage->Thumbnails()->Loader()->Picture(0) && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ok &= Save(frame, out, "page09-file-select-thumbnails");
+        filePage->SetThumbnailView(false);
         // The rich-text window, when unrtf is installed.
         const QString rtf = QDir::temp().filePath("keldrin-screenshot.rtf");
         QFile file(rtf);

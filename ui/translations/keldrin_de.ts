@@ -1383,5 +1383,9 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <source>Please select a file to preview!</source>
         <translation>Bitte wählen Sie eine Datei für die Vorschau aus!</translation>
     </message>
+    <message>
+        <source>Thumbnail</source>
+        <translation>Miniaturansicht</translation>
+    </message>
 </context>
 </TS>
