@@ -27,5 +27,6 @@ Command AddLsCommand(CLI::App& app);
 Command AddRecoverCommand(CLI::App& app);
 Command AddPartitionsCommand(CLI::App& app);
 Command AddImageCommand(CLI::App& app);
+Command AddCatCommand(CLI::App& app);
 
 }  // namespace keldrin::cli

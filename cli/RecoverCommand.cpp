@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "cli/FilterOptions.h"
+#include "cli/FoundPath.h"
 #include "cli/RecoverChecked.h"
 #include "cli/VolumeSelection.h"
 #include "engine/model/FileProperties.h"
@@ -20,25 +21,6 @@ struct RecoverOptions {
     std::vector<std::string> paths;
     FilterOptions filters;
 };
-
-// The node at path ("Documents/Letters", as ls prints it) below root; null when there is none.
-CFileNode* FindPath(CFileNode* root, std::string_view path) {
-    CFileNode* node = root;
-    while (node && !path.empty()) {
-        const size_t slash = path.find('/');
-        const std::string_view part = path.substr(0, slash);
-        path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
-        if (part.empty()) continue;
-        CFileNode* found = nullptr;
-        for (CFileNode* child = node->GetFirstChild(); child && !found; child = child->GetNextSibling()) {
-            const IFileProperties* properties = child->GetProperties();
-            if (properties && std::string_view(properties->GetName(), properties->GetNameLength()) == part)
-                found = child;
-        }
-        node = found;
-    }
-    return node;
-}
 
 int RunRecover(const RecoverOptions& options) {
     const Destination destination =

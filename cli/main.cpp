@@ -20,8 +20,9 @@ int main(int argc, char** argv) {
     app.require_subcommand(1);
 
     const std::vector<Command> commands = {
-        AddInfoCommand(app),  AddLsCommand(app),   AddRecoverCommand(app),    AddDevicesCommand(app),
-        AddCarveCommand(app), AddScanCommand(app), AddPartitionsCommand(app), AddImageCommand(app),
+        AddInfoCommand(app),       AddLsCommand(app),    AddRecoverCommand(app),
+        AddDevicesCommand(app),    AddCarveCommand(app), AddScanCommand(app),
+        AddPartitionsCommand(app), AddImageCommand(app), AddCatCommand(app),
     };
 
     try {

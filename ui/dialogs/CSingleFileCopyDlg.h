@@ -38,6 +38,8 @@ class CSingleFileCopyDlg : public QDialog, private IFileRecoverCallback {
                        QWidget* parent);
 
     bool WasCancelled() const { return cancelled_.load(); }
+    // The file was written with zeros where the source could not be read.
+    bool WasUnreadable() const { return unreadable_; }
     QLabel* PercentText() const { return percent_; }
 
   public slots:

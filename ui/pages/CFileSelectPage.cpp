@@ -2,6 +2,7 @@
 
 #include <sys/stat.h>
 
+#include <QActionGroup>
 #include <QApplication>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -10,6 +11,7 @@
 #include <QMimeDatabase>
 #include <QPushButton>
 #include <QSplitter>
+#include <QStackedWidget>
 #include <QTabWidget>
 #include <QToolButton>
 #include <QTreeView>
@@ -29,8 +31,11 @@
 #include "ui/dialogs/CSearchFileDlg.h"
 #include "ui/dialogs/CSingleFileCopyDlg.h"
 #include "ui/dialogs/CWaitingDlg.h"
+#include "ui/dialogs/FilePreview.h"
 #include "ui/pages/CFileListModel.h"
 #include "ui/pages/CFolderTreeModel.h"
+#include "ui/pages/CThumbnailLoader.h"
+#include "ui/pages/CThumbnailView.h"
 
 namespace keldrin::ui {
 
@@ -103,7 +108,9 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     treeModel_ = new CFolderTreeModel(this);
     tree_->setModel(treeModel_);
-    list_ = new QTreeView(splitter);
+    auto* views = new QStackedWidget(splitter);
+    views_ = views;
+    list_ = new QTreeView(views);
     list_->setObjectName("fileList");
     list_->setRootIsDecorated(false);
     list_->setUniformRowHeights(true);
@@ -114,6 +121,10 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
     listModel_ = new CFileListModel(this);
     list_->setModel(listModel_);
     list_->header()->setSortIndicator(kColumnName, Qt::AscendingOrder);
+    views->addWidget(list_);
+    thumbs_ = new CThumbnailView(listModel_, views);
+    thumbs_->setSelectionModel(list_->selectionModel());
+    views->addWidget(thumbs_);
     for (int c = 0; c < kFileListColumnCount; ++c) list_->setColumnWidth(c, FileListColumnWidth(c));
     splitter->setSizes({200, 520});
     splitter->setStretchFactor(1, 1);
@@ -134,9 +145,18 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
     QAction* listView = viewMenu->addAction(Keldrin::tr("List"));
     listView->setCheckable(true);
     listView->setChecked(true);
+    QAction* thumbnailView = viewMenu->addAction(Keldrin::tr("Thumbnail"));
+    thumbnailView->setCheckable(true);
+    auto* viewGroup = new QActionGroup(viewMenu);
+    viewGroup->addAction(listView);
+    viewGroup->addAction(thumbnailView);
+    connect(thumbnailView, &QAction::toggled, this, &CFileSelectPage::SetThumbnailView);
     view->setMenu(viewMenu);
+    preview_ = new QPushButton(Keldrin::tr("Preview"), corner);
+    preview_->setObjectName("previewFile");
     export_ = new QPushButton(Keldrin::tr("Export"), corner);
     export_->setObjectName("exportState");
+    cornerLayout->addWidget(preview_);
     cornerLayout->addWidget(export_);
     cornerLayout->addWidget(findButton);
     cornerLayout->addWidget(searchButton);
@@ -157,11 +177,23 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
             find_->Reset();
             find_->hide();
         }
+        // The loader lets go of the nodes (and finishes the copy under way) before they go.
+        thumbs_->Loader()->Reset(nullptr);
         listModel_->Clear();
         treeModel_->SetRoot(nullptr);
     });
+    connect(thumbs_, &CThumbnailView::PreviewRequested, this, [this](const QModelIndex& index) {
+        CFileNode* node = listModel_->NodeAt(index.row());
+        if (IsFolderNode(node)) {
+            SelectFolder(node);
+            return;
+        }
+        SelectFile(node);
+        PreviewSelectedFile();
+    });
     connect(findButton, &QPushButton::clicked, this, &CFileSelectPage::OpenFind);
     connect(export_, &QPushButton::clicked, this, [this] { ExportState(); });
+    connect(preview_, &QPushButton::clicked, this, [this] { PreviewSelectedFile(); });
     connect(searchButton, &QPushButton::clicked, this, [this] { OpenSearch(); });
     connect(treeModel_, &CFolderTreeModel::CheckToggled, this, &CFileSelectPage::ToggleCheck);
     connect(listModel_, &CFileListModel::CheckToggled, this, &CFileSelectPage::ToggleCheck);
@@ -179,6 +211,8 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
 }
 
 CFileSelectPage::~CFileSelectPage() {
+    // No copy of a thumbnail may outlive the tree it reads.
+    thumbs_->Loader()->Stop();
     controller_.SetTreeListener({});
 }
 
@@ -245,6 +279,7 @@ void CFileSelectPage::SelectFolder(CFileNode* folder) {
         rows = DisplayChildren(folder, column, ascending);
     }
     listModel_->SetRows(folder, std::move(rows));
+    if (ThumbnailView()) thumbs_->Restart(controller_.GetDevice());
     RefreshStatistics();
 }
 
@@ -262,6 +297,7 @@ void CFileSelectPage::SelectFile(CFileNode* node) {
     if (row < 0) return;
     const QModelIndex index = listModel_->index(row, 0);
     list_->setCurrentIndex(index);
+    if (ThumbnailView()) thumbs_->scrollTo(index);
     list_->selectionModel()->select(index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
     list_->scrollTo(index);
 }
@@ -310,6 +346,28 @@ void CFileSelectPage::RecoverSelectedFile() {
     if (dialog.WasCancelled()) std::remove(path.c_str());
 }
 
+bool CFileSelectPage::PreviewSelectedFile() {
+    CFileNode* node = SelectedFile();
+    if (!node) {
+        GetPrompts().inform(window(), Keldrin::tr("Please select a file to preview!"));
+        return false;
+    }
+    // One reader of the device at a time: the thumbnails wait for the preview's copy.
+    thumbs_->Loader()->Pause();
+    const bool shown = PreviewFile(window(), controller_.GetDevice(), node);
+    thumbs_->Loader()->Resume();
+    return shown;
+}
+
+bool CFileSelectPage::ThumbnailView() const {
+    return views_->currentWidget() == thumbs_;
+}
+
+void CFileSelectPage::SetThumbnailView(bool thumbnails) {
+    views_->setCurrentWidget(thumbnails ? static_cast<QWidget*>(thumbs_) : list_);
+    if (thumbnails) thumbs_->Restart(controller_.GetDevice());
+}
+
 void CFileSelectPage::ShowProperties(const CFileNode* node) {
     if (!node) return;
     CPropertiesDlg dialog(node, window());
@@ -340,6 +398,7 @@ void CFileSelectPage::ListMenu(const QPoint& at) {
     if (!index.isValid()) return;
     SelectFile(listModel_->NodeAt(index.row()));
     QMenu menu(this);
+    menu.addAction(Keldrin::tr("Preview"), this, &CFileSelectPage::PreviewSelectedFile);
     menu.addAction(Keldrin::tr("Recovery"), this, &CFileSelectPage::RecoverSelectedFile);
     menu.addAction(Keldrin::tr("Properties"), this, [this] { ShowProperties(SelectedFile()); });
     menu.exec(list_->viewport()->mapToGlobal(at));

@@ -1,6 +1,6 @@
 // The file-selection page: the folder tree and the file list of the found files with their check
-// boxes, the statistics lines, "Find by name", "Search", and the menus with "Recovery" of one file
-// and "Properties".
+// boxes, the statistics lines, "Preview", "Find by name", "Search", and the menus with "Preview" and
+// "Recovery" of one file and "Properties".
 #pragma once
 
 #include <QPointer>
@@ -15,11 +15,13 @@
 class QLabel;
 class QPushButton;
 class QTreeView;
+class QStackedWidget;
 
 namespace keldrin::ui {
 
 class CFileListModel;
 class CFolderTreeModel;
+class CThumbnailView;
 
 class CFileSelectPage final : public CWizardPage {
     Q_OBJECT
@@ -46,6 +48,13 @@ class CFileSelectPage final : public CWizardPage {
     void ToggleCheck(CFileNode* node);
     // "Recovery" of the file selected in the list, with its checks and the one-file dialog.
     void RecoverSelectedFile();
+    // "Preview" of the file selected in the list; false when nothing was shown.
+    bool PreviewSelectedFile();
+    QPushButton* PreviewButton() const { return preview_; }
+    // The "List" / "Thumbnail" switch of the "View" menu.
+    void SetThumbnailView(bool thumbnails);
+    bool ThumbnailView() const;
+    CThumbnailView* Thumbnails() const { return thumbs_; }
     void ShowProperties(const CFileNode* node);
     void OpenFind();
     // "Search"; true when it was confirmed with results.
@@ -69,11 +78,14 @@ class CFileSelectPage final : public CWizardPage {
     size_t manyFiles_ = 20000;
     QTreeView* tree_;
     QTreeView* list_;
+    QStackedWidget* views_;
+    CThumbnailView* thumbs_;
     CFolderTreeModel* treeModel_;
     CFileListModel* listModel_;
     QLabel* total_;
     QLabel* selected_;
     QPushButton* export_;
+    QPushButton* preview_;
     std::unique_ptr<FindList> findList_;
     std::unique_ptr<FindTree> findTree_;
     QPointer<CFindFileDlg> find_;

@@ -15,6 +15,7 @@
 #include <QTranslator>
 #include <QTreeWidget>
 #include <cstdio>
+#include <cstring>
 
 #include "engine/devices/ImageFileDevice.h"
 #include "engine/devices/SliceFileName.h"
@@ -27,6 +28,7 @@
 #include "ui/controller/Messages.h"
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
 #include "ui/dialogs/CBuildDirectoryDlg.h"
+#include "ui/dialogs/CFilePreViewDlg.h"
 #include "ui/dialogs/CHasCheckboxPromptDlg.h"
 #include "ui/dialogs/CImageDiskMasterDlg.h"
 #include "ui/dialogs/CIntelligentSearchingDialog.h"
@@ -38,6 +40,7 @@
 #include "ui/dialogs/CSearchFileDlg.h"
 #include "ui/dialogs/CSingleFileCopyDlg.h"
 #include "ui/dialogs/CWaitingDlg.h"
+#include "ui/dialogs/FilePreview.h"
 #include "ui/pages/CCompleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CDeleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CFileListModel.h"
@@ -46,6 +49,8 @@
 #include "ui/pages/CLostRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CSaveFilePage.h"
 #include "ui/pages/CSaveResultPage.h"
+#include "ui/pages/CThumbnailLoader.h"
+#include "ui/pages/CThumbnailView.h"
 #include "ui/pages/CWizardPage.h"
 #include "ui/pages/ScanPartitionPage.h"
 #include "ui/wizard/CWizardSheet.h"
@@ -230,6 +235,59 @@ int main(int argc, char** argv) {
         ok &= Save(properties, out, "dialog-properties");
     }
     ok &= Save(frame, out, "page09-file-select-checked");
+    // The preview window on each tab: a deleted picture, then a deleted letter as text.
+    {
+        const auto child = [](keldrin::CFileNode* node, const char* name) -> keldrin::CFileNode* {
+            for (keldrin::CFileNode* c = node ? node->GetFirstChild() : nullptr; c; c = c->GetNextSibling())
+                if (std::strcmp(c->GetProperties()->GetName(), name) == 0) return c;
+            return nullptr;
+        };
+        const auto previewOf = [&](keldrin::CFileNode* folder, const char* name, const QString& shot) {
+            keldrin::CFileNode* file = child(folder, name);
+            if (!file) return;
+            filePage->SelectFolder(folder);
+            filePage->SelectFile(file);
+            PreviewWindowRunner() = [&](QDialog& window) {
+                auto* preview = qobject_cast<CFilePreViewDlg*>(&window);
+                if (!preview) return;
+                preview->resize(620, 420);
+                const char* tabs[] = {"text", "hex", "image"};
+                for (int tab = 0; tab < 3; ++tab) {
+                    preview->Tabs()->setCurrentIndex(tab);
+                    ok &= Save(*preview, out, shot + "-" + tabs[tab]);
+                }
+            };
+            filePage->PreviewSelectedFile();
+        };
+        keldrin::CFileNode* top = tree->Copy();
+        previewOf(child(top, "Pictures"), "harbour.bmp", "dialog-preview-picture");
+        previewOf(child(child(top, "Documents"), "Letters"), "letter-1.txt", "dialog-preview-letter");
+        // The thumbnail view of the pictures, once their pictures are made.
+        filePage->SelectFolder(child(top, "Pictures"));
+        filePage->SetThumbnailView(true);
+        QElapsedTimer waited;
+        waited.start();
+        while (!filePage->Thumbnails()->Loader()->Picture(0) && waited.elapsed() < 10000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+        ok &= Save(frame, out, "page09-file-select-thumbnails");
+        filePage->SetThumbnailView(false);
+        // The rich-text window, when unrtf is installed.
+        const QString rtf = QDir::temp().filePath("keldrin-screenshot.rtf");
+        QFile file(rtf);
+        if (file.open(QIODevice::WriteOnly)) {
+            file.write(
+                "{\\rtf1\\ansi{\\fonttbl{\\f0 Serif;}}\\f0\\fs28 {\\b Dear reader,}\\par\\par "
+                "this letter was {\\i deleted} and found again.\\par}\n");
+            file.close();
+            PreviewWindowRunner() = [&](QDialog& window) {
+                window.resize(520, 300);
+                ok &= Save(window, out, "dialog-preview-rtf");
+            };
+            ShowRichTextFile(&frame, rtf, "letter.rtf");
+            QFile::remove(rtf);
+        }
+        PreviewWindowRunner() = [](QDialog& window) { window.exec(); };
+    }
     CSearchFileDlg search(tree->Root(), filePage->SelectedFolder(), &frame);
     ok &= Save(search, out, "dialog-search");
     search.Pages()->setCurrentIndex(2);

@@ -1615,5 +1615,85 @@ Möchten Sie das Abbild an einem anderen Ort fortsetzen?</translation>
         <source>Cancel Wizard ?</source>
         <translation>Assistent abbrechen?</translation>
     </message>
+    <message>
+        <source>Warning! Not support the image format!</source>
+        <translation>Warnung! Dieses Bildformat wird nicht unterstützt!</translation>
+    </message>
+    <message>
+        <source>%1 - File Preview</source>
+        <translation>%1 - Dateivorschau</translation>
+    </message>
+    <message>
+        <source>Fit</source>
+        <translation>Einpassen</translation>
+    </message>
+    <message>
+        <source>Best Fit</source>
+        <translation>Ins Fenster einpassen</translation>
+    </message>
+    <message>
+        <source>1:1</source>
+        <translation>1:1</translation>
+    </message>
+    <message>
+        <source>Actual Size</source>
+        <translation>Originalgröße</translation>
+    </message>
+    <message>
+        <source>Text</source>
+        <translation>Text</translation>
+    </message>
+    <message>
+        <source>Hex</source>
+        <translation>Hex</translation>
+    </message>
+    <message>
+        <source>Image</source>
+        <translation>Bild</translation>
+    </message>
+    <message>
+        <source>%1 x %2 pixels</source>
+        <translation>%1 x %2 Pixel</translation>
+    </message>
+    <message>
+        <source>Failed to preview the file. The file is neither a valid Word nor Excel document.</source>
+        <translation>Die Vorschau der Datei ist fehlgeschlagen. Die Datei ist weder ein gültiges Word- noch ein Excel-Dokument.</translation>
+    </message>
+    <message>
+        <source>Parts of this file could not be read from the source: they show as zeros.</source>
+        <translation>Teile dieser Datei konnten von der Quelle nicht gelesen werden: sie erscheinen als Nullen.</translation>
+    </message>
+    <message>
+        <source>No document viewer is installed: the document is shown as it is stored.</source>
+        <translation>Kein Dokumentbetrachter installiert: das Dokument wird so gezeigt, wie es gespeichert ist.</translation>
+    </message>
+    <message>
+        <source>unrtf is not installed: the rich text is shown as it is stored.</source>
+        <translation>unrtf ist nicht installiert: der formatierte Text wird so gezeigt, wie er gespeichert ist.</translation>
+    </message>
+    <message>
+        <source>Cannot preview directory.</source>
+        <translation>Für einen Ordner gibt es keine Vorschau.</translation>
+    </message>
+    <message>
+        <source>Cannot preview encrypted file.</source>
+        <translation>Für eine verschlüsselte Datei gibt es keine Vorschau.</translation>
+    </message>
+    <message>
+        <source>The file is too big to preview. (Max size: 100M)</source>
+        <translation>Die Datei ist für die Vorschau zu groß. (Höchstens 100M)</translation>
+    </message>
+    <message>
+        <source>Preview</source>
+        <translation>Vorschau</translation>
+    </message>
+    <message>
+        <source>Please select a file to preview!</source>
+        <translation>Bitte wählen Sie eine Datei für die Vorschau aus!</translation>
+    </message>
+    <message>
+        <source>Thumbnail</source>
+        <translation>Miniaturansicht</translation>
+    </message>
 </context>
 </TS>
