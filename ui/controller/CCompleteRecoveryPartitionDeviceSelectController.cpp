@@ -9,9 +9,7 @@
 #include "engine/identify/IdentifyVolume.h"
 #include "engine/state/DeviceSections.h"
 #include "engine/state/ScanCheckpoint.h"
-#include "engine/state/StateBundle.h"
 #include "engine/state/StateFiles.h"
-#include "platform/DataFolder.h"
 #include "shared/Log.h"
 #include "ui/controller/DeviceRows.h"
 #include "ui/controller/ImageDevice.h"
@@ -168,20 +166,18 @@ bool CCompleteRecoveryPartitionDeviceSelectController::DeletePreviousState() {
 }
 
 bool CCompleteRecoveryPartitionDeviceSelectController::ImportState(const std::string& path) {
-    const std::string folder = platform::DataFolder();
-    if (folder.empty() || ImportStateFile(path, folder) != BundleResult::kOk) {
-        host_.ShowMessage(msg::kInvalidBundle);
-        return false;
-    }
-    PromoteTemporaryState(*GetStatePage());
+    if (!ImportStateBundle(host_, *GetStatePage(), path)) return false;
     RefreshDevices();
     return true;
 }
 
 bool CCompleteRecoveryPartitionDeviceSelectController::RestorePrevious() {
     const std::string last = LastStateFile(kModeComplete);
-    if (IsScanCheckpointFile(last)) return ContinueScan(last);
-    if (RestoreLastState(host_, *GetStatePage(), lookup_)) return true;
+    if (IsScanCheckpointFile(last)) {
+        if (VolumeEntry* source = RestoreScanSource()) return StartScan(*source, last);
+    } else if (RestoreLastState(host_, *GetStatePage(), lookup_)) {
+        return true;
+    }
     chosen_ = nullptr;
     host_.ShowMessage(msg::kRestoreFailed);
     // A restore that failed part way may have listed an image: the page shows the list anew.
@@ -189,17 +185,14 @@ bool CCompleteRecoveryPartitionDeviceSelectController::RestorePrevious() {
     return false;
 }
 
-bool CCompleteRecoveryPartitionDeviceSelectController::ContinueScan(const std::string& file) {
+VolumeEntry* CCompleteRecoveryPartitionDeviceSelectController::RestoreScanSource() {
     IStatePage* reached = nullptr;
     host_.RunStateRestore(
         [&](IDIRBuildCallback& callback) { reached = LoadStateChain(*GetStatePage(), lookup_, &callback); });
-    // The file holds this page alone: it gives back the source, and the scan goes on from there.
-    if (reached == GetStatePage() && chosen_ && chosen_->device) return StartScan(*chosen_, file);
+    // The file holds this page alone: it gives back the source the scan goes on with.
+    if (reached == GetStatePage() && chosen_ && chosen_->device) return chosen_;
     if (reached) reached->Release();
-    chosen_ = nullptr;
-    host_.ShowMessage(msg::kRestoreFailed);
-    host_.ShowPage(kPageCompleteDevice);
-    return false;
+    return nullptr;
 }
 
 bool CCompleteRecoveryPartitionDeviceSelectController::SaveState(IRSData& out, IDIRBuildCallback*) {

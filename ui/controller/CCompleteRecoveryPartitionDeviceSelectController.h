@@ -64,9 +64,9 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     // Rebuilds the flow from the last state file and enters the page reached; false (the message
     // said so) when it cannot.
     bool RestorePrevious();
-    // The previous recovery is a scan that never ended (the program stopped during it): the device
-    // page is restored and the scan goes on from its checkpoint.
-    bool ContinueScan(const std::string& file);
+    // The previous recovery is a scan that never ended (the program stopped during it): its file
+    // restores this page alone, giving back the source the scan goes on with; null when it cannot.
+    VolumeEntry* RestoreScanSource();
     // Scans the entry's device; then the scan page, or the file page when only RAW files were found.
     // resumeFrom (may be empty) names a state file holding an unfinished scan of entry to go on
     // from; a checkpoint that does not fit starts the scan over.

@@ -8,8 +8,6 @@
 #include "engine/devices/SameSource.h"
 #include "engine/partitions/SearchLostPartitions.h"
 #include "engine/state/DeviceSections.h"
-#include "engine/state/StateBundle.h"
-#include "platform/DataFolder.h"
 #include "shared/Log.h"
 #include "ui/controller/CLostRecoveryPartitionDeviceSelectController.h"
 #include "ui/controller/DeviceRows.h"
@@ -120,12 +118,7 @@ bool CLostRecoveryDiskDeviceSelectController::DeletePreviousState() {
 }
 
 bool CLostRecoveryDiskDeviceSelectController::ImportState(const std::string& path) {
-    const std::string folder = platform::DataFolder();
-    if (folder.empty() || ImportStateFile(path, folder) != BundleResult::kOk) {
-        host_.ShowMessage(msg::kInvalidBundle);
-        return false;
-    }
-    PromoteTemporaryState(*GetStatePage());
+    if (!ImportStateBundle(host_, *GetStatePage(), path)) return false;
     RefreshDevices();
     return true;
 }

@@ -1,6 +1,10 @@
 #include "ui/controller/ControllerStatePage.h"
 
+#include "engine/state/StateBundle.h"
+#include "platform/DataFolder.h"
 #include "ui/controller/CWizardPageControllerBase.h"
+#include "ui/controller/IWizardHost.h"
+#include "ui/controller/Messages.h"
 
 namespace keldrin::ui {
 
@@ -47,6 +51,16 @@ bool RestoreLastState(IWizardHost& host, IStatePage& page, const StatePageLookup
     auto* shown = dynamic_cast<ControllerStatePage*>(reached);
     if (!shown) return false;
     shown->Owner().Enter();
+    return true;
+}
+
+bool ImportStateBundle(IWizardHost& host, const IStatePage& page, const std::string& path) {
+    const std::string folder = platform::DataFolder();
+    if (folder.empty() || ImportStateFile(path, folder) != BundleResult::kOk) {
+        host.ShowMessage(msg::kInvalidBundle);
+        return false;
+    }
+    PromoteTemporaryState(page);
     return true;
 }
 

@@ -2,6 +2,8 @@
 // navigation, so the engine walks and relinks the chain of controllers without knowing them.
 #pragma once
 
+#include <string>
+
 #include "engine/state/StateFiles.h"
 
 namespace keldrin::ui {
@@ -34,5 +36,10 @@ bool SaveStateWithDialog(IWizardHost& host, IStatePage& page);
 // recovery" dialog, then enters the page the user had reached. False when nothing was restored
 // (the partly restored pages are released).
 bool RestoreLastState(IWizardHost& host, IStatePage& page, const StatePageLookup& lookup);
+
+// Imports the ".rsf" bundle at path into the data folder and promotes the temporary file of page's
+// mode, so that "Previous Recovery..." stands for it; says "CRC check failed,invalid rsf file!"
+// and answers false when the bundle is refused.
+bool ImportStateBundle(IWizardHost& host, const IStatePage& page, const std::string& path);
 
 }  // namespace keldrin::ui

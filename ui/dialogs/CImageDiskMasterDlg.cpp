@@ -24,6 +24,7 @@
 #include "ui/controller/Format.h"
 #include "ui/dialogs/ImagingRun.h"
 #include "ui/dialogs/SectorRangeCtrl.h"
+#include "ui/dialogs/WizardFrame.h"
 
 namespace keldrin::ui {
 
@@ -72,33 +73,18 @@ CImageDiskMasterDlg::CImageDiskMasterDlg(IStorageDevice* source, const QString& 
     setModal(true);
     region_ = {0, std::max<int64_t>(totalSectors_ - 1, 0)};
 
-    auto* layout = new QVBoxLayout(this);
-    title_ = new QLabel(this);
-    title_->setObjectName("pageTitle");
-    QFont bold = title_->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    title_->setFont(bold);
-    layout->addWidget(title_);
-    pages_ = new QStackedWidget(this);
+    const WizardFrame frame = BuildWizardFrame(*this);
+    title_ = frame.title;
+    pages_ = frame.pages;
+    back_ = frame.back;
+    next_ = frame.next;
+    cancel_ = frame.cancel;
     pages_->addWidget(BuildModePage());
     pages_->addWidget(BuildPathPage());
     pages_->addWidget(BuildRegionPage());
     pages_->addWidget(BuildSummaryPage());
     pages_->addWidget(BuildRunPage());
     pages_->addWidget(BuildResultPage());
-    layout->addWidget(pages_, 1);
-
-    auto* buttons = new QHBoxLayout;
-    back_ = new QPushButton(Keldrin::tr("< Back"), this);
-    next_ = new QPushButton(Keldrin::tr("Next >"), this);
-    cancel_ = new QPushButton(Keldrin::tr("Cancel"), this);
-    next_->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(back_);
-    buttons->addWidget(next_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
     connect(back_, &QPushButton::clicked, this, [this] { Back(); });
     connect(next_, &QPushButton::clicked, this, [this] { Next(); });
     connect(cancel_, &QPushButton::clicked, this, &CImageDiskMasterDlg::reject);

@@ -19,6 +19,7 @@
 #include "ui/controller/Format.h"
 #include "ui/controller/ImageDevice.h"
 #include "ui/controller/ImagingChoices.h"
+#include "ui/dialogs/WizardFrame.h"
 
 namespace keldrin::ui {
 
@@ -53,29 +54,15 @@ COpenDiskImageMasterDlg::COpenDiskImageMasterDlg(QWidget* parent) : QDialog(pare
     setObjectName("openDiskImageWizard");
     setWindowTitle(Keldrin::tr("Open Disk Image Wizard"));
     setModal(true);
-    auto* layout = new QVBoxLayout(this);
-    title_ = new QLabel(this);
-    title_->setObjectName("pageTitle");
-    QFont bold = title_->font();
-    bold.setBold(true);
-    bold.setPointSizeF(bold.pointSizeF() * 1.2);
-    title_->setFont(bold);
-    layout->addWidget(title_);
-    pages_ = new QStackedWidget(this);
+    const WizardFrame frame = BuildWizardFrame(*this);
+    title_ = frame.title;
+    pages_ = frame.pages;
+    back_ = frame.back;
+    next_ = frame.next;
+    cancel_ = frame.cancel;
     pages_->addWidget(BuildPathPage());
     pages_->addWidget(BuildInfoPage());
     pages_->addWidget(BuildCorrectionPage());
-    layout->addWidget(pages_, 1);
-    auto* buttons = new QHBoxLayout;
-    back_ = new QPushButton(Keldrin::tr("< Back"), this);
-    next_ = new QPushButton(Keldrin::tr("Next >"), this);
-    cancel_ = new QPushButton(Keldrin::tr("Cancel"), this);
-    next_->setDefault(true);
-    buttons->addStretch();
-    buttons->addWidget(back_);
-    buttons->addWidget(next_);
-    buttons->addWidget(cancel_);
-    layout->addLayout(buttons);
     connect(back_, &QPushButton::clicked, this, [this] { Back(); });
     connect(next_, &QPushButton::clicked, this, [this] { Next(); });
     connect(cancel_, &QPushButton::clicked, this, &COpenDiskImageMasterDlg::reject);
