@@ -76,7 +76,9 @@ bool CImageFileDeviceWithDecompress::LoadBlock(uint64_t block) {
     loadedBlock_ = -1;
     int64_t got = 0;
     int64_t size = 0;
-    if (!ReadStored(block, got, size)) return false;
+    // A slice cut short has lost the block's bytes: they are given as counted zeros, never as
+    // what a part of a stream decodes to.
+    if (!ReadStored(block, got, size) || got < size) return false;
     std::fill(block_.begin(), block_.end(), uint8_t{0});
     DecompressBlock(decompressor_.get(), std::span<const uint8_t>(stored_.data(), static_cast<size_t>(got)),
                     block_);

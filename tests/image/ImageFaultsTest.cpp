@@ -365,5 +365,24 @@ TEST_F(ScatteredImage, ADamagedIndexEntryReadsAsCountedZeros) {
     EXPECT_EQ(image.SectorsGivenAsZeros(), 256);
 }
 
+TEST(ImagingFaults, ASliceCutShortGivesItsLostBlocksAsCountedZeros) {
+    testing::ScopedTempDir dir;
+    const std::vector<uint8_t> content = test::MixedSectors(256 * 4);
+    MemoryDevice source(content);
+    const ImagingRun run = MakeImage(source, dir.path() / "c.kdi", 2, image::kMaxSliceSectors);
+    ASSERT_EQ(run.result, ImagingResult::kDone) << run.message;
+    // The slice ends in the middle of block 1's stored bytes.
+    const std::vector<uint8_t> index = test::FileBytes(run.path);
+    const uint32_t start = LeReader(index).U32(512);
+    const uint32_t end = LeReader(index).U32(516);
+    fs::resize_file(SliceFileName(run.path, 0), 512 + start + (end - start) / 2);
+
+    CImageFileDeviceWithDecompress image(run.path);
+    const std::vector<uint8_t> back = ReadAll(image, 0, 256 * 4);
+    EXPECT_EQ(Sectors(back, 0, 256), Sectors(content, 0, 256));
+    EXPECT_TRUE(AllZero(Sectors(back, 256, 768)));
+    EXPECT_EQ(image.SectorsGivenAsZeros(), 768);
+}
+
 }  // namespace
 }  // namespace keldrin
