@@ -30,6 +30,8 @@ struct CarveOptions {
     int64_t maxSize = 0;
     bool list = false;
     bool force = false;
+    bool noHashes = false;
+    std::string report;
 };
 
 // "jpg,png" as type indices; false with the unknown extension in error.
@@ -51,8 +53,10 @@ bool ParseTypes(const std::string& text, std::vector<int>& types, std::string& e
 
 int Recover(const CarveOptions& options, IStorageDevice* device, CFileSystemNode* root) {
     root->ToggleCheck(root, false);
-    return RecoverCheckedFiles(device, root,
-                               MakeDestination(options.out, options.source, options.diskSet, options.force));
+    Destination destination = MakeDestination(options.out, options.source, options.diskSet, options.force);
+    destination.hashes = !options.noHashes;
+    destination.report = options.report;
+    return RecoverCheckedFiles(device, root, destination);
 }
 
 int RunCarve(const CarveOptions& options) {
@@ -146,6 +150,10 @@ Command AddCarveCommand(CLI::App& app) {
                     "Largest size of a file whose end must be searched for, in bytes");
     sub->add_flag("--list", options->list, "List the files found instead of copying them");
     sub->add_flag("--force", options->force, "Write even when the destination lies on the source");
+    sub->add_flag("--no-hashes", options->noHashes,
+                  "Do not write SHA256SUMS (the checksums of the files written)");
+    sub->add_option("--report", options->report,
+                    "Write a DFXML report of the files written (paths, sizes, times, byte runs, SHA-256)");
     return {sub, [options] { return RunCarve(*options); }};
 }
 
