@@ -143,7 +143,9 @@ TEST_F(DynamicCommandLine, AMissingOrCutMemberOfARedundantVolume) {
         EXPECT_EQ(line.find("(a member missing)") != std::string::npos, !c.cut) << line;
         // A member image shorter than the extents its disk carries is told apart from a whole one.
         EXPECT_EQ(line.find("(a member cut short)") != std::string::npos, c.cut) << line;
-        if (!c.cut) EXPECT_NE(info.out.find("member: missing disk "), std::string::npos);
+        if (!c.cut) {
+            EXPECT_NE(info.out.find("member: missing disk "), std::string::npos);
+        }
         ExpectTestFile(disks, number);
     }
 }

@@ -180,6 +180,36 @@ TEST_F(DiskSetPageTest, TheRowsSpeakGerman) {
     QCoreApplication::removeTranslator(&german);
 }
 
+// The machine's own dynamic volumes are rows like its partitions, with the same kind and marks.
+TEST(DynamicVolumeRowTest, KindAndMarksFollowTheFileSystem) {
+    struct Case {
+        int kind;
+        const char* dynamicKind;
+        bool missing;
+        bool cut;
+        const char* text;
+    } cases[] = {
+        {kVolumeKindBasic, "", false, false, "/data : DATA  (NTFS)"},
+        {kVolumeKindDynamic, "Spanned", false, false, "/data : DATA  (NTFS, Spanned)"},
+        {kVolumeKindDynamic, "RAID-5", true, false, "/data : DATA  (NTFS, RAID-5) (member missing)"},
+        {kVolumeKindDynamic, "Mirror", true, true,
+         "/data : DATA  (NTFS, Mirror) (member missing) (member cut short)"},
+    };
+    for (const Case& c : cases) {
+        VolumeEntry entry;
+        entry.kind = c.kind;
+        entry.dynamicKind = c.dynamicKind;
+        entry.memberMissing = c.missing;
+        entry.memberCutShort = c.cut;
+        entry.fileSystemType = kFsNtfs;
+        entry.mountPoint = "/data";
+        entry.label = "DATA";
+        const DeviceRow row = VolumeRow(entry);
+        EXPECT_EQ(row.device, c.text);
+        EXPECT_EQ(row.dynamic, c.kind == kVolumeKindDynamic) << c.text;
+    }
+}
+
 // The other two device pages take a set through the same call the dialog feeds.
 class DiskSetControllerTest : public ::testing::Test {
   protected:
@@ -226,6 +256,7 @@ TEST_F(DiskSetControllerTest, PartitionRecoveryListsEachImageWithTheVolumesOnIt)
     controllers_.ModeSelect().Enter();
     controllers_.ModeSelect().SetMode(kModePartition);
     ASSERT_TRUE(controllers_.Next(kPageModeSelect));
+    ASSERT_TRUE(controllers_.Next(kPageTypeOfFile));
     CLostRecoveryDiskDeviceSelectController& page = controllers_.LostDisk();
     ASSERT_EQ(host_.Current(), kPageLostDisk);
     ASSERT_TRUE(page.OpenDiskSet(SetPaths()));
@@ -236,7 +267,7 @@ TEST_F(DiskSetControllerTest, PartitionRecoveryListsEachImageWithTheVolumesOnIt)
     const std::map<std::string, std::string> expected = {
         {"Image File, ldm-2003r2-raid5-2.img", "* : Raid5  (NTFS, RAID-5)"},
         {"Image File, ldm-2003r2-striped-1.img",
-         "* : Striped  (NTFS, Striped)\n* : Spanned2  (NTFS, Spanned)"},
+         "* : Spanned2  (NTFS, Spanned)\n* : Striped  (NTFS, Striped)"},
         {"Image File, ldm-2003r2-mirrored-1.img", "* : Mirrored  (NTFS, Mirror)"},
     };
     int seen = 0;
@@ -253,9 +284,11 @@ TEST_F(DiskSetControllerTest, PartitionRecoveryListsEachImageWithTheVolumesOnIt)
         if (rows[static_cast<size_t>(i)].device == "Image File, ldm-2003r2-striped-2.img")
             page.SelectEntry(i);
     ASSERT_TRUE(page.DeleteImage());
-    for (const DeviceRow& row : page.Rows())
-        if (row.device == "Image File, ldm-2003r2-striped-1.img")
+    for (const DeviceRow& row : page.Rows()) {
+        if (row.device == "Image File, ldm-2003r2-striped-1.img") {
             EXPECT_EQ(row.information, (DynamicSetDir() / "ldm-2003r2-striped-1.img").string());
+        }
+    }
 }
 
 }  // namespace
