@@ -1,11 +1,14 @@
 #include "ui/pages/CDeviceSelectCtrl.h"
 
 #include <QHeaderView>
+#include <algorithm>
 
 #include "ui/app/Prompts.h"
 
 namespace keldrin::ui {
 namespace {
+
+constexpr int kDeviceColumnWidth = 250;
 
 QIcon RowIcon(int icon) {
     switch (icon) {
@@ -59,9 +62,10 @@ CDeviceSelectCtrl::CDeviceSelectCtrl(QWidget* parent) : QTreeWidget(parent) {
     setObjectName("deviceList");
     setColumnCount(3);
     setHeaderLabels({Keldrin::tr("Device"), Keldrin::tr("Capacity"), Keldrin::tr(" Information")});
-    setColumnWidth(0, 250);
+    setColumnWidth(0, kDeviceColumnWidth);
     setColumnWidth(1, 150);
-    setColumnWidth(2, 290);
+    // Stretched to fill; a stretched last column never shrinks below the width set here.
+    setColumnWidth(2, 120);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -95,6 +99,11 @@ void CDeviceSelectCtrl::SetRows(const std::vector<DeviceRow>& rows) {
         item->setIcon(0, RowIcon(row.icon));
         item->setToolTip(0, device);
     }
+    // Long device texts (a disk set's volumes with kind and mark, longer German words) widen the
+    // first column, up to a little over half the list; never narrower than it starts.
+    const int wanted = sizeHintForColumn(0) + 2 * indentation();
+    setColumnWidth(0,
+                   std::clamp(wanted, kDeviceColumnWidth, std::max(kDeviceColumnWidth, width() * 11 / 20)));
 }
 
 int CDeviceSelectCtrl::SelectedRow() const {
