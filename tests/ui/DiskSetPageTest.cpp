@@ -175,7 +175,13 @@ TEST_F(DiskSetPageTest, TheRowsSpeakGerman) {
               0);
     EXPECT_GE(RowStarting(QString::fromUtf8("Datenträgersatz, Volume2  (NTFS, Übergreifend)")), 0);
     EXPECT_GE(RowStarting(QString::fromUtf8("Datenträgersatz, Raid1  (NTFS, RAID-5)")), 0);
-    for (const char* text : {msg::kOpenWithItsSet, kMemberMissing, kMemberCutShort, "Simple", "Striped"})
+    const int mirror = RowStarting(QString::fromUtf8("Datenträgersatz, Volume3"));
+    ASSERT_GE(mirror, 0);
+    EXPECT_TRUE(
+        Page()->List()->topLevelItem(mirror)->text(2).contains(QString::fromUtf8("; fehlender Datenträger ")))
+        << Page()->List()->topLevelItem(mirror)->text(2).toStdString();
+    for (const char* text :
+         {msg::kOpenWithItsSet, kMemberMissing, kMemberCutShort, kMissingDisk, "Simple", "Striped"})
         EXPECT_NE(Tr(text), QString::fromUtf8(text)) << text;
     QCoreApplication::removeTranslator(&german);
 }

@@ -36,6 +36,8 @@ struct DeviceRow {
 // The marks of a dynamic volume whose member disk is not there, or ends before its extent.
 inline constexpr const char* kMemberMissing = QT_TRANSLATE_NOOP("Keldrin", "member missing");
 inline constexpr const char* kMemberCutShort = QT_TRANSLATE_NOOP("Keldrin", "member cut short");
+// How the engine names a member disk that is not there, before its id ("missing disk <id>").
+inline constexpr const char* kMissingDisk = QT_TRANSLATE_NOOP("Keldrin", "missing disk");
 // The kinds of dynamic volume as the engine names them.
 inline constexpr const char* kDynamicKinds[] = {
     QT_TRANSLATE_NOOP("Keldrin", "Simple"), QT_TRANSLATE_NOOP("Keldrin", "Spanned"),

@@ -1,6 +1,7 @@
 #include "ui/pages/CDeviceSelectCtrl.h"
 
 #include <QHeaderView>
+#include <QRegularExpression>
 #include <algorithm>
 
 #include "ui/app/Prompts.h"
@@ -51,6 +52,9 @@ QString PreviousDescription(const QString& description) {
 QString TranslateDynamicWords(QString text) {
     for (const char* kind : kDynamicKinds)
         text.replace(QStringLiteral(", %1)").arg(QLatin1String(kind)), QStringLiteral(", %1)").arg(Tr(kind)));
+    // A member's line names a missing disk by its id.
+    static const QRegularExpression missing(QStringLiteral("(^|\n)missing disk "));
+    text.replace(missing, QStringLiteral("\\1%1 ").arg(Tr(kMissingDisk)));
     for (const char* mark : {kMemberMissing, kMemberCutShort})
         text.replace(QStringLiteral(" (%1)").arg(QLatin1String(mark)), QStringLiteral(" (%1)").arg(Tr(mark)));
     return text;

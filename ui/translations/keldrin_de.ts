@@ -1747,5 +1747,9 @@ Möchten Sie das Abbild an einem anderen Ort fortsetzen?</translation>
         <source>This image is one disk of a dynamic disk set, and its volumes need the other disks. Open all the disks of the set together with &quot;Open Disk Set...&quot;.</source>
         <translation>Dieses Abbild ist ein Datenträger eines dynamischen Datenträgersatzes; seine Volumes brauchen die anderen Datenträger. Öffnen Sie alle Datenträger des Satzes zusammen mit &quot;Datenträgersatz öffnen...&quot;.</translation>
     </message>
+    <message>
+        <source>missing disk</source>
+        <translation>fehlender Datenträger</translation>
+    </message>
 </context>
 </TS>
