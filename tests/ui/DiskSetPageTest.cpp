@@ -153,6 +153,12 @@ TEST_F(DiskSetPageTest, OneDiskAloneListsWhatItCanGiveAndNamesTheSetOtherwise) {
         Page()->OpenImagePath(QString::fromStdString((DynamicSetDir() / "ldm-2003r2-raid5-1.img").string())));
     EXPECT_EQ(prompts_.informed, QStringList{QString(msg::kOpenWithItsSet)});
     EXPECT_EQ(Page()->List()->topLevelItemCount(), 2);
+    // A set with an image that cannot be read is not opened in part.
+    prompts_.informed.clear();
+    EXPECT_FALSE(
+        Page()->OpenDiskSetPaths(SetImages() << QString::fromStdString((dir_.path() / "gone.img").string())));
+    EXPECT_EQ(prompts_.informed, QStringList{QString(msg::kImageNotReadable)});
+    EXPECT_EQ(Page()->List()->topLevelItemCount(), 2);
 }
 
 TEST_F(DiskSetPageTest, AMemberCutShortIsMarked) {
