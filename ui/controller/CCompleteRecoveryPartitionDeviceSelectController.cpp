@@ -106,13 +106,15 @@ void CCompleteRecoveryPartitionDeviceSelectController::RebuildRows() {
         rows_.back().information = entry.label;
         rowEntries_.push_back(&entry);
     }
+    // A set gives every dynamic volume, recognised or not (a damaged one is what this mode is for),
+    // and the basic partitions of its images whose file system is known, as Deleted File Recovery
+    // lists them.
     for (const std::unique_ptr<ImageSet>& set : sets_)
         for (VolumeEntry& entry : set->volumes) {
             if (!entry.device) continue;
             if (entry.kind == kVolumeKindDynamic) {
                 rows_.push_back(DiskSetRow(entry));
             } else if (IsListed(entry)) {
-                // The partition holding a dynamic disk's database would only repeat its volumes.
                 const bool numbered = ListedOnSameImage(*set, entry) > 1 && entry.partitionNumber >= 0;
                 rows_.push_back(ImageRow(entry, ImageNameOf(*set, entry), numbered));
             } else {
