@@ -182,8 +182,8 @@ bool SaveImageWizards(const QDir& out, const QString& volumePath) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: keldrin_screenshots OUTDIR IMAGE\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: keldrin_screenshots OUTDIR IMAGE [SET-IMAGE...]\n");
         return 2;
     }
     QTranslator translator;
@@ -442,6 +442,23 @@ int main(int argc, char** argv) {
     c.Home(sheet.CurrentIndex());
 
     ok &= SaveImageWizards(out, QString::fromLocal8Bit(argv[2]));
+
+    // The images of a dynamic-disk set after IMAGE: the Deleted File Recovery page lists its volumes.
+    if (argc > 3) {
+        QStringList set;
+        for (int i = 3; i < argc; ++i) set << QString::fromLocal8Bit(argv[i]);
+        c.ModeSelect().SetMode(kModeDeletedFile);
+        c.ModeSelect().GoNext();
+        c.TypeOfFile().GoNext();
+        if (!devicePage->OpenDiskSetPaths(set)) {
+            std::fprintf(stderr, "keldrin_screenshots: the disk set lists no volume\n");
+            return 1;
+        }
+        devicePage->List()->setCurrentItem(
+            devicePage->List()->topLevelItem(devicePage->List()->topLevelItemCount() - 1));
+        ok &= Save(frame, out, "page01-deleted-device-disk-set");
+        c.Home(sheet.CurrentIndex());
+    }
 
     ok &= SaveBox(out, "box-running", Tr("Keldrin has been running!"), QMessageBox::Information,
                   QMessageBox::Ok);

@@ -1695,5 +1695,61 @@ Möchten Sie das Abbild an einem anderen Ort fortsetzen?</translation>
         <source>Thumbnail</source>
         <translation>Miniaturansicht</translation>
     </message>
+    <message>
+        <source>Open Disk Set...</source>
+        <translation>Datenträgersatz öffnen...</translation>
+    </message>
+    <message>
+        <source>Open Disk Set</source>
+        <translation>Datenträgersatz öffnen</translation>
+    </message>
+    <message>
+        <source>Disk images (*.img *.dd *.raw *.bin);;All files (*)</source>
+        <translation>Datenträgerabbilder (*.img *.dd *.raw *.bin);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Disk Set, </source>
+        <translation>Datenträgersatz, </translation>
+    </message>
+    <message>
+        <source>Disk Set</source>
+        <translation>Datenträgersatz</translation>
+    </message>
+    <message>
+        <source>member missing</source>
+        <translation>Mitglied fehlt</translation>
+    </message>
+    <message>
+        <source>member cut short</source>
+        <translation>Mitglied gekürzt</translation>
+    </message>
+    <message>
+        <source>Simple</source>
+        <translation>Einfach</translation>
+    </message>
+    <message>
+        <source>Spanned</source>
+        <translation>Übergreifend</translation>
+    </message>
+    <message>
+        <source>Striped</source>
+        <translation>Stripeset</translation>
+    </message>
+    <message>
+        <source>Mirror</source>
+        <translation>Spiegelung</translation>
+    </message>
+    <message>
+        <source>RAID-5</source>
+        <translation>RAID-5</translation>
+    </message>
+    <message>
+        <source>This image is one disk of a dynamic disk set, and its volumes need the other disks. Open all the disks of the set together with &quot;Open Disk Set...&quot;.</source>
+        <translation>Dieses Abbild ist ein Datenträger eines dynamischen Datenträgersatzes; seine Volumes brauchen die anderen Datenträger. Öffnen Sie alle Datenträger des Satzes zusammen mit &quot;Datenträgersatz öffnen...&quot;.</translation>
+    </message>
+    <message>
+        <source>missing disk</source>
+        <translation>fehlender Datenträger</translation>
+    </message>
 </context>
 </TS>
