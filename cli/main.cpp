@@ -5,6 +5,7 @@
 
 #include "cli/Commands.h"
 #include "cli/DevicesCommand.h"
+#include "cli/Examples.h"
 #include "cli/ScanCommands.h"
 #include "platform/DataFolder.h"
 #include "shared/Log.h"
@@ -24,6 +25,7 @@ int main(int argc, char** argv) {
         AddDevicesCommand(app),    AddCarveCommand(app), AddScanCommand(app),
         AddPartitionsCommand(app), AddImageCommand(app), AddCatCommand(app),
     };
+    AddExamples(app);
 
     try {
         app.parse(argc, argv);

@@ -146,6 +146,12 @@ TEST_F(DynamicCommandLine, AMissingOrCutMemberOfARedundantVolume) {
         if (!c.cut) {
             EXPECT_NE(info.out.find("member: missing disk "), std::string::npos);
         }
+        // devices --json carries both marks for scripts.
+        const testing::CliRun json = RunCli(Join({"devices", "--json"}, disks));
+        EXPECT_NE(json.out.find(std::string("\"memberCutShort\": ") + (c.cut ? "true" : "false")),
+                  std::string::npos);
+        EXPECT_NE(json.out.find(std::string("\"memberMissing\": ") + (c.cut ? "false" : "true")),
+                  std::string::npos);
         ExpectTestFile(disks, number);
     }
 }
