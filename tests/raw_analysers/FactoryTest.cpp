@@ -18,12 +18,10 @@ std::vector<int32_t> Ids(const RawAnalysers& list) {
 }
 
 // 3DS 3GP ASF AU BMP CAB CHM CPT CRW DBX DWG DXF EMF EPS FH11 GIF GZ HLP HTM ICO JPG LowDoc LZH MDB
-// MID MNY MOV MP3 MP4 OLE ONE PDF PNG PSD PSP PST RAR RIFF RTF SWF TAR TIF TTF UnicodeHTM WMF WPD ZIP,
-// then the user's own types
-const std::vector<int32_t> kAllIds = {1,  2,  6,  7,  9,  10, 12, 15, 16, 19, 22, 23,
-                                      24, 25, 27, 28, 29, 30, 31, 32, 33, 21, 34, 37,
-                                      36, 38, 40, 41, 42, 44, 45, 46, 47, 50, 51, 52,
-                                      54, 55, 56, 58, 59, 60, 61, 31, 66, 64, 68, kCustomAnalyserId};
+// MID MNY MOV MP3 MP4 OLE ONE PDF PNG PSD PSP PST RAR RIFF RTF SWF TAR TIF TTF UnicodeHTM WMF WPD ZIP
+const std::vector<int32_t> kAllIds = {1,  2,  6,  7,  9,  10, 12, 15, 16, 19, 22, 23, 24, 25, 27, 28,
+                                      29, 30, 31, 32, 33, 21, 34, 37, 36, 38, 40, 41, 42, 44, 45, 46,
+                                      47, 50, 51, 52, 54, 55, 56, 58, 59, 60, 61, 31, 66, 64, 68};
 
 // First in the file: in a fresh process the list is made by the built-in factory, unasked.
 TEST(RawAnalyserFactoryTest, ProcessListStartsWithEveryBuiltInAnalyserInOrder) {
@@ -47,8 +45,8 @@ TEST(RawAnalyserFactoryTest, EachTypeGetsItsAnalysers) {
         {43, {44}},     {44, {44}},     {45, {45}},     {46, {46}}, {47, {47}}, {48, {44}}, {49, {44}},
         {50, {50}},     {51, {51}},     {52, {52}},     {53, {44}}, {54, {54}}, {55, {55}}, {56, {56}},
         {57, {44, 64}}, {58, {58}},     {59, {59}},     {60, {60}}, {61, {61}}, {62, {44}}, {63, {55}},
-        {64, {44, 64}}, {65, {44, 64}}, {66, {66}},     {67, {44}}, {68, {68}}, {0, {-1}},  {1000, {-1}},
-        {-3, {-1}},
+        {64, {44, 64}}, {65, {44, 64}}, {66, {66}},     {67, {44}}, {68, {68}}, {0, {}},    {1000, {}},
+        {-3, {}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.type);
@@ -60,12 +58,11 @@ TEST(RawAnalyserFactoryTest, EachTypeGetsItsAnalysers) {
 
 TEST(RawAnalyserFactoryTest, RebuildForChosenTypesKeepsTheirOrderAndAnalysersNameLeadingBytes) {
     SetRawAnalyserFactory(BuiltInAnalyserFactory());
-    RebuildRawAnalyserList({68, 33, 20, 63, 1000, 21, 47, 1001});
-    // One analyser reads every script, however many of the user's types are chosen.
-    EXPECT_EQ(Ids(GetRawAnalyserList()), (std::vector<int32_t>{68, 33, 55, -1, 44, 21, 47}));
+    RebuildRawAnalyserList({68, 33, 20, 63, 21, 47});
+    EXPECT_EQ(Ids(GetRawAnalyserList()), (std::vector<int32_t>{68, 33, 55, 44, 21, 47}));
 
-    // Every built-in kind names its leading bytes (the user's scripts may look anywhere), so none is asked
-    // about every sector; those whose mark follows a size or a header name them where the mark stands.
+    // Every built-in kind names its leading bytes, so none is asked about every sector; those
+    // whose mark follows a size or a header name them where the mark stands.
     const std::vector<std::pair<int32_t, int>> offsets = {{2, 4},  {24, 40}, {34, 2},  {38, 4},
                                                           {40, 4}, {42, 4},  {59, 257}};
     RawAnalysers all;
@@ -73,7 +70,6 @@ TEST(RawAnalyserFactoryTest, RebuildForChosenTypesKeepsTheirOrderAndAnalysersNam
     for (const auto& a : all) {
         std::vector<uint16_t> values;
         const int32_t id = a->GetAnalyserId();
-        if (id == kCustomAnalyserId) continue;
         EXPECT_TRUE(a->GetLeadingBytes(values)) << id;
         EXPECT_FALSE(values.empty()) << id;
         const auto named =

@@ -1,13 +1,16 @@
 // The user's file-type scripts: the grammar line by line, whole scripts, folders and matching.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "engine/raw/BuiltInAnalysers.h"
 #include "engine/raw/RawFileType.h"
 #include "engine/raw/custom/CCustomHeaderManage.h"
 #include "engine/raw/custom/CScriptProcess.h"
@@ -221,21 +224,99 @@ TEST_F(CustomScriptFolderTest, AnalyserGivesTypesFromOneThousandByExtension) {
     EXPECT_EQ(CustomTypeIndex(""), -1);
 }
 
+TEST_F(CustomScriptFolderTest, ScanIsAskedOnlyAboutSectorsWithTheScriptsLeadingBytes) {
+    struct Case {
+        const char* name;
+        std::vector<std::vector<std::string>> scripts;
+        int offset;  // -1: every sector is asked about
+        std::vector<uint16_t> values;
+    };
+    const std::string info = "FILEINFO: EXTNAME=\"kx\"";
+    const auto sign = [](const char* offset, const char* value) {
+        return std::string("FILESIGN: OFFSET=") + offset + " TYPE=CHAR VALUE=\"" + value + "\"";
+    };
+    const Case cases[] = {
+        {"two at offset 0", {{info, sign("0X0", "MZ")}, {info, sign("0X0", "PK\x03")}}, 0, {0x4B50, 0x5A4D}},
+        {"the bytes all share",
+         {{info, sign("0X10", "ABCDEF")}, {info, sign("0X0", "Z"), sign("0X12", "CD")}},
+         0x12,
+         {0x4443}},
+        {"no common place", {{info, sign("0X0", "MZ")}, {info, sign("0X8", "PK")}}, -1, {}},
+        {"one byte only", {{info, sign("0X0", "M")}}, -1, {}},
+        {"length 0 matches all", {{info, sign("0X0", "MZ")}, {info, sign("0X0", "")}}, -1, {}},
+        // A script that cannot match does not hold the others back.
+        {"no extension", {{info, sign("0X4", "MZ")}, {sign("0X0", "")}}, 4, {0x5A4D}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        fs::remove_all(root_ / "a");
+        fs::create_directories(root_ / "a");
+        for (size_t i = 0; i < c.scripts.size(); ++i) Script("a/" + std::to_string(i) + ".fhs", c.scripts[i]);
+        const CustomFileAnalyser analyser({(root_ / "a").string()});
+        EXPECT_TRUE(analyser.CanMatch());
+        std::vector<uint16_t> values;
+        EXPECT_EQ(analyser.GetLeadingBytes(values), c.offset >= 0);
+        if (c.offset >= 0) {
+            EXPECT_EQ(analyser.GetLeadingBytesOffset(), c.offset);
+            EXPECT_EQ(values, c.values);
+        }
+    }
+}
+
+// Sets an environment variable for the life of the object.
+class EnvSet {
+  public:
+    EnvSet(const char* name, const std::string& value) : name_(name) {
+        if (const char* old = std::getenv(name)) saved_ = old;
+        setenv(name, value.c_str(), 1);
+    }
+    ~EnvSet() {
+        if (saved_) {
+            setenv(name_, saved_->c_str(), 1);
+        } else {
+            unsetenv(name_);
+        }
+    }
+
+  private:
+    const char* name_;
+    std::optional<std::string> saved_;
+};
+
 TEST_F(CustomScriptFolderTest, ScriptsAreLookedForInTheDataFolderFirst) {
-    const char* saved = std::getenv("KELDRIN_HOME");
-    const std::string keep = saved ? saved : "";
-    setenv("KELDRIN_HOME", (root_ / "home").c_str(), 1);
+    EnvSet home("KELDRIN_HOME", (root_ / "home").string());
     const std::vector<std::string> folders = CustomScriptFolders();
     ASSERT_FALSE(folders.empty());
     EXPECT_EQ(folders.front(), (root_ / "home" / "CustomFileScript").string());
     if (folders.size() > 1) {
         EXPECT_TRUE(folders[1].ends_with("share/keldrin/CustomFileScript")) << folders[1];
     }
-    if (saved) {
-        setenv("KELDRIN_HOME", keep.c_str(), 1);
-    } else {
-        unsetenv("KELDRIN_HOME");
-    }
+}
+
+TEST_F(CustomScriptFolderTest, FactoryAddsOneAnalyserWhenAScriptCanMatch) {
+    EnvSet home("KELDRIN_HOME", (root_ / "home").string());
+    const auto customCount = [](const RawAnalysers& list) {
+        return std::count_if(list.begin(), list.end(),
+                             [](const auto& a) { return a->GetAnalyserId() == kCustomAnalyserId; });
+    };
+    RawAnalysers chosen, all;
+    BuildAnalyserList(1000, chosen);
+    AppendAllAnalysers(all);
+    EXPECT_EQ(customCount(chosen), 0);  // no scripts: nothing to ask about every sector
+    EXPECT_EQ(customCount(all), 0);
+
+    fs::create_directories(root_ / "home" / "CustomFileScript");
+    Script("home/CustomFileScript/k.fhs",
+           {"FILEINFO: EXTNAME=\"kx\"", "FILESIGN: OFFSET=0X0 TYPE=CHAR VALUE=\"KX\""});
+    BuildAnalyserList(1000, chosen);
+    BuildAnalyserList(33, chosen);
+    BuildAnalyserList(1001, chosen);
+    EXPECT_EQ(customCount(chosen), 1);  // one reads every script, however many user types are chosen
+    ASSERT_EQ(chosen.size(), 2u);
+    EXPECT_EQ(chosen.front()->GetAnalyserId(), kCustomAnalyserId);
+    AppendAllAnalysers(all);
+    EXPECT_EQ(all.back()->GetAnalyserId(), kCustomAnalyserId);
+    EXPECT_EQ(customCount(all), 1);
 }
 
 }  // namespace

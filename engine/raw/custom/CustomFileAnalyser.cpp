@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cctype>
 #include <filesystem>
 #include <memory>
@@ -59,6 +60,43 @@ CustomFileAnalyser::CustomFileAnalyser() : CustomFileAnalyser(CustomScriptFolder
 CustomFileAnalyser::CustomFileAnalyser(const std::vector<std::string>& folders)
     : IRawFileAnalyser(kCustomAnalyserId) {
     scripts_.LoadFolders(folders);
+    FindLeadingBytes();
+}
+
+void CustomFileAnalyser::FindLeadingBytes() {
+    std::vector<const CCustomHeader*> active;
+    for (const CCustomHeader& header : scripts_.Headers())
+        if (!header.GetExtension().empty() && !header.Signatures().empty()) active.push_back(&header);
+    canMatch_ = !active.empty();
+    if (!canMatch_) return;
+    // The first offset where every active script names two bytes; a handful of scripts of a few
+    // signatures each, so trying each offset is cheap.
+    for (uint32_t at = 0; at + 2 <= 512; ++at) {
+        std::vector<uint16_t> values;
+        for (const CCustomHeader* header : active) {
+            const std::vector<CustomSignature>& signatures = header->Signatures();
+            const auto covering =
+                std::find_if(signatures.begin(), signatures.end(), [at](const CustomSignature& s) {
+                    return s.length >= 2 && s.offset <= at && at + 2 <= s.offset + s.length;
+                });
+            if (covering == signatures.end()) break;
+            const uint32_t i = at - covering->offset;
+            values.push_back(static_cast<uint16_t>(covering->bytes[i] | covering->bytes[i + 1] << 8));
+        }
+        if (values.size() == active.size()) {
+            std::sort(values.begin(), values.end());
+            values.erase(std::unique(values.begin(), values.end()), values.end());
+            leadingOffset_ = static_cast<int>(at);
+            leadingValues_ = std::move(values);
+            return;
+        }
+    }
+}
+
+bool CustomFileAnalyser::GetLeadingBytes(std::vector<uint16_t>& values) const {
+    if (leadingOffset_ < 0) return false;
+    values = leadingValues_;
+    return true;
 }
 
 int CustomFileAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* device) {
@@ -79,7 +117,8 @@ int CustomFileAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& cand
 void AppendCustomAnalyser(std::vector<std::unique_ptr<IRawFileAnalyser>>& list) {
     for (const auto& analyser : list)
         if (analyser && analyser->GetAnalyserId() == kCustomAnalyserId) return;
-    list.push_back(std::make_unique<CustomFileAnalyser>());
+    auto custom = std::make_unique<CustomFileAnalyser>();
+    if (custom->CanMatch()) list.push_back(std::move(custom));
 }
 
 }  // namespace keldrin
