@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -91,6 +92,43 @@ TEST(CustomScriptGrammarTest, EachLineIsCheckedAndParsed) {
                       c.bytes);
             EXPECT_TRUE(std::all_of(signature.bytes.begin() + signature.length, signature.bytes.end(),
                                     [](uint8_t b) { return b == 0; }));
+        }
+    }
+}
+
+// Damaged lines (bytes changed, cut short, quotes and commas moved) are refused or parsed within
+// bounds, never read past: run under ASan this is the reader's fuzz smoke test.
+TEST(CustomScriptGrammarTest, DamagedLinesStayWithinBounds) {
+    const std::string seeds[] = {"FILESIGN: OFFSET=0X10 TYPE=BYTE VALUE=0x4D,,0x5A",
+                                 "FILESIGN: OFFSET = 0X4  TYPE = CHAR  VALUE = \"A B\"",
+                                 "FILEINFO: EXTNAME=\"raw5\""};
+    const char alphabet[] = "\",=: \t\n0xXFILESIGNTYPECHARBYTEVALUEOFFSETEXTNAME\xff";
+    std::mt19937 random(32);
+    for (int round = 0; round < 20000; ++round) {
+        std::string line = seeds[round % 3];
+        for (int edits = 1 + static_cast<int>(random() % 4); edits > 0; --edits) {
+            const size_t at = random() % (line.size() + 1);
+            switch (random() % 3) {
+                case 0:
+                    line.insert(at, 1, alphabet[random() % (sizeof alphabet - 1)]);
+                    break;
+                case 1:
+                    if (at < line.size()) line.erase(at, 1);
+                    break;
+                default:
+                    line.resize(at);
+                    break;
+            }
+        }
+        CustomSignature signature;
+        std::string extension;
+        CScriptProcess::CheckLine(line);
+        if (CScriptProcess::ParseSignature(line, signature)) {
+            EXPECT_LE(signature.offset, kMaxCustomSignatureOffset) << line;
+            EXPECT_LE(signature.length, kMaxCustomSignatureLength) << line;
+        }
+        if (CScriptProcess::ParseExtension(line, extension)) {
+            EXPECT_TRUE(!extension.empty() && extension.size() <= 16) << line;
         }
     }
 }
