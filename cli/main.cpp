@@ -7,8 +7,10 @@
 #include "cli/DevicesCommand.h"
 #include "cli/Examples.h"
 #include "cli/ScanCommands.h"
+#include "platform/CrashHandler.h"
 #include "platform/DataFolder.h"
 #include "shared/Log.h"
+#include "shared/ScanSettings.h"
 
 int main(int argc, char** argv) {
     using namespace keldrin::cli;
@@ -44,6 +46,13 @@ int main(int argc, char** argv) {
     }
 
     const std::string logPath = keldrin::platform::DataFile("Ostrevan.log");
+    // Before any command runs; after the parse, so --help creates no data folder.
+    keldrin::platform::CrashHandlerSetup crash;
+    crash.program = "keldrin-cli";
+    crash.logPath = logPath;
+    crash.rawRecoveryOn = [] { return keldrin::GetScanSettings().raw.recoverRawFiles; };
+    crash.showMessage = keldrin::platform::PrintCrashMessage;
+    keldrin::platform::InstallCrashHandler(crash);
     InitLog(logPath.c_str(), trace ? LOGLEVEL_TRACE : LOGLEVEL_RELEASE, LOGTYPE_NORMAL);
 
     for (const Command& command : commands) {

@@ -1751,5 +1751,17 @@ Möchten Sie das Abbild an einem anderen Ort fortsetzen?</translation>
         <source>missing disk</source>
         <translation>fehlender Datenträger</translation>
     </message>
+    <message>
+        <source>Failed to allocate the memory. Please untick &quot;Recover RAW file&quot; in RAW of &quot;Option&quot; and try again. </source>
+        <translation>Der Speicher konnte nicht belegt werden. Bitte entfernen Sie den Haken bei &quot;RAW-Dateien wiederherstellen&quot; unter RAW in &quot;Optionen&quot; und versuchen Sie es erneut. </translation>
+    </message>
+    <message>
+        <source>Keldrin has encountered a memory problem and needs to close.
+We are sorry for the inconvenience.
+You can enlarge your virtual memory and try again.</source>
+        <translation>Keldrin hat ein Speicherproblem festgestellt und muss beendet werden.
+Wir bitten die Unannehmlichkeiten zu entschuldigen.
+Sie können den virtuellen Speicher vergrößern und es erneut versuchen.</translation>
+    </message>
 </context>
 </TS>
