@@ -253,10 +253,12 @@ TEST_F(CustomScriptFolderTest, AnalyserGivesTypesFromOneThousandByExtension) {
     EXPECT_EQ(typeOf("KB"), 1000);
     EXPECT_EQ(typeOf("ZZ"), -1);
     EXPECT_EQ(RawFileType::Extension(1000), std::string("KXB"));
-    // Longer than the table holds: kept by its first characters, so it gets one index, not one per sector.
+    // Long extensions are kept whole: two that differ only at their end are two types, each found
+    // again by its own name rather than given a new index per sector.
     EXPECT_EQ(typeOf("KD"), 1002);
     EXPECT_EQ(typeOf("KD"), 1002);
-    EXPECT_EQ(typeOf("KE"), 1002);
+    EXPECT_EQ(typeOf("KE"), 1003);
+    EXPECT_EQ(RawFileType::Extension(1002), std::string("LONGNAME"));
     EXPECT_EQ(RawFileType::Description(1002), std::string("LONGNAME file"));
     EXPECT_EQ(CustomTypeIndex("kxb"), 1000);
     EXPECT_EQ(CustomTypeIndex(""), -1);
