@@ -1,0 +1,77 @@
+#include "ui/pagelook/PagelookApp.h"
+
+#include <unistd.h>
+
+#include <QApplication>
+#include <QSocketNotifier>
+#include <QThread>
+#include <QTranslator>
+#include <atomic>
+#include <cstdio>
+#include <memory>
+
+#include "ui/app/Startup.h"
+#include "ui/pagelook/CPagelookWindow.h"
+#include "ui/pagelook/PagelookArgument.h"
+
+namespace keldrin::ui::pagelook {
+
+int RunPagelook(QApplication& app) {
+    QTranslator translator;
+    InstallTranslation(app, translator);
+    const QStringList arguments = app.arguments();
+    if (arguments.size() != 2) {
+        std::fputs("usage: keldrin-pagelook TEMPPATH|NAME\n", stderr);
+        return 2;
+    }
+    const PagelookArgument argument = SplitArgument(arguments[1]);
+    if (argument.path.isEmpty()) {
+        std::fputs("keldrin-pagelook: no file given\n", stderr);
+        return 2;
+    }
+    CPagelookWindow window(argument.name);
+    window.ShowOpening();
+    window.show();
+    std::fputs("shown\n", stdout);
+    std::fflush(stdout);
+
+    QSocketNotifier requests(STDIN_FILENO, QSocketNotifier::Read);
+    QObject::connect(&requests, &QSocketNotifier::activated, &window, [&] {
+        char buffer[256];
+        const ssize_t got = ::read(STDIN_FILENO, buffer, sizeof buffer);
+        if (got <= 0) {
+            requests.setEnabled(false);  // the starter is gone or never talks
+            return;
+        }
+        if (QByteArray(buffer, static_cast<qsizetype>(got)).contains("raise")) {
+            window.showNormal();
+            window.raise();
+            window.activateWindow();
+        }
+    });
+
+    CDocumentRenderer renderer;
+    std::atomic<bool> cancel{false};
+    RenderOptions options;
+    options.limits.cancel = &cancel;
+    options.pdf = PdfViewAvailable();
+    auto result = std::make_shared<Rendering>();
+    std::unique_ptr<QThread> worker(
+        QThread::create([&renderer, &options, result, path = argument.path, name = argument.name] {
+            *result = renderer.Render(path, name, options);
+        }));
+    QObject::connect(worker.get(), &QThread::finished, &window, [&] {
+        if (window.Show(*result)) return;
+        // Pages that cannot be shown: the text instead.
+        RenderOptions text = options;
+        text.pdf = false;
+        window.Show(renderer.Render(argument.path, argument.name, text));
+    });
+    worker->start();
+    const int code = app.exec();
+    cancel = true;
+    worker->wait();
+    return code;
+}
+
+}  // namespace keldrin::ui::pagelook
