@@ -8,6 +8,7 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextBrowser>
@@ -17,6 +18,7 @@
 #include <sstream>
 
 #include "engine/preview/PreviewTempFolder.h"
+#include "tests/output/OutputFixtures.h"
 #include "tests/ui/UiFixtures.h"
 #include "ui/dialogs/CFilePreViewDlg.h"
 #include "ui/dialogs/FilePreview.h"
@@ -257,6 +259,40 @@ TEST(ThumbnailLoader, StopsWhenTheListGoesAndMakesNothingOfNothing) {
     EXPECT_FALSE(loader.Picture(4).has_value());
     loader.Stop();
     EXPECT_FALSE(loader.Running());
+}
+
+// A folder of many files: the items on screen get their pictures (here: none, there is no device)
+// wherever the view stands, not only the last rows of the folder.
+TEST(ThumbnailView, AsksForTheItemsOnScreen) {
+    auto root = keldrin::testing::MakeVolume(0, 1);
+    std::vector<CFileNode*> files;
+    for (int i = 0; i < 300; ++i)
+        files.push_back(keldrin::testing::AddNode(
+            root.get(), new keldrin::testing::TestProperties("photo" + std::to_string(i) + ".jpg", 100)));
+    CFileListModel model(nullptr);
+    model.SetRows(root.get(), files);
+    CThumbnailView view(&model, nullptr);
+    view.resize(760, 496);  // the corner of the view falls beside the last column
+    view.show();
+    QCoreApplication::processEvents();
+    const auto onScreenMade = [&] {
+        const auto [first, last] = view.VisibleRows();
+        for (int row = first; row <= last; ++row)
+            if (!view.Loader()->Picture(row)) return false;
+        return first >= 0;
+    };
+    view.Restart(nullptr);
+    auto [first, last] = view.VisibleRows();
+    EXPECT_EQ(first, 0);
+    EXPECT_GT(last, 4);
+    EXPECT_LT(last, 40);
+    EXPECT_TRUE(WaitFor(onScreenMade));
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    std::tie(first, last) = view.VisibleRows();
+    EXPECT_GT(first, 40);
+    EXPECT_LT(last, 260);
+    EXPECT_TRUE(WaitFor(onScreenMade));
+    EXPECT_FALSE(view.Loader()->Picture(299).has_value());  // never on screen, never made
 }
 
 }  // namespace
