@@ -3,15 +3,18 @@
 // whole preview from the file-selection page with its copy gone afterwards.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
+#include <QMenu>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
@@ -239,6 +242,18 @@ TEST_F(PreviewPageTest, ThumbnailsOfTheShownFilesAndNoCopyLeft) {
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(std::max(picture.width(), picture.height()), 80);
     EXPECT_EQ(CopiesLeft(), 0);
+    // A right click offers the list's menu for the file under it.
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions()) offered << action->text();
+            menu->close();
+        }
+    });
+    CThumbnailView* thumbs = Page()->Thumbnails();
+    emit thumbs->customContextMenuRequested(thumbs->visualRect(Page()->ListModel()->index(0, 0)).center());
+    EXPECT_EQ(offered, (QStringList{"Preview", "Recovery", "Properties"}));
+    EXPECT_EQ(Page()->SelectedFile(), Page()->ListModel()->NodeAt(0));
     // A double click previews, as "Preview" does.
     int previews = 0;
     PreviewWindowRunner() = [&](QDialog&) { ++previews; };

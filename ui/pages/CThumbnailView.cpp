@@ -103,6 +103,7 @@ CThumbnailView::CThumbnailView(CFileListModel* model, QWidget* parent)
     setUniformItemSizes(true);
     setGridSize(QSize(kCell, kCell));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setContextMenuPolicy(Qt::CustomContextMenu);  // the page's file menu
     setModel(model_);
     setModelColumn(kColumnName);
     setItemDelegate(new ThumbnailDelegate(model_, loader_, this));
