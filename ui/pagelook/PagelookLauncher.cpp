@@ -9,6 +9,7 @@
 #include <QProcess>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <QWidget>
 
 #include "ui/app/Prompts.h"
 #include "ui/pagelook/PagelookArgument.h"
@@ -61,7 +62,10 @@ bool RunDocumentViewer(QWidget* parent, const QString& program, const QString& p
         new QLabel(Keldrin::tr("The document is shown in its own window. Close it to go on."), &wait);
     label->setWordWrap(true);
     layout->addWidget(label);
-    wait.installEventFilter(new RaiseOnTouch(viewer, &wait));
+    auto* raise = new RaiseOnTouch(viewer, &wait);
+    wait.installEventFilter(raise);
+    // A click on the wizard's window, which the wait blocks, may reach it only as its activation.
+    if (parent) parent->window()->installEventFilter(raise);
 
     bool shown = false;
     QObject::connect(&viewer, &QProcess::readyReadStandardOutput, &wait, [&] {
