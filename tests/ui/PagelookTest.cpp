@@ -268,6 +268,7 @@ TEST(PagelookLauncher, StartsTheViewerAndFallsBackWhenItCannot) {
     Write(dir.path() / "~@!1.tmp", CompoundBytes(u"WordDocument", "Readable words"));
     ViewerLimits quick;
     quick.showMs = 3000;
+    quick.graceMs = 100;
     EXPECT_FALSE(RunDocumentViewer(nullptr, QString::fromStdString((dir.path() / "none").string()), document,
                                    "a.doc", quick));
     // A viewer that ends without showing a window, and one that never shows one.
@@ -282,9 +283,22 @@ TEST(PagelookLauncher, StartsTheViewerAndFallsBackWhenItCannot) {
     quick.showMs = 300;
     EXPECT_FALSE(RunDocumentViewer(nullptr, QString::fromStdString(mute.string()), document, "a.doc", quick));
 
-    // The real viewer gets its one argument and comes up; closing the wait ends it.
+    // The real viewer gets its one argument and comes up; closing the wait ends it, and it removes
+    // its private folder (made in TMPDIR) as it goes.
+    const QByteArray savedTemp = qgetenv("TMPDIR");
+    const fs::path viewerTemp = dir.path() / "viewer-temp";
+    fs::create_directories(viewerTemp);
+    qputenv("TMPDIR", QByteArray::fromStdString(viewerTemp.string()));
     CloseWaitWhenUp();
     EXPECT_TRUE(RunDocumentViewer(nullptr, KELDRIN_PAGELOOK_PATH, document, "letter | one.doc"));
+    if (savedTemp.isNull()) {
+        qunsetenv("TMPDIR");
+    } else {
+        qputenv("TMPDIR", savedTemp);
+    }
+    for (const auto& entry : fs::directory_iterator(viewerTemp))  // Qt's runtime folder may be there
+        EXPECT_EQ(entry.path().filename().string().rfind("keldrin-pagelook", 0), std::string::npos)
+            << entry.path();
 }
 
 // The page's preview hands a document's copy and name to the viewer and shows nothing else; a viewer

@@ -43,7 +43,11 @@ int RunPagelook(QApplication& app) {
             requests.setEnabled(false);  // the starter is gone or never talks
             return;
         }
-        if (QByteArray(buffer, static_cast<qsizetype>(got)).contains("raise")) {
+        const QByteArray request(buffer, static_cast<qsizetype>(got));
+        if (request.contains("quit")) {
+            // Ended by the wizard: the window goes the usual way, and so does the private folder.
+            QCoreApplication::quit();
+        } else if (request.contains("raise")) {
             window.showNormal();
             window.raise();
             window.activateWindow();

@@ -82,6 +82,7 @@ bool RunDocumentViewer(QWidget* parent, const QString& program, const QString& p
     giveUp.start(limits.showMs);
     // The viewer may have ended before the wait began.
     if (viewer.state() != QProcess::NotRunning) wait.exec();
+    if (viewer.state() != QProcess::NotRunning) viewer.write("quit\n");
     if (viewer.state() != QProcess::NotRunning && !viewer.waitForFinished(limits.graceMs)) {
         viewer.kill();
         viewer.waitForFinished(2000);

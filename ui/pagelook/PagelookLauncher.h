@@ -14,7 +14,9 @@ QString PagelookProgram();
 
 struct ViewerLimits {
     int showMs = 10000;  // a viewer that shows no window by then is given up
-    int graceMs = 100;   // after the wait ends, before a viewer still running is killed
+    // After the wait ends, a viewer still running is asked to quit and killed when it has not by then
+    // (a killed viewer leaves its converted copy behind).
+    int graceMs = 3000;
 };
 
 // Runs program on path and name until it ends or the user closes the wait; false when the viewer
