@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPdfWriter>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTimer>
 #include <filesystem>
@@ -299,6 +300,32 @@ TEST(PagelookLauncher, StartsTheViewerAndFallsBackWhenItCannot) {
     for (const auto& entry : fs::directory_iterator(viewerTemp))  // Qt's runtime folder may be there
         EXPECT_EQ(entry.path().filename().string().rfind("keldrin-pagelook", 0), std::string::npos)
             << entry.path();
+}
+
+// Ended by a signal (the session closing, a kill from the shell), the viewer still removes its
+// private folder with the converted copy.
+TEST(PagelookLauncher, ViewerRemovesItsFolderWhenTerminated) {
+    keldrin::testing::ScopedTempDir dir;
+    Write(dir.path() / "copy.tmp", CompoundBytes(u"WordDocument", "Readable words"));
+    QProcess viewer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("TMPDIR", QString::fromStdString(dir.path().string()));
+    viewer.setProcessEnvironment(environment);
+    viewer.start(KELDRIN_PAGELOOK_PATH,
+                 {JoinArgument(QString::fromStdString((dir.path() / "copy.tmp").string()), "a.doc")});
+    ASSERT_TRUE(viewer.waitForReadyRead(20000));
+    EXPECT_TRUE(viewer.readAllStandardOutput().contains("shown"));
+    const auto folders = [&] {
+        int count = 0;
+        for (const auto& entry : fs::directory_iterator(dir.path()))
+            count += entry.path().filename().string().rfind("keldrin-pagelook", 0) == 0;
+        return count;
+    };
+    EXPECT_EQ(folders(), 1);
+    viewer.terminate();
+    ASSERT_TRUE(viewer.waitForFinished(20000));
+    EXPECT_EQ(viewer.exitStatus(), QProcess::NormalExit);
+    EXPECT_EQ(folders(), 0);
 }
 
 // The page's preview hands a document's copy and name to the viewer and shows nothing else; a viewer

@@ -1,5 +1,7 @@
 #include "ui/pagelook/PagelookApp.h"
 
+#include <signal.h>
+#include <sys/socket.h>
 #include <unistd.h>
 
 #include <QApplication>
@@ -15,6 +17,18 @@
 #include "ui/pagelook/PagelookArgument.h"
 
 namespace keldrin::ui::pagelook {
+namespace {
+
+// Termination signals end the viewer as closing its window does, so its private folder goes too:
+// the handler only writes a byte that the event loop reads.
+int signalPipe[2] = {-1, -1};
+
+void OnSignal(int) {
+    const char byte = 1;
+    [[maybe_unused]] const ssize_t written = ::write(signalPipe[1], &byte, 1);
+}
+
+}  // namespace
 
 int RunPagelook(QApplication& app) {
     QTranslator translator;
@@ -29,6 +43,18 @@ int RunPagelook(QApplication& app) {
         std::fputs("keldrin-pagelook: no file given\n", stderr);
         return 2;
     }
+    std::unique_ptr<QSocketNotifier> stopRequests;
+    if (::socketpair(AF_UNIX, SOCK_STREAM, 0, signalPipe) == 0) {
+        stopRequests = std::make_unique<QSocketNotifier>(signalPipe[0], QSocketNotifier::Read);
+        QObject::connect(stopRequests.get(), &QSocketNotifier::activated, [] { QCoreApplication::quit(); });
+        struct sigaction action {};
+        action.sa_handler = OnSignal;
+        sigemptyset(&action.sa_mask);
+        action.sa_flags = SA_RESTART;
+        for (const int signal : {SIGTERM, SIGINT, SIGHUP}) ::sigaction(signal, &action, nullptr);
+    }
+    // The private folder is there before the window says it is up.
+    CDocumentRenderer renderer;
     CPagelookWindow window(argument.name);
     window.ShowOpening();
     window.show();
@@ -54,7 +80,6 @@ int RunPagelook(QApplication& app) {
         }
     });
 
-    CDocumentRenderer renderer;
     std::atomic<bool> cancel{false};
     RenderOptions options;
     options.limits.cancel = &cancel;
