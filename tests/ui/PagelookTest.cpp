@@ -251,6 +251,27 @@ TEST(PagelookCorpus, WordAndExcelSamplesShowTheirText) {
     }
 }
 
+// With LibreOffice installed, the samples of each format come out as pages.
+TEST(PagelookCorpus, LibreOfficeMakesPagesOfTheSamples) {
+    const fs::path corpus = keldrin::testing::CorpusDir();
+    if (corpus.empty()) GTEST_SKIP() << "no corpus";
+    if (!PdfViewAvailable()) GTEST_SKIP() << "built without Qt PDF";
+    if (QStandardPaths::findExecutable("soffice").isEmpty()) GTEST_SKIP() << "needs LibreOffice";
+    CDocumentRenderer renderer;
+    for (const char* file :
+         {"textract/doc/raw_text.doc", "textract/xls/raw_text.xls",
+          "textract/docx/paragraphs_and_tables.docx", "textract/xlsx/standardized_text.xlsx"}) {
+        const fs::path path = corpus / file;
+        if (!fs::exists(path)) continue;
+        const Rendering shown = renderer.Render(QString::fromStdString(path.string()),
+                                                QString::fromStdString(path.filename().string()), {});
+        ASSERT_EQ(shown.route, RenderRoute::kPdf) << file << ": " << shown.notes.join('|').toStdString();
+        CPagelookWindow window(QString::fromStdString(path.filename().string()));
+        ASSERT_TRUE(window.Show(shown)) << file;
+        EXPECT_GE(window.PageCount(), 1) << file;
+    }
+}
+
 // Closes the wait of the viewer once the viewer said it is up.
 void CloseWaitWhenUp() {
     QTimer::singleShot(200, [] {
