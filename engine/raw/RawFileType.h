@@ -12,7 +12,7 @@ inline constexpr int kRawBuiltInTypeCount = 69;
 inline constexpr int kFirstCustomRawType = 1000;
 inline constexpr int kLastCustomRawType = 1999;
 inline constexpr int kRawTypeTableSize = 2000;
-inline constexpr size_t kRawExtensionCapacity = 5;     // characters, without the zero
+inline constexpr size_t kRawExtensionCapacity = 5;  // characters, without the zero
 // The user's types keep their whole extension (a script allows 16 characters): "SQLITE" cut to
 // five would name files wrongly.
 inline constexpr size_t kRawCustomExtensionCapacity = 16;

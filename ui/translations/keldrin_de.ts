@@ -1664,8 +1664,44 @@ Möchten Sie das Abbild an einem anderen Ort fortsetzen?</translation>
         <translation>Teile dieser Datei konnten von der Quelle nicht gelesen werden: sie erscheinen als Nullen.</translation>
     </message>
     <message>
-        <source>No document viewer is installed: the document is shown as it is stored.</source>
-        <translation>Kein Dokumentbetrachter installiert: das Dokument wird so gezeigt, wie es gespeichert ist.</translation>
+        <source>The document viewer could not be started: the document is shown as it is stored.</source>
+        <translation>Der Dokumentbetrachter konnte nicht gestartet werden: das Dokument wird so gezeigt, wie es gespeichert ist.</translation>
+    </message>
+    <message>
+        <source>LibreOffice is not installed: the document&apos;s text is shown without its layout.</source>
+        <translation>LibreOffice ist nicht installiert: der Text des Dokuments wird ohne sein Layout gezeigt.</translation>
+    </message>
+    <message>
+        <source>LibreOffice could not convert the document: its text is shown without its layout.</source>
+        <translation>LibreOffice konnte das Dokument nicht umwandeln: sein Text wird ohne Layout gezeigt.</translation>
+    </message>
+    <message>
+        <source>%1 is not installed: the readable text stored in the document is shown.</source>
+        <translation>%1 ist nicht installiert: der lesbare, im Dokument gespeicherte Text wird gezeigt.</translation>
+    </message>
+    <message>
+        <source>%1 could not read the document: the readable text stored in it is shown.</source>
+        <translation>%1 konnte das Dokument nicht lesen: der lesbare, darin gespeicherte Text wird gezeigt.</translation>
+    </message>
+    <message>
+        <source>This is not a Word or Excel document: the readable text stored in it is shown.</source>
+        <translation>Dies ist kein Word- oder Excel-Dokument: der lesbare, darin gespeicherte Text wird gezeigt.</translation>
+    </message>
+    <message>
+        <source>The text is cut at 16 MiB.</source>
+        <translation>Der Text ist nach 16 MiB abgeschnitten.</translation>
+    </message>
+    <message>
+        <source>The document holds no text.</source>
+        <translation>Das Dokument enthält keinen Text.</translation>
+    </message>
+    <message>
+        <source>Opening the document...</source>
+        <translation>Das Dokument wird geöffnet...</translation>
+    </message>
+    <message>
+        <source>The document is shown in its own window. Close it to go on.</source>
+        <translation>Das Dokument wird in einem eigenen Fenster gezeigt. Schließen Sie es, um fortzufahren.</translation>
     </message>
     <message>
         <source>unrtf is not installed: the rich text is shown as it is stored.</source>

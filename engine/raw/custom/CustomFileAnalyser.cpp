@@ -45,7 +45,8 @@ std::vector<std::string> CustomScriptFolders() {
 
 int CustomTypeIndex(std::string_view extension) {
     if (extension.empty()) return -1;
-    const std::string_view kept = extension.substr(0, std::min(extension.size(), kRawCustomExtensionCapacity));
+    const std::string_view kept =
+        extension.substr(0, std::min(extension.size(), kRawCustomExtensionCapacity));
     for (int index = kFirstCustomRawType; index <= kLastCustomRawType; ++index) {
         const char* known = RawFileType::Extension(index);
         // The table fills in order and is never thinned, so the first empty slot is the next free one.
