@@ -9,6 +9,7 @@
 #include "cli/DiskSet.h"
 #include "cli/RecoverChecked.h"
 #include "cli/ScanCommands.h"
+#include "cli/ScriptCheck.h"
 #include "cli/Source.h"
 #include "cli/TreeListing.h"
 #include "engine/model/FileTree.h"
@@ -16,6 +17,8 @@
 #include "engine/raw/RawFileStore.h"
 #include "engine/raw/RawFileType.h"
 #include "engine/raw/RawTreeBuilder.h"
+#include "engine/raw/custom/CCustomHeaderManage.h"
+#include "engine/raw/custom/CustomFileAnalyser.h"
 #include "engine/search/SectorScan.h"
 #include "shared/ScanSettings.h"
 
@@ -32,6 +35,7 @@ struct CarveOptions {
     bool force = false;
     bool noHashes = false;
     std::string report;
+    bool checkScripts = false;
 };
 
 // "jpg,png" as type indices; false with the unknown extension in error.
@@ -59,9 +63,19 @@ int Recover(const CarveOptions& options, IStorageDevice* device, CFileSystemNode
     return RecoverCheckedFiles(device, root, destination);
 }
 
+// The user's types get their indices before --types is read, so that it can name them.
+void RegisterUserTypes() {
+    CCustomHeaderManage scripts;
+    scripts.LoadFolders(CustomScriptFolders());
+    for (const CCustomHeader& header : scripts.Headers()) CustomTypeIndex(header.GetExtension());
+}
+
 int RunCarve(const CarveOptions& options) {
+    if (options.checkScripts)
+        return CheckScripts(CustomScriptFolders(), std::cout) == 0 ? kExitOk : kExitPartly;
     RawRecoverySettings& raw = GetScanSettings().raw;
     std::string error;
+    RegisterUserTypes();
     if (!options.types.empty()) {
         std::vector<int> types;
         if (!ParseTypes(options.types, types, error)) {
@@ -150,6 +164,9 @@ Command AddCarveCommand(CLI::App& app) {
                     "Largest size of a file whose end must be searched for, in bytes");
     sub->add_flag("--list", options->list, "List the files found instead of copying them");
     sub->add_flag("--force", options->force, "Write even when the destination lies on the source");
+    sub->add_flag("--check-scripts", options->checkScripts,
+                  "Check the user's file-type scripts (*.fhs in the CustomFileScript folders) and say which "
+                  "are accepted, or which line fails and why");
     sub->add_flag("--no-hashes", options->noHashes,
                   "Do not write SHA256SUMS (the checksums of the files written)");
     sub->add_option("--report", options->report,
