@@ -98,8 +98,17 @@ TEST(StartupTest, GermanIsLoadedOnlyForDeutsch) {
                           Case{"Francais", false, "Exit now?"}}) {
         qputenv("KELDRIN_LANGUAGE", c.language);
         QTranslator translator;
-        EXPECT_EQ(InstallTranslation(*QCoreApplication::instance(), translator), c.german) << c.language;
+        QTranslator qtTranslator;
+        EXPECT_EQ(InstallTranslation(*QCoreApplication::instance(), translator, &qtTranslator), c.german)
+            << c.language;
         EXPECT_EQ(Tr("Exit now?"), c.exitText) << c.language;
+        // Qt's own buttons and file dialogs follow (qt6-translations-l10n).
+        EXPECT_EQ(QCoreApplication::translate("QPlatformTheme", "&Yes"), c.german ? "&Ja" : "&Yes")
+            << c.language;
+        EXPECT_EQ(QCoreApplication::translate("QFileDialog", "Look in:"),
+                  c.german ? "Suchen in:" : "Look in:")
+            << c.language;
+        QCoreApplication::removeTranslator(&qtTranslator);
         EXPECT_EQ(Tr("Keldrin has been running!"),
                   c.german ? "Keldrin läuft bereits!" : "Keldrin has been running!");
         QCoreApplication::removeTranslator(&translator);

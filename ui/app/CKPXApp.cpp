@@ -21,7 +21,7 @@ CKPXApp::CKPXApp(int& argc, char** argv) : QApplication(argc, argv) {
 CKPXApp::~CKPXApp() = default;
 
 bool CKPXApp::InitInstance() {
-    InstallTranslation(*this, translator_);
+    InstallTranslation(*this, translator_, &qtTranslator_);
     GetScanSettings().language = platform::CurrentLanguage();
     singleCopy_ = LockSingleCopy();
     if (!singleCopy_) {

@@ -20,6 +20,7 @@ class CKPXApp final : public QApplication {
 
   private:
     QTranslator translator_;
+    QTranslator qtTranslator_;  // Qt's own texts
     std::unique_ptr<QLockFile> singleCopy_;
     std::unique_ptr<CMainFrame> mainFrame_;
 };

@@ -2,6 +2,8 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QStandardPaths>
 #include <QTranslator>
 
@@ -40,8 +42,12 @@ std::unique_ptr<QLockFile> LockSingleCopy() {
     return lock;
 }
 
-bool InstallTranslation(QCoreApplication& app, QTranslator& translator) {
+bool InstallTranslation(QCoreApplication& app, QTranslator& translator, QTranslator* qtTranslator) {
     if (platform::CurrentLanguage() != platform::kGerman) return false;
+    // Qt's texts are a help, not a need: without qt6-translations-l10n they stay English.
+    if (qtTranslator && qtTranslator->load(QLocale(QLocale::German), "qtbase", "_",
+                                           QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
+        app.installTranslator(qtTranslator);
     if (!translator.load(":/i18n/keldrin_de.qm")) return false;
     return app.installTranslator(&translator);
 }

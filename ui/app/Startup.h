@@ -27,7 +27,9 @@ QString LockFolder();
 
 // Installs the German translation when the chosen language (the settings key Language/Language of
 // Ostrevan/Keldrin, read by the platform layer as the engine reads it) is "Deutsch"; false when
-// the built-in English stays.
-bool InstallTranslation(QCoreApplication& app, QTranslator& translator);
+// the built-in English stays. qtTranslator, when given, gets Qt's own German texts (the buttons
+// of message boxes, the file dialogs) from the system's Qt translations, so that no English is
+// left in a German window.
+bool InstallTranslation(QCoreApplication& app, QTranslator& translator, QTranslator* qtTranslator = nullptr);
 
 }  // namespace keldrin::ui

@@ -32,7 +32,8 @@ void OnSignal(int) {
 
 int RunPagelook(QApplication& app) {
     QTranslator translator;
-    InstallTranslation(app, translator);
+    QTranslator qtTranslator;
+    InstallTranslation(app, translator, &qtTranslator);
     const QStringList arguments = app.arguments();
     if (arguments.size() != 2) {
         std::fputs("usage: keldrin-pagelook TEMPPATH|NAME\n", stderr);

@@ -190,7 +190,8 @@ int main(int argc, char** argv) {
         return 2;
     }
     QTranslator translator;
-    InstallTranslation(app, translator);
+    QTranslator qtTranslator;
+    InstallTranslation(app, translator, &qtTranslator);
     QDir out(QString::fromLocal8Bit(argv[1]));
     if (!out.mkpath(".")) {
         std::fprintf(stderr, "keldrin_screenshots: cannot create %s\n", argv[1]);
