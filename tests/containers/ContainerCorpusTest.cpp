@@ -145,6 +145,46 @@ TEST(ContainerCorpus, ContainersReadAsTheirRawImage) {
     if (images == 0) GTEST_SKIP() << "none of the images is in the corpus";
 }
 
+// A chunk whose checksum fails is handed out by the library as it stands; the device must fail the
+// read of it instead, and still read every other chunk as it was.
+TEST(ContainerCorpus, AnE01ChunkFailingItsChecksumIsAReadError) {
+    std::string why;
+    if (!HaveTools(why)) GTEST_SKIP() << why;
+    const fs::path corpus = CorpusDir();
+    const fs::path image = corpus / kImages[0];
+    if (corpus.empty() || !fs::exists(image)) GTEST_SKIP() << "no corpus image " << kImages[0];
+    ScopedTempDir dir;
+    const fs::path raw = dir.path() / "disk.raw";
+    ASSERT_TRUE(GunzipTo(image, raw));
+    ASSERT_TRUE(Shell("cd " + Quoted(dir.path()) + " && ewfacquire -u -q -c none -S 64MiB -t one " +
+                      Quoted(raw) + " >/dev/null 2>&1 </dev/null"));
+    // Stored without compression, the media bytes lie in the segment as they are: turn one over.
+    const fs::path e01 = dir.path() / "one.E01";
+    {
+        std::fstream file(e01, std::ios::binary | std::ios::in | std::ios::out);
+        file.seekg(1 << 20);
+        const char byte = static_cast<char>(file.get());
+        file.seekp(1 << 20);
+        file.put(static_cast<char>(byte ^ 0x40));
+    }
+    const std::vector<char> bytes = Slurp(raw);
+    std::string error;
+    auto device = OpenContainerDevice(e01.string(), ContainerFormat::kEwf, error);
+    ASSERT_NE(device, nullptr) << error;
+    constexpr int64_t kChunk = 64;  // sectors of one chunk, as ewfacquire writes them
+    std::vector<char> buffer(kChunk * kSectorSize);
+    int failed = 0;
+    for (int64_t sector = 0; sector < device->GetTotalSectors(); sector += kChunk) {
+        if (!device->ReadSectors(buffer.data(), sector, kChunk)) {
+            ++failed;
+            continue;
+        }
+        ASSERT_EQ(std::memcmp(buffer.data(), bytes.data() + sector * kSectorSize, buffer.size()), 0)
+            << "sector " << sector;
+    }
+    EXPECT_EQ(failed, 1);
+}
+
 struct Damage {
     const char* name;
     const char* command;  // run in the folder of the converted image
@@ -167,7 +207,8 @@ TEST(ContainerCorpus, DamagedSetsGiveAClearError) {
         {"missing middle segment", "rm disk.E03", "disk.E01", "E01 image"},
         {"truncated only segment", "truncate -s 100000 one.E01", "one.E01", "E01 image"},
         {"VMDK without its extent", "rm flat-flat.vmdk", "flat.vmdk", "extent file"},
-        {"truncated QCOW2", "truncate -s 200000 disk.qcow2", "disk.qcow2", "QCOW image is damaged or truncated"},
+        {"truncated QCOW2", "truncate -s 200000 disk.qcow2", "disk.qcow2",
+         "QCOW image is damaged or truncated"},
     };
     for (const Damage& damage : damages) {
         SCOPED_TRACE(damage.name);
