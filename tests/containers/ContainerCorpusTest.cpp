@@ -1,6 +1,6 @@
 // Real disk images from the corpus, converted here by the containers' own tools (ewfacquire,
 // qemu-img) into every container read: each reads back byte for byte as the raw image, and
-// `ls --all` and `recover --all` of it give what they give for the raw image. Damaged sets (a
+// `ls --all`, `scan` and `recover --all` of it give what they give for the raw image. Damaged sets (a
 // truncated or missing E01 segment, a VMDK without its extent) give a clear error instead of
 // zeros. Skipped without the corpus or the tools.
 #include <gtest/gtest.h>
@@ -117,6 +117,9 @@ TEST(ContainerCorpus, ContainersReadAsTheirRawImage) {
         ASSERT_TRUE(GunzipTo(corpus / name, raw));
         const CliRun rawLs = RunCli({"ls", "--all", raw.string()});
         ASSERT_EQ(rawLs.status, 0) << rawLs.err;
+        // The sector scan reads the whole disk through its read-ahead.
+        const CliRun rawScan = RunCli({"scan", raw.string()});
+        ASSERT_EQ(rawScan.status, 0) << rawScan.err;
         const fs::path rawOut = dir.path() / "raw-out";
         const CliRun rawRecover = RunCli({"recover", "--all", "--out", rawOut.string(), raw.string()});
         ASSERT_EQ(rawRecover.status, 0) << rawRecover.err;
@@ -136,6 +139,9 @@ TEST(ContainerCorpus, ContainersReadAsTheirRawImage) {
             const CliRun ls = RunCli({"ls", "--all", container.string()});
             EXPECT_EQ(ls.status, 0) << ls.err;
             EXPECT_EQ(ls.out, rawLs.out);
+            const CliRun scan = RunCli({"scan", container.string()});
+            EXPECT_EQ(scan.status, 0) << scan.err;
+            EXPECT_EQ(scan.out, rawScan.out);
             const fs::path out = folder / "out";
             const CliRun recover = RunCli({"recover", "--all", "--out", out.string(), container.string()});
             EXPECT_EQ(recover.status, 0) << recover.err;
