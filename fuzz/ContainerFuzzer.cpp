@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <system_error>
 #include <vector>
 
 #include "engine/devices/ContainerFormat.h"
@@ -17,11 +18,20 @@ namespace {
 
 using namespace keldrin;
 
-const std::string& Path() {
-    static const std::string path =
+// The scratch file, removed when the run ends.
+struct ScratchFile {
+    std::string path =
         (std::filesystem::temp_directory_path() / ("keldrin-container-fuzz-" + std::to_string(getpid())))
             .string();
-    return path;
+    ~ScratchFile() {
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+};
+
+const std::string& Path() {
+    static const ScratchFile scratch;
+    return scratch.path;
 }
 
 }  // namespace
