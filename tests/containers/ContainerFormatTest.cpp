@@ -3,9 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "engine/devices/ContainerFormat.h"
@@ -128,6 +130,87 @@ TEST(ContainerFormat, DamagedContainersAreRefusedWithAReason) {
         EXPECT_EQ(OpenContainerDevice(path.string(), format, error), nullptr) << c.name;
         EXPECT_NE(error.find(c.reason), std::string::npos) << c.name << ": " << error;
     }
+}
+
+// A fixed VHD is the disk as it is, then a 512-byte big-endian footer with a checksum.
+std::vector<uint8_t> FixedVhd(const std::vector<uint8_t>& disk) {
+    std::vector<uint8_t> footer(512, 0);
+    auto put = [&](size_t at, uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) footer[at + i] = static_cast<uint8_t>(value >> (8 * (bytes - 1 - i)));
+    };
+    std::memcpy(footer.data(), "conectix", 8);
+    put(8, 2, 4);              // features: reserved bit set
+    put(12, 0x00010000, 4);    // version 1.0
+    put(16, ~uint64_t{0}, 8);  // no dynamic header
+    std::memcpy(&footer[28], "kldr", 4);
+    put(40, disk.size(), 8);                           // original size
+    put(48, disk.size(), 8);                           // current size
+    put(56, (uint64_t{16} << 16) | (4 << 8) | 17, 4);  // cylinders, heads, sectors per track
+    put(60, 2, 4);                                     // fixed disk
+    uint32_t sum = 0;
+    for (uint8_t byte : footer) sum += byte;
+    put(64, ~sum, 4);
+    std::vector<uint8_t> file = disk;
+    file.insert(file.end(), footer.begin(), footer.end());
+    return file;
+}
+
+// Sector n is filled with the byte n * 7 + 1, so a sector read from the wrong place shows.
+std::vector<uint8_t> PatternDisk(int sectors) {
+    std::vector<uint8_t> disk(static_cast<size_t>(sectors) * kSectorSize);
+    for (size_t i = 0; i < disk.size(); ++i) disk[i] = static_cast<uint8_t>((i / kSectorSize) * 7 + 1);
+    return disk;
+}
+
+TEST(ContainerDevice, ReadsWholeSectorsInsideTheDiskOnly) {
+    ScopedTempDir dir;
+    const std::vector<uint8_t> disk = PatternDisk(1088);  // 16 x 4 x 17 sectors
+    const fs::path path = dir.path() / "disk.bin";
+    Write(path, FixedVhd(disk));
+    std::string error;
+    auto device = OpenContainerDevice(path.string(), DetectContainerFormat(path.string()), error);
+    ASSERT_NE(device, nullptr) << error;
+    ASSERT_EQ(device->GetTotalSectors(), 1088);
+    std::vector<uint8_t> buffer(3 * kSectorSize);
+    ASSERT_TRUE(device->ReadSectors(buffer.data(), 1085, 3));
+    EXPECT_EQ(std::memcmp(buffer.data(), &disk[1085 * kSectorSize], buffer.size()), 0);
+    EXPECT_FALSE(device->ReadSectors(buffer.data(), 1086, 3));  // the footer is no sector
+    EXPECT_FALSE(device->ReadSectors(buffer.data(), -1, 1));
+    EXPECT_FALSE(device->ReadSectors(buffer.data(), 0, -1));
+    EXPECT_FALSE(device->ReadSectors(nullptr, 0, 1));
+    EXPECT_TRUE(device->Close());
+    EXPECT_FALSE(device->ReadSectors(buffer.data(), 0, 1));
+    ASSERT_TRUE(device->Open());
+    ASSERT_TRUE(device->ReadSectors(buffer.data(), 0, 1));
+    EXPECT_EQ(buffer[0], 1);
+}
+
+// The library's handle keeps a position of its own: two threads reading at once must each get
+// their own sectors.
+TEST(ContainerDevice, TwoThreadsReadTheirOwnSectors) {
+    ScopedTempDir dir;
+    const std::vector<uint8_t> disk = PatternDisk(1088);
+    const fs::path path = dir.path() / "disk.vhd";
+    Write(path, FixedVhd(disk));
+    std::string error;
+    auto device = OpenContainerDevice(path.string(), ContainerFormat::kVhd, error);
+    ASSERT_NE(device, nullptr) << error;
+    auto readAll = [&](int64_t first, int& wrong) {
+        std::vector<uint8_t> sector(kSectorSize);
+        for (int round = 0; round < 20; ++round)
+            for (int64_t n = first; n < 1088; n += 2)
+                if (!device->ReadSectors(sector.data(), n, 1) ||
+                    std::memcmp(sector.data(), &disk[n * kSectorSize], kSectorSize) != 0)
+                    ++wrong;
+    };
+    int wrongEven = 0;
+    int wrongOdd = 0;
+    std::thread even(readAll, 0, std::ref(wrongEven));
+    std::thread odd(readAll, 1, std::ref(wrongOdd));
+    even.join();
+    odd.join();
+    EXPECT_EQ(wrongEven, 0);
+    EXPECT_EQ(wrongOdd, 0);
 }
 
 }  // namespace
