@@ -12,6 +12,8 @@
 
 #include "engine/devices/ContainerFormat.h"
 #include "tests/support/TestFiles.h"
+#include "ui/controller/ImageDevice.h"
+#include "ui/controller/Messages.h"
 
 namespace keldrin {
 namespace {
@@ -211,6 +213,25 @@ TEST(ContainerDevice, TwoThreadsReadTheirOwnSectors) {
     odd.join();
     EXPECT_EQ(wrongEven, 0);
     EXPECT_EQ(wrongOdd, 0);
+}
+
+// The window opens an image file through the same call: a container by content whatever its name,
+// a damaged one refused with the window's text, a raw image as before.
+TEST(ContainerDevice, TheWindowOpensContainersByContent) {
+    ScopedTempDir dir;
+    const std::vector<uint8_t> disk = PatternDisk(1088);
+    Write(dir.path() / "disk.img", FixedVhd(disk));
+    Write(dir.path() / "junk.img", WithSignature(8192, 0, kQcow));
+    Write(dir.path() / "raw.img", disk);
+    ui::OpenedImage vhd = ui::OpenImageDevice((dir.path() / "disk.img").string());
+    ASSERT_NE(vhd.device, nullptr);
+    EXPECT_EQ(vhd.device->GetTotalSectors(), 1088);  // the footer is not read as a sector
+    ui::OpenedImage junk = ui::OpenImageDevice((dir.path() / "junk.img").string());
+    EXPECT_EQ(junk.device, nullptr);
+    EXPECT_STREQ(junk.refusal, ui::msg::kImageNotReadable);
+    ui::OpenedImage raw = ui::OpenImageDevice((dir.path() / "raw.img").string());
+    ASSERT_NE(raw.device, nullptr);
+    EXPECT_EQ(raw.device->GetTotalSectors(), 1088);
 }
 
 }  // namespace
