@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstring>
 
+#include "engine/devices/ContainerFormat.h"
 #include "engine/devices/ImageCompanion.h"
 #include "engine/devices/ImageFileDevice.h"
 #include "engine/devices/ImageFileDeviceWithDecompress.h"
@@ -42,6 +43,17 @@ OpenedSource OpenSource(const std::string& path, std::string& error) {
         }
         out.device = std::make_unique<CImageFileDeviceWithDecompress>(path);
         out.kind = "disk image (.kdi)";
+    } else if (const ContainerFormat format =
+                   S_ISREG(st.st_mode) ? DetectContainerFormat(path) : ContainerFormat::kNone;
+               format != ContainerFormat::kNone) {
+        // Told by content: an E01 renamed ".dd" is still read through its container.
+        std::string why;
+        out.device = OpenContainerDevice(path, format, why);
+        if (!out.device) {
+            error = path + ": " + why;
+            return out;
+        }
+        out.kind = ContainerKind(format);
     } else if (S_ISREG(st.st_mode)) {
         out.device = std::make_unique<CImageFileDevice>(path);
         out.kind = "image file";

@@ -1,5 +1,6 @@
-// Opens the SOURCE argument of a command: a disk image file (raw, or a compressed ".kdi" image whose
-// slices are all present) or a block device, always read-only.
+// Opens the SOURCE argument of a command: a disk image file (raw, a compressed ".kdi" image whose
+// slices are all present, or a container told by its content: E01, VHD, VHDX, VMDK, QCOW) or a
+// block device, always read-only.
 #pragma once
 
 #include <memory>
@@ -14,7 +15,9 @@ struct OpenedSource {
     // that it goes last.
     std::shared_ptr<void> keepAlive;
     std::unique_ptr<IStorageDevice> device;
-    std::string kind;  // "image file", "disk image (.kdi)", "block device" or "dynamic volume (...)"
+    // "image file", "disk image (.kdi)", "E01 image" (and the other containers), "block device" or
+    // "dynamic volume (...)"
+    std::string kind;
 };
 
 // Null device and a one-line reason in error when the source cannot be read.

@@ -2,6 +2,7 @@
 
 #include <cctype>
 
+#include "engine/devices/ContainerFormat.h"
 #include "engine/devices/ImageFileDevice.h"
 #include "engine/devices/ImageFileDeviceWithDecompress.h"
 #include "ui/controller/Messages.h"
@@ -28,6 +29,12 @@ OpenedImage OpenImageDevice(const std::string& path) {
             return out;
         }
         out.device = std::move(image);
+        return out;
+    }
+    if (const ContainerFormat format = DetectContainerFormat(path); format != ContainerFormat::kNone) {
+        std::string why;
+        out.device = OpenContainerDevice(path, format, why);
+        if (!out.device) out.refusal = msg::kImageNotReadable;
         return out;
     }
     auto raw = std::make_unique<CImageFileDevice>(path);

@@ -1,5 +1,6 @@
 // The device behind an image file chosen on a device page: a compressed, sliced image (".kdi")
-// through its decompressing device, anything else as a raw image.
+// through its decompressing device, a container told by its content (E01, VHD, VHDX, VMDK, QCOW)
+// through its library, anything else as a raw image.
 #pragma once
 
 #include <memory>
