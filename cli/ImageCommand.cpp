@@ -293,7 +293,9 @@ Command AddImageCommand(CLI::App& app) {
     auto create = std::make_shared<CreateOptions>();
     CLI::App* c =
         image->add_subcommand("create", "Image a disk, partition, image file or a sector range of one");
-    c->add_option("SOURCE", create->source, "Disk image file (raw or .kdi) or block device")->required();
+    c->add_option("SOURCE", create->source,
+                  "Disk image file (raw, .kdi, E01, VHD/VHDX, VMDK or QCOW2) or block device")
+        ->required();
     c->add_option("OUT", create->out,
                   "The image (.kdi is appended when missing; a folder gets Keldrin_DiskImageFile.kdi)")
         ->required();

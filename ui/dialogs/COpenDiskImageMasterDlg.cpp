@@ -91,7 +91,9 @@ QWidget* COpenDiskImageMasterDlg::BuildPathPage() {
         const QString chosen = Choose(QFileInfo(pathEdit_->text()).path(),
                                       Keldrin::tr("Keldrin disk image (*.kdi)") + ";;" +
                                           Keldrin::tr("Raw disk images (*.img *.dd *.raw)") + ";;" +
-                                          Keldrin::tr("All files (*)"));
+                                          Keldrin::tr("Forensic and virtual-machine images (*.E01 *.e01 "
+                                                      "*.Ex01 *.ex01 *.vhd *.vhdx *.vmdk *.qcow2 *.qcow)") +
+                                          ";;" + Keldrin::tr("All files (*)"));
         if (!chosen.isEmpty()) pathEdit_->setText(chosen);
     });
     return page;

@@ -152,7 +152,10 @@ void CCompleteRecoveryPartitionDeviceSelectPage::OnOpenImage() {
     // every .img file.
     const QString path =
         QFileDialog::getOpenFileName(this, Keldrin::tr("Scan Raw Image File"), QString(),
-                                     Keldrin::tr("Raw disk images (*.img *.dd *.raw);;All files (*)"));
+                                     Keldrin::tr("Raw disk images (*.img *.dd *.raw)") + ";;" +
+                                         Keldrin::tr("Forensic and virtual-machine images (*.E01 *.e01 "
+                                                     "*.Ex01 *.ex01 *.vhd *.vhdx *.vmdk *.qcow2 *.qcow)") +
+                                         ";;" + Keldrin::tr("All files (*)"));
     if (!path.isEmpty()) ScanImagePath(path);
 }
 

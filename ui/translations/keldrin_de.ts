@@ -160,10 +160,6 @@
         <translation>Wiederherstellung abbrechen?</translation>
     </message>
     <message>
-        <source>Raw disk images (*.img *.dd *.raw);;All files (*)</source>
-        <translation>Rohe Datenträgerabbilder (*.img *.dd *.raw);;Alle Dateien (*)</translation>
-    </message>
-    <message>
         <source>Recover</source>
         <translation>Wiederherstellen</translation>
     </message>
@@ -1798,6 +1794,10 @@ You can enlarge your virtual memory and try again.</source>
         <translation>Keldrin hat ein Speicherproblem festgestellt und muss beendet werden.
 Wir bitten die Unannehmlichkeiten zu entschuldigen.
 Sie können den virtuellen Speicher vergrößern und es erneut versuchen.</translation>
+    </message>
+    <message>
+        <source>Forensic and virtual-machine images (*.E01 *.e01 *.Ex01 *.ex01 *.vhd *.vhdx *.vmdk *.qcow2 *.qcow)</source>
+        <translation>Forensische und VM-Abbilder (*.E01 *.e01 *.Ex01 *.ex01 *.vhd *.vhdx *.vmdk *.qcow2 *.qcow)</translation>
     </message>
 </context>
 </TS>
