@@ -11,30 +11,43 @@ using namespace rawwalk;
 
 namespace {
 
-enum class Walk { Jfif, Exif, Plain };
+bool IsFrameMarker(uint32_t code) {
+    return code >= 0xC0 && code <= 0xCF && code != 0xC4 && code != 0xC8 && code != 0xCC;
+}
 
-// Where FF D9 begins in the scan data from start, looking at most count bytes; -1 when the data
-// end first, count when it was not met.
-int64_t FindImageEnd(CRawByteReader& reader, int64_t start, int64_t count) {
+// Markers that stand alone, without a length: restarts and TEM.
+bool IsStandalone(uint32_t code) {
+    return (code >= 0xD0 && code <= 0xD7) || code == 0x01;
+}
+
+// Where the marker that ends the entropy-coded data from start begins: the first 0xFF followed
+// by neither a stuffed zero, a restart marker nor another fill byte. -1 with reached set when the
+// data end first; limit when none comes before it.
+int64_t FindNextMarker(CRawByteReader& reader, int64_t start, int64_t limit, int64_t& reached) {
     WalkPump pump(512);
-    for (int64_t i = 0; i < count;) {
-        const uint8_t* p = reader.GetByte(start + i);
-        if (!p) return -1;
-        const size_t available = reader.GetAvailable(start + i);
-        const int64_t span = std::min<int64_t>(static_cast<int64_t>(available), count - i);
+    for (int64_t pos = start; pos < limit;) {
+        const uint8_t* p = reader.GetByte(pos);
+        if (!p) {
+            reached = pos;
+            return -1;
+        }
+        const int64_t span = std::min<int64_t>(static_cast<int64_t>(reader.GetAvailable(pos)), limit - pos);
         const void* hit = std::memchr(p, 0xFF, static_cast<size_t>(span));
         if (!hit) {
-            i += span;
+            pos += span;
             pump.Step();
             continue;
         }
-        i += static_cast<const uint8_t*>(hit) - p;
+        pos += static_cast<const uint8_t*>(hit) - p;
         uint32_t next = 0;
-        if (!ReadU8(reader, start + i + 1, next)) return -1;
-        if (next == 0xD9) return i;
-        ++i;
+        if (!ReadU8(reader, pos + 1, next)) {
+            reached = pos + 1;
+            return -1;
+        }
+        if (next != 0x00 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7)) return pos;
+        ++pos;
     }
-    return count;
+    return limit;
 }
 
 }  // namespace
@@ -52,45 +65,57 @@ int FileJPGAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candida
 int FileJPGAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* device) {
     CRawByteReader reader(device, candidate.startSector);
     const int64_t max = MaxFileSize();
-    uint8_t tag[4];
-    if (!reader.ReadBytes(6, tag, 4)) return 0;
-    const Walk walk = SameBytes(tag, "JFIF", 4, true)   ? Walk::Jfif
-                      : SameBytes(tag, "Exif", 4, true) ? Walk::Exif
-                                                        : Walk::Plain;
-    bool frame = false;
-    uint32_t width = 0, height = 0;
+    bool frame = false, scanned = false;
     int64_t pos = 2;
     WalkPump pump(10);
+    // Marker segments give their lengths; scans are followed through their entropy-coded data to
+    // the marker after them, so that progressive files (many scans, tables between them) and
+    // baseline ones end at their own end-of-image marker, not at one inside a thumbnail.
     for (;;) {
+        if (pos > max) return scanned ? Decide(candidate, max, kRawTruncated) : 0;
         uint32_t mark = 0, code = 0, length = 0;
-        if (pos > max || !ReadU8(reader, pos, mark) || mark != 0xFF || !ReadU8(reader, pos + 1, code))
-            return 0;
+        if (!ReadU8(reader, pos, mark) || !ReadU8(reader, pos + 1, code))
+            return EndAtSourceEnd(reader, pos, candidate);
+        if (mark != 0xFF) {
+            // Not a marker where one must be: the data are not this file's any more.
+            if (!scanned) return 0;
+            return Decide(candidate, pos, kRawTruncated);
+        }
         if (code == 0xFF) {
             ++pos;  // a fill byte: the marker follows it
             continue;
         }
-        if (!ReadBe16(reader, pos + 2, length)) return 0;
-        if (code == 0xC0) {
-            uint32_t precision = 0, components = 0;
-            if (!ReadU8(reader, pos + 4, precision) || precision != 8) return 0;
-            if (!ReadBe16(reader, pos + 5, height) || !ReadBe16(reader, pos + 7, width) ||
-                !ReadU8(reader, pos + 9, components))
-                return 0;
-            if (walk == Walk::Jfif && components != 3) return 0;
+        if (code == 0xD9) {
+            if (!scanned) return 0;
+            return Decide(candidate, pos + 2, kRawWhole);
+        }
+        if (IsStandalone(code)) {
+            pos += 2;
+            continue;
+        }
+        if (code == 0xD8 || code == 0x00) {
+            if (!scanned) return 0;
+            return Decide(candidate, pos, kRawTruncated);
+        }
+        if (!ReadBe16(reader, pos + 2, length)) return EndAtSourceEnd(reader, pos + 2, candidate);
+        if (length < 2) {
+            if (!scanned) return 0;
+            return Decide(candidate, pos, kRawTruncated);
+        }
+        if (IsFrameMarker(code)) {
+            uint32_t precision = 0;
+            if (!ReadU8(reader, pos + 4, precision)) return EndAtSourceEnd(reader, pos + 4, candidate);
+            if (precision != 8 && precision != 12 && precision != 16) return 0;
             frame = true;
         } else if (code == 0xDA) {
             if (!frame) return 0;
-            uint32_t components = 0;
-            if (walk == Walk::Jfif && (!ReadU8(reader, pos + 4, components) || components != 3)) return 0;
-            const int64_t start = pos + 2 + length;
-            // A frame that names no height leaves only the maximal size as the bound.
-            int64_t count = int64_t{width} * height * 3;
-            if (count == 0 || count > max - start) count = max - start;
-            if (count < 0) return 0;
-            const int64_t end = FindImageEnd(reader, start, count);
-            if (end < 0) return 0;
-            candidate.size = start + end + 2;
-            return 1;
+            int64_t reached = 0;
+            const int64_t next = FindNextMarker(reader, pos + 2 + length, max, reached);
+            if (next < 0) return EndAtSourceEnd(reader, reached, candidate);
+            scanned = true;
+            pos = next;
+            pump.Step();
+            continue;
         }
         pos += 2 + length;
         pump.Step();
