@@ -4,7 +4,7 @@
 Each sample starts on a sector after three sectors of noise and is followed at once by 1500 bytes
 of noise or of text, then noise to the sector's end, as files lie among the remains of others on a
 used disk. OUT.img.manifest.tsv gets offset, size and sha256 of what each file is: the sample, or
-the part of it that its format makes the file (a RIFF form, an HTML page up to its closing tag).
+the part of it that its format makes the file (a RIFF form, an ASF file's objects).
 """
 import hashlib, os, random, sys
 
@@ -18,7 +18,7 @@ SAMPLES = [
     ("textract/xls/standardized_text.xls", None), ("mimetype/3gp.3gp", None), ("mimetype/asf.asf", 877327),
     ("mimetype/au.au", None), ("hachoir/formats/georgia.cab", None),
     ("hachoir/formats/grasslogo_vector.emf", None), ("mimetype/gz.gz", None),
-    ("dftt/4-kwsrch-ext3/index.html", 2809), ("exiftool/ICO.ico", None),
+    ("dftt/4-kwsrch-ext3/index.html", None), ("exiftool/ICO.ico", None),
     ("magika/mitra_candidates/lha.lzh", None), ("hachoir/formats/indiana.mid", None), ("mimetype/mdb.mdb", None),
     ("exiftool/QuickTime.mov", None), ("mimetype/mp3.mp3", None), ("mimetype/mp3.v1.notag.mp3", None),
     ("mimetype/mp3.v2.notag.mp3", None), ("mimetype/mp4.mp4", None), ("magika/basic/psd/MagikaTest.psd", None),

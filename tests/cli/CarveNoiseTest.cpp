@@ -82,7 +82,7 @@ const Row kRows[] = {
     {"mimetype/gz.gz", "0b7c86d23bd9f4baa73dde77261dbe73469b2adcfd57086cd132da73c532d58e", kWhole, "whole",
      After::kText},
     {"dftt/4-kwsrch-ext3/index.html", "3dc4d91bb62cec3a02e6e4b78e0492166404d2d99a9bd39e3687487ee9d8f883",
-     2809, "unchecked", After::kNoise},  // the line break after the closing tag is not the page's
+     kWhole, "unchecked", After::kNoise},
     {"exiftool/ICO.ico", "add7cc0e5425d3e6c9173c6252aa05a1b37bf6bac26ba01e30ac200f00cebf1d", kWhole,
      "unchecked", After::kText},
     {"magika/mitra_candidates/lha.lzh", "7602ce8438cd512e7bbcb795e3f3baeee2575961e8cc2f989a702827305fa0e6",

@@ -45,7 +45,8 @@ TEST_F(EdgeTest, JpegWalkFollowsItsVariant) {
         {"progressive", Jpeg(0xE1, "Exif", 0xC2, 3), true, 1},
         {"lossless", Jpeg(0xE1, "Exif", 0xC3, 3), true, 1},
         {"a table where the frame must be", Jpeg(0xE1, "Exif", 0xC4, 3), true, 0},
-        {"APP0 without tag", Jpeg(0xE0, "ABCD", 0xC0, 3), false, 0},
+        {"APP0 without tag", Jpeg(0xE0, "ABCD", 0xC0, 3), true, 1},
+        {"no segment after the start", Jpeg(0x00, "JFIF", 0xC0, 3), false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -219,7 +220,7 @@ TEST_F(EdgeTest, PngChunkWalk) {
     strayed.resize(strayed.size() + 40, 0);
 
     Bytes zeroWidth = whole;
-    std::fill_n(zeroWidth.begin() + 16, 4, 0);  // the width
+    for (size_t i = 16; i < 20; ++i) zeroWidth.at(i) = 0;  // the width
 
     Bytes badCrc = whole;  // data that are not the chunk's: cut after the chunk, known truncated
     badCrc[8 + 25 + 10] ^= 1;

@@ -313,10 +313,10 @@ TEST_F(ContainerWalkTest, WalksEndWhereTheirRecordsDo) {
          0, 0},
         {"rar, packed data past the device", &AnalyseWith<FileRARAnalyser>,
          Rar({rarMain, Claim(RarBlock(0x74, 32, 0), 7, 5000, false)}, false), true, 0, 0, 0, 0},
-        // tar: empty members do not end the archive; the zero block does.
+        // tar: empty members do not end the archive; the two zero blocks do.
         {"tar", &AnalyseWith<FileTARAnalyser>,
          Boxes({TarMember("d/", "00000000000", 0), TarMember("d/a.txt", "00000001130", 600), Bytes(512, 0)}),
-         true, 1, 59, 512 + 1536 + 512},
+         true, 1, 59, 512 + 1536 + 2 * 512},  // with the second zero block
         {"tar, damaged size field", &AnalyseWith<FileTARAnalyser>,
          Boxes({TarMember("a", "00000001130", 600), TarMember("b", "0000000x130", 600)}), true, 1, 59, 1536},
         {"tar, member past the device", &AnalyseWith<FileTARAnalyser>, TarMember("a", "00000011130", 600),

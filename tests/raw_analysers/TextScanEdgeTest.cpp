@@ -79,7 +79,7 @@ TEST_F(TextScanTest, ScansEndAtTheirClosingMark) {
         {"fh11, cut before its end", &AnalyseWith<FileFH11Analyser>, FreeHand("11", "drawing"), true, 0, 0, 0,
          0},
         // HTML: the tag may follow a document type or comment within the first sector.
-        {"htm", &AnalyseWith<FileHTMAnalyser>, ToBytes("<html><p>x</p></html>\n"), true, 1, 31, 21},
+        {"htm", &AnalyseWith<FileHTMAnalyser>, ToBytes("<html><p>x</p></html>\n"), true, 1, 31, 22},
         {"htm with doctype", &AnalyseWith<FileHTMAnalyser>, ToBytes("<!DOCTYPE html>\n<html></HTML>"), true,
          1, 31, 29},
         {"htm after a comment", &AnalyseWith<FileHTMAnalyser>, ToBytes("<!-- c -->\n<HTML></HTML>"), true, 1,

@@ -55,8 +55,17 @@ int64_t FindNextMarker(CRawByteReader& reader, int64_t start, int64_t limit, int
 int FileJPGAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) {
     const LeReader s = SectorBytes(sector);
     if (s.U8(0) != 0xFF || s.U8(1) != 0xD8 || s.U8(2) != 0xFF) return 0;
-    if (s.U8(3) != 0xE0 && s.U8(3) != 0xE1 && s.U8(3) != 0xDB) return 0;
-    if (!SameBytes(s, 6, "JFIF", 4, true) && !SameBytes(s, 6, "Exif", 4, true) && s.U8(3) != 0xDB) return 0;
+    // The first segment: an application segment (JFIF, Exif, XMP, Photoshop and others), a
+    // table, a comment or the frame, with a length that leads to the next marker when that lies
+    // in this sector.
+    const uint32_t code = s.U8(3);
+    if (!((code >= 0xE0 && code <= 0xEF) || code == 0xDB || code == 0xC4 || code == 0xFE || code == 0xC0 ||
+          code == 0xC2))
+        return 0;
+    const uint32_t length = uint32_t{s.U8(4)} << 8 | s.U8(5);
+    if (length < 2) return 0;
+    const size_t next = 4 + length;
+    if (next < static_cast<size_t>(kSectorSize) && s.U8(next) != 0xFF) return 0;
     candidate.type = 33;
     candidate.size = 0;
     return 1;

@@ -12,7 +12,9 @@ using namespace rawwalk;
 
 namespace {
 
-constexpr int kLookAhead = 64;  // how far an update may begin after "%%EOF" and its line break
+// How far an update may begin after "%%EOF" and its line break: linearized files pad the first
+// part with blanks.
+constexpr int kLookAhead = 1024;
 
 bool IsSpace(uint8_t c) {
     return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0;
@@ -106,7 +108,7 @@ int FilePDFAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
             if (got > eol && after[eol] == '\n') ++eol;
             end += static_cast<int64_t>(eol);
             const uint8_t check = TrailerHolds(reader, pos) ? kRawWhole : kRawCheckNone;
-            if (got == sizeof after && BeginsUpdate(after + eol, got - eol)) {
+            if (got > eol && BeginsUpdate(after + eol, got - eol)) {
                 lastEnd = end;  // an incremental update follows
                 lastCheck = check;
                 pos = end;

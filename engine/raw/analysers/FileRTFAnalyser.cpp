@@ -11,14 +11,9 @@ namespace {
 // After the closing brace, writers end the file with a line break, and some with one zero byte
 // after it: both are the file's.
 int64_t FinalLineEnd(CRawByteReader& reader, int64_t end) {
-    uint8_t after[3] = {};
-    size_t got = 0;
-    while (got < sizeof after && reader.ReadBytes(end + static_cast<int64_t>(got), after + got, 1)) ++got;
-    size_t n = 0;
-    if (n < got && after[n] == '\r') ++n;
-    if (n < got && after[n] == '\n') ++n;
-    if (n > 0 && n < got && after[n] == 0) ++n;
-    return end + static_cast<int64_t>(n);
+    const int64_t after = AfterLineBreak(reader, end);
+    uint32_t c = 1;
+    return after > end && ReadU8(reader, after, c) && c == 0 ? after + 1 : after;
 }
 
 }  // namespace

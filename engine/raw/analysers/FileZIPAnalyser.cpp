@@ -102,7 +102,10 @@ class ZipWalk {
         const int64_t data = pos_ + 30 + nameLength + extraLength;
         const bool descriptor = flags & kSizeInDescriptor;
         const bool encrypted = flags & 1;
-        int64_t dataEnd = data + compressed;
+        int64_t stated = compressed;
+        if (compressed == 0xFFFFFFFF && !Zip64Size(pos_ + 30 + nameLength, extraLength, stated)) stated = -1;
+        const bool unknown = descriptor || stated < 0;
+        int64_t dataEnd = data + std::max<int64_t>(stated, 0);
         uint32_t actual = 0;
         bool known = false;  // whether actual is the CRC of the entry's bytes
         if (method == 8 && !encrypted) {
@@ -113,21 +116,21 @@ class ZipWalk {
             if (r.outcome == InflateOutcome::kTooLong) return Step::kTooLong;
             if (r.outcome == InflateOutcome::kBroken) {
                 intact_ = false;
-                if (descriptor || compressed == 0xFFFFFFFF) {
+                if (unknown) {
                     pos_ = r.end;
                     return Step::kBroken;
                 }
             } else {
-                if (!descriptor && compressed != 0xFFFFFFFF && r.end != dataEnd) intact_ = false;
-                if (descriptor || compressed == 0xFFFFFFFF) dataEnd = r.end;
+                if (!unknown && r.end != dataEnd) intact_ = false;
+                if (unknown) dataEnd = r.end;
                 actual = r.crc;
                 known = true;
             }
-        } else if (descriptor || compressed == 0xFFFFFFFF) {
+        } else if (unknown) {
             return Step::kBroken;  // no way to find where these data end
         } else if (method == 0 && !encrypted) {
             int64_t reached = 0;
-            if (!CrcOf(data, compressed, actual, reached)) return Missing(reached);
+            if (!CrcOf(data, dataEnd - data, actual, reached)) return Missing(reached);
             known = true;
         }
         if (dataEnd > max_) return Step::kTooLong;
@@ -150,6 +153,24 @@ class ZipWalk {
         }
         ++entries_;
         return Step::kNext;
+    }
+
+    // The compressed length of a zip64 entry, from the extra field (id 1) of its local header,
+    // which holds the uncompressed and the compressed length there.
+    bool Zip64Size(int64_t extra, uint32_t length, int64_t& size) {
+        for (int64_t at = extra; at + 4 <= extra + length;) {
+            uint32_t id = 0, bytes = 0;
+            if (!ReadLe16(reader_, at, id) || !ReadLe16(reader_, at + 2, bytes)) return false;
+            if (id == 1 && bytes >= 16) {
+                uint32_t low = 0, high = 0;
+                if (!ReadLe32(reader_, at + 12, low) || !ReadLe32(reader_, at + 16, high) || high > 0x7FFF)
+                    return false;
+                size = int64_t{high} << 32 | low;
+                return true;
+            }
+            at += 4 + bytes;
+        }
+        return false;
     }
 
     bool CrcOf(int64_t offset, int64_t count, uint32_t& crc, int64_t& reached) {

@@ -10,9 +10,10 @@ namespace keldrin::rawwalk {
 
 inline constexpr int kInflateGzip = 16 + 15;  // a gzip member: header, data and checked trailer
 inline constexpr int kInflateRaw = -15;       // bare deflate data, as ZIP entries hold them
+inline constexpr int kInflateZlib = 15;       // a zlib stream, its Adler-32 checked
 
 enum class InflateOutcome {
-    kEnd,      // the stream ended (for gzip: its CRC-32 and length held)
+    kEnd,      // the stream ended (gzip: its CRC-32 and length held; zlib: its Adler-32)
     kNoData,   // the readable data ended first, at end
     kBroken,   // not valid deflate (or gzip) data from end on
     kTooLong,  // still going at limit

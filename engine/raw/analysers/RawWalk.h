@@ -80,6 +80,10 @@ int FindBytes(CRawByteReader& reader, std::span<const uint8_t> pattern, int64_t 
 // source does, which decides nothing yet.
 int EndAtSourceEnd(CRawByteReader& reader, int64_t reached, CRawFileInfo& candidate);
 
+// end moved over one line break ("\r\n", "\n" or "\r") that follows it, which text formats end
+// their files with.
+int64_t AfterLineBreak(CRawByteReader& reader, int64_t end);
+
 // Sets the decided end and check result; answers 1 for the walks to return.
 inline int Decide(CRawFileInfo& candidate, int64_t size, uint8_t check) {
     candidate.size = size;
