@@ -40,9 +40,11 @@ InflateResult InflateFrom(CRawByteReader& reader, int64_t from, int64_t limit, i
     uLong crc = crc32(0L, Z_NULL, 0);
     Bytef out[32768];
     int64_t fed = from;  // the offset after the bytes handed to zlib
-    WalkPump pump(64);
+    WalkPump pump(4);
     for (;;) {
         if (z.avail_in == 0) {
+            // Only here, with no input pending: what the pump runs may use this thread's window.
+            pump.Step();
             if (fed >= limit) {
                 result.outcome = InflateOutcome::kTooLong;
                 result.end = fed;
@@ -82,7 +84,6 @@ InflateResult InflateFrom(CRawByteReader& reader, int64_t from, int64_t limit, i
                 result.end += 4;
             return result;
         }
-        pump.Step();
     }
 }
 
