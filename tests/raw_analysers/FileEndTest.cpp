@@ -111,10 +111,28 @@ Bytes Jpeg(bool progressive) {
     for (int i = 0; i < scans; ++i) {
         Segment(jpg, 0xDA, {1, 1, 0, 0, 63, 0});
         Append(jpg, Entropy(3000, 20 + i));
-        Append(jpg, {0xFF, 0xD3});  // a restart marker
+        Append(jpg, {0xFF, 0xD0});  // a restart marker
         Append(jpg, Entropy(500, 30 + i));
         if (progressive && i == 0) Segment(jpg, 0xC4, Bytes(20, 2));
     }
+    Append(jpg, {0xFF, 0xD9});
+    return jpg;
+}
+
+// A baseline file whose one scan holds the given restart markers between pieces of data.
+Bytes JpegRestarts(const Bytes& restarts) {
+    Bytes jpg = {0xFF, 0xD8};
+    Bytes app0 = ToBytes("JFIF");
+    app0.resize(14, 0);
+    Segment(jpg, 0xE0, app0);
+    Segment(jpg, 0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0});
+    Segment(jpg, 0xDA, {1, 1, 0, 0, 63, 0});
+    uint32_t seed = 50;
+    for (uint8_t marker : restarts) {
+        Append(jpg, Entropy(200, ++seed));
+        Append(jpg, {0xFF, marker});
+    }
+    Append(jpg, Entropy(200, ++seed));
     Append(jpg, {0xFF, 0xD9});
     return jpg;
 }
@@ -221,6 +239,11 @@ TEST_F(FileEndTest, EndsAfterNoiseTextAndAtTheSourceEnd) {
         {"baseline JPEG, noise after", Make<FileJPGAnalyser>, Jpeg(false), Noise(900), kOwn, kRawWhole},
         {"progressive JPEG, text after", Make<FileJPGAnalyser>, Jpeg(true), text, kOwn, kRawWhole},
         {"JPEG at the source end", Make<FileJPGAnalyser>, Jpeg(true), {}, kOwn, kRawWhole},
+        // Restart markers out of their order: data of something else stand inside the scan.
+        {"JPEG whose restarts skip one", Make<FileJPGAnalyser>, JpegRestarts({0xD0, 0xD1, 0xD3}), Noise(700),
+         kOwn, kRawTruncated},
+        {"JPEG whose restarts count on", Make<FileJPGAnalyser>,
+         JpegRestarts({0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD0}), Noise(700), kOwn, kRawWhole},
         {"JPEG cut by the source end",
          Make<FileJPGAnalyser>,
          Cut(Jpeg(true), 4000),

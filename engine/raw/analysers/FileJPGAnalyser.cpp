@@ -22,8 +22,11 @@ bool IsStandalone(uint32_t code) {
 
 // Where the marker that ends the entropy-coded data from start begins: the first 0xFF followed
 // by neither a stuffed zero, a restart marker nor another fill byte. -1 with reached set when the
-// data end first; limit when none comes before it.
-int64_t FindNextMarker(CRawByteReader& reader, int64_t start, int64_t limit, int64_t& reached) {
+// data end first; limit when none comes before it. inOrder turns false when the restart markers
+// do not count 0 to 7 over and over, as data that are not this scan's would have them.
+int64_t FindNextMarker(CRawByteReader& reader, int64_t start, int64_t limit, int64_t& reached,
+                       bool& inOrder) {
+    uint32_t nextRestart = 0xD0;
     WalkPump pump(512);
     for (int64_t pos = start; pos < limit;) {
         const uint8_t* p = reader.GetByte(pos);
@@ -44,7 +47,12 @@ int64_t FindNextMarker(CRawByteReader& reader, int64_t start, int64_t limit, int
             reached = pos + 1;
             return -1;
         }
-        if (next != 0x00 && next != 0xFF && !(next >= 0xD0 && next <= 0xD7)) return pos;
+        if (next >= 0xD0 && next <= 0xD7) {
+            if (next != nextRestart) inOrder = false;
+            nextRestart = next == 0xD7 ? 0xD0 : next + 1;
+        } else if (next != 0x00 && next != 0xFF) {
+            return pos;
+        }
         ++pos;
     }
     return limit;
@@ -74,7 +82,7 @@ int FileJPGAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candida
 int FileJPGAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* device) {
     CRawByteReader reader(device, candidate.startSector);
     const int64_t max = MaxFileSize();
-    bool frame = false, scanned = false;
+    bool frame = false, scanned = false, inOrder = true;
     int64_t pos = 2;
     WalkPump pump(10);
     // Marker segments give their lengths; scans are followed through their entropy-coded data to
@@ -96,7 +104,7 @@ int FileJPGAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
         }
         if (code == 0xD9) {
             if (!scanned) return 0;
-            return Decide(candidate, pos + 2, kRawWhole);
+            return Decide(candidate, pos + 2, inOrder ? kRawWhole : kRawTruncated);
         }
         if (IsStandalone(code)) {
             pos += 2;
@@ -119,7 +127,7 @@ int FileJPGAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
         } else if (code == 0xDA) {
             if (!frame) return 0;
             int64_t reached = 0;
-            const int64_t next = FindNextMarker(reader, pos + 2 + length, max, reached);
+            const int64_t next = FindNextMarker(reader, pos + 2 + length, max, reached, inOrder);
             if (next < 0) return EndAtSourceEnd(reader, reached, candidate);
             scanned = true;
             pos = next;
