@@ -4,7 +4,7 @@
 Each sample starts on a sector after three sectors of noise and is followed at once by 1500 bytes
 of noise or of text, then noise to the sector's end, as files lie among the remains of others on a
 used disk. OUT.img.manifest.tsv gets offset, size and sha256 of what each file is: the sample, or
-the part of it that its format makes the file (a RIFF form, an ASF file's objects).
+the part of it that its format makes the file (the length a RIFF or ASF header states, when more bytes follow).
 """
 import hashlib, os, random, sys
 

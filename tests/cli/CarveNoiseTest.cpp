@@ -72,7 +72,7 @@ const Row kRows[] = {
     {"mimetype/3gp.3gp", "9dfe29eac0055af8e524e3474d9fb262e4cb4dc057e41f6cd253b532a5f40e29", kWhole,
      "unchecked", After::kNoise},
     {"mimetype/asf.asf", "a0e7267e0145ef5d38dca3f5ef7b5e03587a7765b0cdccc4477e771000410624", 877327,
-     "unchecked", After::kText},  // an index object other than the simple index follows
+     "unchecked", After::kText},  // the length its header states: 56 bytes follow
     {"mimetype/au.au", "4231a79ebb74be0858a07dad9bbe3c2b34c196c88e08ef0224361d7f495a410b", kWhole,
      "unchecked", After::kNoise},
     {"hachoir/formats/georgia.cab", "fd1e9b42d0bbfdfa056c43f6ea97c84971922a1caf2f3f8e4c263b01b40c852c",

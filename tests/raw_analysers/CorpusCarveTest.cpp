@@ -41,7 +41,7 @@ const Row kRows[] = {
     {"textract/xls/standardized_text.xls", 67, kWhole},
     {"exiftool/Pentax.avi", 8, 117324624 + 8},  // a cut file states its whole size
     {"mimetype/3gp.3gp", 2, kWhole},
-    {"mimetype/asf.asf", 6, 877327},  // an index object other than the simple index follows
+    {"mimetype/asf.asf", 6, 877327},  // the length its header states: 56 bytes follow
     {"mimetype/au.au", 7, kWhole},
     {"hachoir/formats/georgia.cab", 10, kWhole},
     {"hachoir/formats/grasslogo_vector.emf", 24, kWhole},
