@@ -45,13 +45,14 @@ void PrintCarved(CFileSystemNode* root, std::ostream& out) {
         const IFileProperties* p = node->GetProperties();
         if (!p || node == root || (p->GetAttributes() & kAttrFolder)) return;
         const std::unique_ptr<IDataRunList> runs = p->GetDataRunList();
-        const Extent* first = runs ? runs->First() : nullptr;
         out << CheckText(RawCheckOfState(p->GetState())) << '\t' << p->GetFileSize() << '\t';
-        if (first) {
-            out << first->start;
-        } else {
-            out << '-';
+        // A file joined from two pieces names the start of each.
+        const char* separator = "";
+        for (const Extent* e = runs ? runs->First() : nullptr; e; e = runs->Next()) {
+            out << separator << e->start;
+            separator = ",";
         }
+        if (!*separator) out << '-';
         out << '\t' << ListingPath(node, root) << '\n';
     });
 }
@@ -193,7 +194,7 @@ Command AddCarveCommand(CLI::App& app) {
                     "Largest size of a file whose end must be searched for, in bytes");
     sub->add_flag("--list", options->list,
                   "List the files found instead of copying them: check result (whole, truncated, "
-                  "unchecked), size, start sector, path");
+                  "unchecked), size, start sector (of each piece, comma-separated), path");
     sub->add_flag("--valid-only", options->validOnly, "Copy only the files whose check found them whole");
     sub->add_flag("--force", options->force, "Write even when the destination lies on the source");
     return {sub, [options] { return RunCarve(*options); }};

@@ -41,6 +41,15 @@ std::unique_ptr<CRAWFileProperties> CRAWFileProperties::MakeFile(std::string_vie
     return p;
 }
 
+std::unique_ptr<CRAWFileProperties> CRAWFileProperties::MakeFile(std::string_view name,
+                                                                 std::span<const Extent> runs, uint64_t size,
+                                                                 uint8_t check) {
+    auto p = MakeFile(name, -1, size, check);
+    if (!p) return nullptr;
+    p->runs_ = StoredRunList::FromExtents(std::vector<Extent>(runs.begin(), runs.end()));
+    return p;
+}
+
 std::unique_ptr<CRAWFileProperties> CRAWFileProperties::MakeFolder(std::string_view name) {
     auto p = std::unique_ptr<CRAWFileProperties>(new (std::nothrow) CRAWFileProperties);
     if (!p) return nullptr;

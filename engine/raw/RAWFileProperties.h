@@ -4,9 +4,11 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "engine/bytes/StateBytes.h"
+#include "engine/model/Extent.h"
 #include "engine/model/FileProperties.h"
 #include "engine/model/StoredRunList.h"
 
@@ -28,6 +30,9 @@ class CRAWFileProperties final : public IFileProperties {
     // A file of size bytes starting at startSector, with its check result (a RawCheck).
     static std::unique_ptr<CRAWFileProperties> MakeFile(std::string_view name, int64_t startSector,
                                                         uint64_t size, uint8_t check = 0);
+    // A file of size bytes in the given runs (a file carved from two pieces).
+    static std::unique_ptr<CRAWFileProperties> MakeFile(std::string_view name, std::span<const Extent> runs,
+                                                        uint64_t size, uint8_t check);
     // A folder of the RAW branch (folder attribute, the RAW folder state, no extent).
     static std::unique_ptr<CRAWFileProperties> MakeFolder(std::string_view name);
 

@@ -20,6 +20,10 @@ struct CRawFileInfo {
     int32_t analyserId = kNoAnalyserId;
     IRawFileAnalyser* analyser = nullptr;  // not owned; valid while the analyser list lives
     uint8_t check = kRawCheckNone;         // a RawCheck, set with the size
+    // A file found in two pieces: the first firstRunSectors sectors from startSector, then the
+    // rest gapSectors further on. 0: one piece.
+    uint32_t firstRunSectors = 0;
+    uint32_t gapSectors = 0;
 };
 
 }  // namespace keldrin

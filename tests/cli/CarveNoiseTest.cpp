@@ -262,5 +262,55 @@ TEST_F(CarveNoiseTest, ValidOnlyCopiesTheWholeFiles) {
     EXPECT_EQ(WrittenFiles(valid).size(), whole);
 }
 
+// A JPEG whose second part lies further on, behind noise, is joined again: a baseline and a
+// progressive one, each cut inside its scan data on a sector boundary.
+TEST(CarveJoinTest, AJpegInTwoPiecesIsJoined) {
+    const fs::path corpus = CorpusDir();
+    if (corpus.empty()) GTEST_SKIP() << "no corpus";
+    struct Piece {
+        const char* path;
+        int64_t firstSectors;  // the first piece's length
+        int64_t gapSectors;
+    };
+    const Piece pieces[] = {{"hachoir/formats/usa_railroad.jpg", 100, 40},
+                            {"textract/jpg/standardized_text.jpg", 8, 300}};
+    ScopedTempDir dir;
+    Bytes image;
+    uint32_t seed = 23;
+    std::vector<int64_t> starts;
+    std::vector<Bytes> samples;
+    for (const Piece& piece : pieces) {
+        samples.push_back(ReadAll(corpus / piece.path));
+        const Bytes& sample = samples.back();
+        Noise(image, 3 * 512, seed);
+        starts.push_back(static_cast<int64_t>(image.size() / 512));
+        const size_t cut = static_cast<size_t>(piece.firstSectors * 512);
+        image += sample.substr(0, cut);
+        Noise(image, static_cast<size_t>(piece.gapSectors * 512), seed);
+        image += sample.substr(cut);
+        Noise(image, 700, seed);
+        PadToSector(image, seed);
+    }
+    const fs::path imagePath = dir.path() / "split.img";
+    std::ofstream(imagePath, std::ios::binary)
+        .write(image.data(), static_cast<std::streamsize>(image.size()));
+
+    const CliRun list = RunCli({"carve", imagePath.string(), "--types", "jpg", "--list"});
+    ASSERT_EQ(list.status, 0) << list.err;
+    const fs::path out = dir.path() / "out";
+    ASSERT_EQ(RunCli({"carve", imagePath.string(), "--types", "jpg", "--out", out.string()}).status, 0);
+    for (size_t i = 0; i < std::size(pieces); ++i) {
+        SCOPED_TRACE(pieces[i].path);
+        const int64_t second = starts[i] + pieces[i].firstSectors + pieces[i].gapSectors;
+        const std::string line = "whole\t" + std::to_string(samples[i].size()) + "\t" +
+                                 std::to_string(starts[i]) + "," + std::to_string(second) + "\t";
+        const size_t at = list.out.find(line);
+        ASSERT_NE(at, std::string::npos) << list.out;
+        const size_t pathStart = at + line.size();
+        const std::string path = list.out.substr(pathStart, list.out.find('\n', pathStart) - pathStart);
+        EXPECT_TRUE(ReadAll(out / "Raw Files" / path) == samples[i]) << "the joined bytes differ";
+    }
+}
+
 }  // namespace
 }  // namespace keldrin::testing
