@@ -33,6 +33,8 @@ struct CarveOptions {
     bool list = false;
     bool validOnly = false;
     bool force = false;
+    bool noHashes = false;
+    std::string report;
 };
 
 const char* CheckText(uint8_t check) {
@@ -96,8 +98,10 @@ bool ParseTypes(const std::string& text, std::vector<int>& types, std::string& e
 int Recover(const CarveOptions& options, IStorageDevice* device, CFileSystemNode* root) {
     root->ToggleCheck(root, false);
     const CheckCounts counts = CountChecked(root, options.validOnly);
-    const int status = RecoverCheckedFiles(
-        device, root, MakeDestination(options.out, options.source, options.diskSet, options.force));
+    Destination destination = MakeDestination(options.out, options.source, options.diskSet, options.force);
+    destination.hashes = !options.noHashes;
+    destination.report = options.report;
+    const int status = RecoverCheckedFiles(device, root, destination);
     std::cout << "Chosen files: " << counts.count[kRawWhole] << " whole, " << counts.count[kRawTruncated]
               << " truncated, " << counts.count[kRawCheckNone] << " unchecked\n";
     return status;
@@ -197,6 +201,10 @@ Command AddCarveCommand(CLI::App& app) {
                   "unchecked), size, start sector (of each piece, comma-separated), path");
     sub->add_flag("--valid-only", options->validOnly, "Copy only the files whose check found them whole");
     sub->add_flag("--force", options->force, "Write even when the destination lies on the source");
+    sub->add_flag("--no-hashes", options->noHashes,
+                  "Do not write SHA256SUMS (the checksums of the files written)");
+    sub->add_option("--report", options->report,
+                    "Write a DFXML report of the files written (paths, sizes, times, byte runs, SHA-256)");
     return {sub, [options] { return RunCarve(*options); }};
 }
 

@@ -64,6 +64,7 @@ void PrintJson(const DiskDeviceList& disks, const VolumeList& volumes) {
                   << ", \"usb\": " << (v.isUsb ? "true" : "false")
                   << ", \"dynamic\": " << (v.kind == kVolumeKindDynamic ? JsonString(v.dynamicKind) : "null")
                   << ", \"memberMissing\": " << (v.memberMissing ? "true" : "false")
+                  << ", \"memberCutShort\": " << (v.memberCutShort ? "true" : "false")
                   << ", \"diskText\": " << JsonString(v.diskText) << "}";
     }
     std::cout << (volumes.empty() ? "" : "\n  ") << "]\n}\n";

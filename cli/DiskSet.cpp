@@ -83,7 +83,10 @@ Destination MakeDestination(const std::string& folder, const std::string& source
 }
 
 std::string DynamicKindText(const VolumeEntry& entry) {
-    return entry.dynamicKind + (entry.memberMissing ? " (a member missing)" : "");
+    std::string text = entry.dynamicKind;
+    if (entry.memberMissing) text += " (a member missing)";
+    if (entry.memberCutShort) text += " (a member cut short)";
+    return text;
 }
 
 }  // namespace keldrin::cli

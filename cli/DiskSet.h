@@ -51,7 +51,8 @@ std::string SourceName(const std::string& source, const DiskSetArguments& set);
 Destination MakeDestination(const std::string& folder, const std::string& source, const DiskSetArguments& set,
                             bool force);
 
-// "Spanned", with " (a member missing)" when one is.
+// "Spanned", with " (a member missing)" when one is, and " (a member cut short)" when a member disk
+// ends before the extent the database gives it.
 std::string DynamicKindText(const VolumeEntry& entry);
 
 }  // namespace keldrin::cli

@@ -30,7 +30,9 @@ int RunLs(const LsOptions& options) {
     // Named streams are listed with --all; the deleted-files listing stays one line per file.
     const int status = BuildSelectedView(options.volume, options.all, options.filters, selected, false);
     if (status != kExitOk) return status;
-    const ListingFormat format = options.format == "json" ? ListingFormat::kJson : ListingFormat::kTsv;
+    const ListingFormat format = options.format == "json"       ? ListingFormat::kJson
+                                 : options.format == "bodyfile" ? ListingFormat::kBodyfile
+                                                                : ListingFormat::kTsv;
     std::ios::sync_with_stdio(false);
     const uint64_t lines = PrintTree(selected.Root(), format, std::cout);
     std::cout.flush();
@@ -57,8 +59,9 @@ Command AddLsCommand(CLI::App& app) {
         app.add_subcommand("ls", "List the recovered-file tree of a volume (by default its deleted files)");
     AddVolumeArguments(sub, options->volume);
     sub->add_flag("--all", options->all, "List every file and folder, not only deleted and lost ones");
-    sub->add_option("--format", options->format, "tsv (default) or json lines")
-        ->check(CLI::IsMember({"tsv", "json"}));
+    sub->add_option("--format", options->format,
+                    "tsv (default), json lines, or bodyfile (for mactime -b: a timeline)")
+        ->check(CLI::IsMember({"tsv", "json", "bodyfile"}));
     AddFilterOptions(sub, options->filters);
     return {sub, [options] { return RunLs(*options); }};
 }

@@ -1,17 +1,21 @@
 #include "cli/RecoverChecked.h"
 
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
 #include "cli/Commands.h"
 #include "cli/DestinationCheck.h"
+#include "cli/DfxmlReport.h"
 #include "cli/Format.h"
 #include "cli/RecoverProgress.h"
 #include "cli/TreeListing.h"
 #include "engine/model/TreeWalk.h"
+#include "engine/output/ChecksumList.h"
 #include "engine/output/RecoverFailure.h"
 #include "engine/output/RecoverJobs.h"
 #include "engine/output/SpaceCheck.h"
@@ -50,10 +54,21 @@ int CheckDestinationPlace(const Destination& destination) {
     std::vector<std::string> sources{destination.sourcePath};
     sources.insert(sources.end(), destination.moreSources.begin(), destination.moreSources.end());
     for (const std::string& source : sources) {
-        if (destination.force || !DestinationOnSource(source, folder)) continue;
-        std::cerr << "keldrin-cli: " << destination.folder << " lies on the source " << source
-                  << ": writing there could overwrite the files being recovered (--force writes anyway)\n";
-        return kExitUnreadable;
+        if (destination.force) break;
+        if (DestinationOnSource(source, folder)) {
+            std::cerr
+                << "keldrin-cli: " << destination.folder << " lies on the source " << source
+                << ": writing there could overwrite the files being recovered (--force writes anyway)\n";
+            return kExitUnreadable;
+        }
+        if (!destination.report.empty() &&
+            DestinationOnSource(
+                source, AbsoluteFolder(std::filesystem::path(destination.report).parent_path().string()))) {
+            std::cerr
+                << "keldrin-cli: the report " << destination.report << " lies on the source " << source
+                << ": writing there could overwrite the files being recovered (--force writes anyway)\n";
+            return kExitUnreadable;
+        }
     }
     if (!CanMakeFolder(folder)) {
         std::cerr << "keldrin-cli: cannot make the destination folder " << destination.folder
@@ -118,9 +133,45 @@ int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Des
     RecoverProgress progress;
     progress.Begin(selected.checkedFiles, selected.checkedSize);
     output::RecoverTreeResult result;
-    if (!output::RecoverTree(&progress, device, root, destination.folder, &result)) {
+    output::CChecksumList checksums(destination.folder);
+    std::unique_ptr<DfxmlReport> report;
+    output::IWrittenFileObserver* observer = destination.hashes ? &checksums : nullptr;
+    if (!destination.report.empty()) {
+        report = std::make_unique<DfxmlReport>(destination.report, destination.sourcePath, root,
+                                               destination.hashes ? &checksums : nullptr);
+        if (!report->Begin()) {
+            std::cerr << "keldrin-cli: cannot write the report " << destination.report << ": "
+                      << std::strerror(report->Error()) << "\n";
+            return kExitUnreadable;
+        }
+        observer = report.get();
+    }
+    if (!output::RecoverTree(&progress, device, root, destination.folder, &result, observer)) {
         std::cerr << "keldrin-cli: the recovery could not start\n";
         return kExitUnreadable;
+    }
+    if (report && !report->Finish()) {
+        std::cerr << "keldrin-cli: the report " << destination.report
+                  << " could not be written: " << std::strerror(report->Error()) << "\n";
+        report.reset();
+    }
+    // A list asked for and not written is a failure of the run, though every file may be whole.
+    bool checksumsKept = true;
+    if (destination.hashes) {
+        int error = 0;
+        const std::string list = checksums.Finish(result.folder, error);
+        if (error != 0) {
+            std::cerr << "keldrin-cli: the checksum list could not be written: " << std::strerror(error)
+                      << "\n";
+            checksumsKept = false;
+        } else if (checksums.Unhashed() > 0) {
+            std::cerr << "keldrin-cli: " << checksums.Unhashed()
+                      << " file(s) written could not be read back for their checksum\n";
+            checksumsKept = false;
+        }
+        if (!list.empty())
+            std::cerr << "keldrin-cli: SHA-256 of the " << checksums.Listed() << " file(s) written: " << list
+                      << "\n";
     }
     if (!result.outOfSpaceFile.empty())
         std::cerr << "keldrin-cli: the destination is full: stopped while writing " << result.outOfSpaceFile
@@ -144,7 +195,8 @@ int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Des
     // A file with holes of zeros, or cut to what its extents hold, is not whole: scripts learn it from
     // the status.
     const bool whole = progress.FilesDone() == chosenFiles && result.unreadableFiles == 0 &&
-                       result.failures.empty() && capped.empty();
+                       result.failures.empty() && capped.empty() && checksumsKept &&
+                       (destination.report.empty() || report);
     return whole ? kExitOk : kExitPartly;
 }
 

@@ -18,13 +18,17 @@ struct RecoverOptions {
     std::string out;
     bool all = false;
     bool force = false;
+    bool noHashes = false;
+    std::string report;
     std::vector<std::string> paths;
     FilterOptions filters;
 };
 
 int RunRecover(const RecoverOptions& options) {
-    const Destination destination =
+    Destination destination =
         MakeDestination(options.out, options.volume.source, options.volume.diskSet, options.force);
+    destination.hashes = !options.noHashes;
+    destination.report = options.report;
     // Before the tree is built, which can take long on a large volume.
     if (const int status = CheckDestinationPlace(destination); status != kExitOk) return status;
     SelectedView selected;
@@ -62,6 +66,10 @@ Command AddRecoverCommand(CLI::App& app) {
     sub->add_flag("--all", options->all, "Recover every file, not only deleted and lost ones");
     sub->add_option("--path", options->paths, "Only what lies under this path of the listing (repeatable)");
     sub->add_flag("--force", options->force, "Write even when the destination lies on the source");
+    sub->add_flag("--no-hashes", options->noHashes,
+                  "Do not write SHA256SUMS (the checksums of the files written)");
+    sub->add_option("--report", options->report,
+                    "Write a DFXML report of the files written (paths, sizes, times, byte runs, SHA-256)");
     AddFilterOptions(sub, options->filters);
     return {sub, [options] { return RunRecover(*options); }};
 }

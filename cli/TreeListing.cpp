@@ -241,6 +241,57 @@ void AppendJsonLine(const IFileProperties& p, std::string_view path, std::string
     out += "]}\n";
 }
 
+// FILETIME as whole seconds since 1970 (earlier times negative); 0 when the reader has none.
+int64_t UnixSeconds(const IFileProperties& p, uint32_t bit, uint64_t value) {
+    constexpr uint64_t kEpoch = 116444736000000000ULL;  // 1970-01-01 in FILETIME units
+    constexpr uint64_t kSecond = 10000000;
+    if (!(p.GetTypeCode() & bit) || value == 0) return 0;
+    if (value >= kEpoch) return static_cast<int64_t>((value - kEpoch) / kSecond);
+    return -static_cast<int64_t>((kEpoch - value + kSecond - 1) / kSecond);
+}
+
+void AppendSigned(std::string& out, int64_t value) {
+    char digits[24];
+    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
+    out.append(digits, static_cast<size_t>(end - digits));
+}
+
+void AppendBodyfileLine(const IFileProperties& p, std::string_view path, std::string& out) {
+    const bool folder = IsFolder(&p);
+    const bool deleted = (p.GetState() & kStateDeleted) != 0;
+    out += "0|/";
+    // "|" separates the columns: a name holding one gets it escaped like the other bytes a
+    // listing escapes (a backslash is already "\x5c" in path, so the escape cannot be mistaken).
+    std::string_view name = path;
+    if (folder && !name.empty() && name.back() == '/') name.remove_suffix(1);
+    for (const char c : name) {
+        if (c == '|') {
+            out += "\\x7c";
+        } else {
+            out += c;
+        }
+    }
+    if (deleted) out += " (deleted)";
+    // Inode numbers are not kept by every reader; the timeline tools only carry them along.
+    out += "|0|";
+    out += deleted ? '-' : (folder ? 'd' : 'r');
+    out += '/';
+    out += folder ? 'd' : 'r';
+    out += (p.GetAttributes() & kAttrReadOnly) ? "r-xr-xr-x" : "rwxrwxrwx";
+    out += "|0|0|";
+    AppendNumber(out, p.GetFileSize());
+    // Ext2/3 keeps the inode's change time where the others keep the creation time.
+    const bool ext2 = p.GetPropertiesKind() == kPropertiesExt2;
+    const int64_t first = UnixSeconds(p, kHasCreationTime, p.GetCreationTime());
+    for (const int64_t seconds : {UnixSeconds(p, kHasAccessTime, p.GetAccessTime()),
+                                  UnixSeconds(p, kHasModificationTime, p.GetModificationTime()),
+                                  ext2 ? first : 0, ext2 ? 0 : first}) {
+        out += '|';
+        AppendSigned(out, seconds);
+    }
+    out += '\n';
+}
+
 }  // namespace
 
 std::string StateLetters(uint8_t state) {
@@ -329,10 +380,16 @@ uint64_t PrintPiece(const Piece& piece, const std::string& prefix, ListingFormat
         path.resize(item.parentPathLength);
         AppendEscapedName(path, p->GetName());
         if (folder) path += '/';
-        if (format == ListingFormat::kTsv) {
-            AppendTsvLine(*p, path, sink.Text());
-        } else {
-            AppendJsonLine(*p, path, sink.Text());
+        switch (format) {
+            case ListingFormat::kTsv:
+                AppendTsvLine(*p, path, sink.Text());
+                break;
+            case ListingFormat::kJson:
+                AppendJsonLine(*p, path, sink.Text());
+                break;
+            case ListingFormat::kBodyfile:
+                AppendBodyfileLine(*p, path, sink.Text());
+                break;
         }
         sink.LineDone();
         ++lines;

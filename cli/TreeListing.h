@@ -11,10 +11,12 @@
 
 namespace keldrin::cli {
 
-enum class ListingFormat { kTsv, kJson };
+enum class ListingFormat { kTsv, kJson, kBodyfile };
 
 // Every node below root, root itself not included. TSV: state, size, mtime, path; JSON lines add
 // the attributes, the three times and the extents. Paths use "/" and folders end with "/".
+// Bodyfile: the timeline tools' "MD5|name|inode|mode|UID|GID|size|atime|mtime|ctime|crtime" rows,
+// names from "/" without a folder's closing "/", deleted ones ending in " (deleted)".
 // Returns the number of lines written. A large tree is formatted by threads (0: two where the
 // machine has two cores) and written in the same order.
 uint64_t PrintTree(const CFileNode* root, ListingFormat format, std::ostream& out, int threads = 0);

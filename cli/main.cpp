@@ -5,9 +5,12 @@
 
 #include "cli/Commands.h"
 #include "cli/DevicesCommand.h"
+#include "cli/Examples.h"
 #include "cli/ScanCommands.h"
+#include "platform/CrashHandler.h"
 #include "platform/DataFolder.h"
 #include "shared/Log.h"
+#include "shared/ScanSettings.h"
 
 int main(int argc, char** argv) {
     using namespace keldrin::cli;
@@ -24,6 +27,7 @@ int main(int argc, char** argv) {
         AddDevicesCommand(app),    AddCarveCommand(app), AddScanCommand(app),
         AddPartitionsCommand(app), AddImageCommand(app), AddCatCommand(app),
     };
+    AddExamples(app);
 
     try {
         app.parse(argc, argv);
@@ -42,6 +46,13 @@ int main(int argc, char** argv) {
     }
 
     const std::string logPath = keldrin::platform::DataFile("Ostrevan.log");
+    // Before any command runs; after the parse, so --help creates no data folder.
+    keldrin::platform::CrashHandlerSetup crash;
+    crash.program = "keldrin-cli";
+    crash.logPath = logPath;
+    crash.rawRecoveryOn = [] { return keldrin::GetScanSettings().raw.recoverRawFiles; };
+    crash.showMessage = keldrin::platform::PrintCrashMessage;
+    keldrin::platform::InstallCrashHandler(crash);
     InitLog(logPath.c_str(), trace ? LOGLEVEL_TRACE : LOGLEVEL_RELEASE, LOGTYPE_NORMAL);
 
     for (const Command& command : commands) {

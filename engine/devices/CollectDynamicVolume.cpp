@@ -30,6 +30,7 @@ void CCollectDynamicVolume::CollectDynamicVolume(DiskDeviceList& disks, VolumeLi
             member.startSector = e.start;
             member.sectorCount = e.sectorCount;
             member.disk = e.disk;
+            if (e.disk && e.disk->GetTotalSectors() < e.start + e.sectorCount) entry.memberCutShort = true;
             const auto disk = std::find_if(disks.begin(), disks.end(), [&e](const StorageDisk& d) {
                 return e.disk && d.device.get() == e.disk;
             });

@@ -49,6 +49,9 @@ struct VolumeEntry {
     std::string dynamicKind;
     std::string dynamicName;
     bool memberMissing = false;
+    // A member disk ends before the extent the database gives it (an image cut short): the volume is
+    // read, with zeros or the other members' data where that disk ends.
+    bool memberCutShort = false;
 };
 
 using VolumeList = std::vector<VolumeEntry>;

@@ -375,6 +375,8 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
         if (unreadableFiles_++ == 0) firstUnreadableFile_ = written;
         LogError("Parts of %s could not be read from the source: written as zeros", written.c_str());
     }
+    // Before the times are set: an observer reading the file back must not move its access time.
+    if (observer_) observer_->FileWritten(node, folder, writtenName, written);
     ApplyAttributesAndTimes(folder, writtenName, *properties);
     if (callback_) {
         if (toWrite > size && callback_->SubtractBytes(static_cast<uint32_t>(toWrite - size)) == kCancelled)
@@ -571,7 +573,10 @@ int CFileRecoverWriter::RecoverFolder(CFileNode* folderNode, const std::string& 
             continue;
         }
         int outcome = kOutcomeSuccess;
-        if (!LinkToWritten(child, current.Get(), made, outcome)) {
+        if (LinkToWritten(child, current.Get(), made, outcome)) {
+            if (outcome == kOutcomeSuccess && observer_)
+                observer_->FileWritten(child, current.Get(), made, JoinPath(path, made));
+        } else {
             outcome = RecoverFileAt(child, current.Get(), made, JoinPath(path, made));
             if (outcome == kOutcomeSuccess && properties->GetLinkKey() != 0)
                 writtenLinks_.try_emplace({child->GetVolumeLocation().firstSector,

@@ -26,6 +26,18 @@ inline constexpr int kOutcomeSuccess = 0;
 inline constexpr int kOutcomeFailure = 1;
 inline constexpr int kOutcomeCancelled = 2;
 
+// Told of every file the writer finished, on the writer's thread, while the file's folder is
+// open: name lies below folder (an open descriptor), path is what messages call it. For lists of
+// what was written (checksums, reports) made as the recovery goes.
+class IWrittenFileObserver {
+  public:
+    virtual void FileWritten(const CFileNode* node, int folder, const std::string& name,
+                             const std::string& path) = 0;
+
+  protected:
+    ~IWrittenFileObserver() = default;
+};
+
 class CFileRecoverWriter {
   public:
     // Neither is owned; callback may be null.
@@ -42,6 +54,9 @@ class CFileRecoverWriter {
     // kOutcomeCancelled stops at once, single failures do not, except a full destination, which
     // stops the walk with kOutcomeFailure.
     int RecoverFolder(CFileNode* folderNode, const std::string& folderPath, int folderError = 0);
+
+    // Not owned; null (the default) tells no one.
+    void SetObserver(IWrittenFileObserver* observer) { observer_ = observer; }
 
     // Every checked file the walk did not write, with its reason, in the order of the walk.
     const std::vector<FileFailure>& Failures() const { return failures_; }
@@ -91,6 +106,7 @@ class CFileRecoverWriter {
     int RecoverLinkAt(const ext2::CExt2FileProperties& link, int folder, const std::string& name);
 
     IFileRecoverCallback* callback_;
+    IWrittenFileObserver* observer_ = nullptr;
     IStorageDevice* device_;
     VolumeLocation volume_;
     std::string currentPath_;

@@ -45,7 +45,8 @@ NodeLocks& Locks() {
 }
 
 void RunTreeJob(IFileRecoverCallback* callback, IStorageDevice* device, CFileNode* root,
-                const std::string& destination, bool& value, RecoverTreeResult& result) {
+                const std::string& destination, bool& value, RecoverTreeResult& result,
+                IWrittenFileObserver* observer) {
     std::string destinationRoot = destination;
     if (destinationRoot.empty() || destinationRoot.back() != '/') destinationRoot += '/';
     std::error_code error;
@@ -60,6 +61,7 @@ void RunTreeJob(IFileRecoverCallback* callback, IStorageDevice* device, CFileNod
                                 ? CreateUniqueDirectoryAt(destinationFolder.Get(), name)
                                 : destinationFolder.Error();
     CFileRecoverWriter writer(callback, device);
+    writer.SetObserver(observer);
     result.folder = folderError == 0 ? destinationRoot + name : destinationRoot;
     result.outcome = writer.RecoverFolder(root, result.folder, folderError);
     result.outOfSpaceFile = writer.OutOfSpaceFile();
@@ -72,13 +74,13 @@ void RunTreeJob(IFileRecoverCallback* callback, IStorageDevice* device, CFileNod
 }  // namespace
 
 bool RecoverTree(IFileRecoverCallback* callback, IStorageDevice* device, CFileNode* root,
-                 const std::string& destination, RecoverTreeResult* result) {
+                 const std::string& destination, RecoverTreeResult* result, IWrittenFileObserver* observer) {
     if (!device || !root) return false;
     RecoverTreeResult local;
     RecoverTreeResult& out = result ? *result : local;
     out = {};
     bool value = false;
-    platform::RunWorker([&] { RunTreeJob(callback, device, root, destination, value, out); });
+    platform::RunWorker([&] { RunTreeJob(callback, device, root, destination, value, out, observer); });
     return value;
 }
 

@@ -12,6 +12,8 @@
 
 namespace keldrin::output {
 
+class IWrittenFileObserver;
+
 struct RecoverTreeResult {
     int outcome = 0;             // kOutcomeSuccess, kOutcomeFailure or kOutcomeCancelled
     std::string folder;          // the folder made for the root
@@ -25,8 +27,10 @@ struct RecoverTreeResult {
 
 // Copies the checked files below root into a new folder, named after root, in destination
 // (created when missing). False when the job could not start or root is not checked.
+// observer, when given, hears of every file written.
 bool RecoverTree(IFileRecoverCallback* callback, IStorageDevice* device, CFileNode* root,
-                 const std::string& destination, RecoverTreeResult* result = nullptr);
+                 const std::string& destination, RecoverTreeResult* result = nullptr,
+                 IWrittenFileObserver* observer = nullptr);
 
 // Writes node's file to path (created if needed), on a worker thread when onThread. True when the
 // file was written; unreadable (when given) then tells whether it holds zeros where the source

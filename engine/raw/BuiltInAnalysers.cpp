@@ -49,6 +49,7 @@
 #include "engine/raw/analysers/FileWMFAnalyser.h"
 #include "engine/raw/analysers/FileWPDAnalyser.h"
 #include "engine/raw/analysers/FileZIPAnalyser.h"
+#include "engine/raw/custom/CustomFileAnalyser.h"
 
 namespace keldrin {
 namespace {
@@ -224,7 +225,9 @@ void BuildAnalyserList(int type, RawAnalysers& list) {
             Add<FileZIPAnalyser>(list);
             break;
         default:
-            break;  // DLL and EXE have none; the user's own types are not built in yet
+            // DLL and EXE have none; every other index is one of the user's own types.
+            if (type < 1 || type > 68) AppendCustomAnalyser(list);
+            break;
     }
 }
 
@@ -277,6 +280,7 @@ void AppendAllAnalysers(RawAnalysers& list) {
     Add<FileWMFAnalyser>(list);
     Add<FileWPDAnalyser>(list);
     Add<FileZIPAnalyser>(list);
+    AppendCustomAnalyser(list);
 }
 
 RawAnalyserFactory BuiltInAnalyserFactory() {

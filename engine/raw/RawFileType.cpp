@@ -89,7 +89,8 @@ constexpr BuiltInType kBuiltIn[kRawBuiltInTypeCount] = {
 };
 
 struct CustomTables {
-    std::array<std::array<char, kRawExtensionCapacity + 1>, kLastCustomRawType - kFirstCustomRawType + 1>
+    std::array<std::array<char, kRawCustomExtensionCapacity + 1>,
+               kLastCustomRawType - kFirstCustomRawType + 1>
         extension{};
     std::array<std::array<char, kRawDescriptionCapacity + 1>, kLastCustomRawType - kFirstCustomRawType + 1>
         description{};

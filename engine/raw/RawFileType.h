@@ -12,7 +12,10 @@ inline constexpr int kRawBuiltInTypeCount = 69;
 inline constexpr int kFirstCustomRawType = 1000;
 inline constexpr int kLastCustomRawType = 1999;
 inline constexpr int kRawTypeTableSize = 2000;
-inline constexpr size_t kRawExtensionCapacity = 5;     // characters, without the zero
+inline constexpr size_t kRawExtensionCapacity = 5;  // characters, without the zero
+// The user's types keep their whole extension (a script allows 16 characters): "SQLITE" cut to
+// five would name files wrongly.
+inline constexpr size_t kRawCustomExtensionCapacity = 16;
 inline constexpr size_t kRawDescriptionCapacity = 80;  // characters, without the zero
 
 class RawFileType {
@@ -22,7 +25,7 @@ class RawFileType {
     static const char* Description(int index);
     static bool IsRegistered(int index) { return *Extension(index) != '\0'; }
     // The first free index from 1000 on; -1 when all are taken or the extension is empty. Longer
-    // texts are cut to the table's capacity.
+    // texts are cut to the table's capacity (16 characters for an extension).
     static int AddCustomType(std::string_view extension, std::string_view description);
     // Forgets the user's types.
     static void ClearCustomTypes();

@@ -64,7 +64,7 @@ class BranchBuilder {
         if (t >= kRawTypeTableSize || !RawFileType::IsRegistered(t)) t = kRawTypePlaceholder;
         if (!folder_[t] && !(folder_[t] = NewTypeFolder(t))) return false;
         const int64_t c = count_[t] + 1;
-        char name[32];
+        char name[48];  // a user type's extension has up to 16 characters
         std::snprintf(name, sizeof name, "FILE%03lld.%s", static_cast<long long>(c),
                       RawFileType::Extension(t));
         std::unique_ptr<CRAWFileProperties> properties;

@@ -256,7 +256,8 @@ TEST_F(CarveNoiseTest, ValidOnlyCopiesTheWholeFiles) {
     EXPECT_NE(carve.out.find(line(whole, truncated, unchecked)), std::string::npos) << carve.out;
 
     const fs::path valid = dir_.path() / "valid";
-    const CliRun validOnly = RunCli({"carve", imagePath_.string(), "--valid-only", "--out", valid.string()});
+    const CliRun validOnly =
+        RunCli({"carve", imagePath_.string(), "--valid-only", "--no-hashes", "--out", valid.string()});
     EXPECT_EQ(validOnly.status, 0) << validOnly.err;
     EXPECT_NE(validOnly.out.find(line(whole, 0, 0)), std::string::npos) << validOnly.out;
     EXPECT_EQ(WrittenFiles(valid).size(), whole);

@@ -50,7 +50,7 @@ TEST(CodePage, ShortNamesAreDecodedThroughTheChosenCodePage) {
 
     // The recovered file carries the decoded name.
     const fs::path out = dir.path() / "out";
-    const CliRun recover = RunCli({"recover", image, "--all", "--out", out.string()});
+    const CliRun recover = RunCli({"recover", image, "--all", "--out", out.string(), "--no-hashes"});
     EXPECT_EQ(recover.status, 0) << recover.err;
     std::vector<std::string> names;
     for (const fs::directory_entry& entry : fs::recursive_directory_iterator(out))

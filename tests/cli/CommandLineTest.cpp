@@ -190,9 +190,10 @@ TEST(CommandLine, ScanBuildsTheTreesOfTheFileSystemsFound) {
               ListingLines(RunCli({"ls", image, "--name", "letter-*"}).out));
 
     const fs::path out = dir.path() / "out";
-    const CliRun recovered = RunCli({"recover", image, "--scan", "--out", (out / "scan").string()});
+    const CliRun recovered =
+        RunCli({"recover", image, "--scan", "--out", (out / "scan").string(), "--no-hashes"});
     EXPECT_EQ(recovered.status, 0) << recovered.err;
-    ASSERT_EQ(RunCli({"recover", image, "--out", (out / "quick").string()}).status, 0);
+    ASSERT_EQ(RunCli({"recover", image, "--out", (out / "quick").string(), "--no-hashes"}).status, 0);
     const std::string same = Capture("diff -r '" + (out / "scan" / "Root" / "1 NTFS").string() + "' '" +
                                      (out / "quick" / "1 NTFS").string() + "' && echo same");
     EXPECT_EQ(same, "same");

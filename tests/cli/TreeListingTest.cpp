@@ -45,6 +45,30 @@ TEST(TreeListing, DepthFirstInByteOrderWithEscapedNames) {
               "T\t2\t-\tevil\\x2f..\\x0aname\n");
 }
 
+// Body rows for the timeline tools: "|" in a name cannot split a row, deleted names say so,
+// folders carry no closing "/", read-only files lose their write bits, times in seconds.
+TEST(TreeListing, BodyfileRows) {
+    TreeOwner<CFileSystemNode> root(CreateRootNode());
+    CFileNode* docs = Add(root.get(), "docs", true, 0, kStateDeleted);
+    CFileNode* file = Add(docs, "a|b.txt", false, 7, kStateDeleted, 133537608000000000);
+    (void)file;
+    MyFileRecord r;
+    r.SetName("ro\\n");
+    r.attributes = kAttrReadOnly;
+    r.size = 3;
+    r.typeCode = kTypeCodeFileSystem;
+    r.accessTime = 116444736000000000 + 10000000;  // one second past 1970
+    CFileNode* node = CreateFileNode();
+    node->SetProperties(new CMyFileProperties(r));
+    root->AddChild(node);
+    std::ostringstream out;
+    EXPECT_EQ(PrintTree(root.get(), ListingFormat::kBodyfile, out), 3u);
+    EXPECT_EQ(out.str(),
+              "0|/docs (deleted)|0|-/drwxrwxrwx|0|0|0|0|0|0|0\n"
+              "0|/docs/a\\x7cb.txt (deleted)|0|-/rrwxrwxrwx|0|0|7|0|1709287200|0|0\n"
+              "0|/ro\\x5cn|0|r/rr-xr-xr-x|0|0|3|1|0|0|0\n");
+}
+
 TEST(TreeListing, PathsFollowTheDepthAcrossSubtreesAndDamage) {
     TreeOwner<CFileSystemNode> root(CreateRootNode());
     CFileNode* a = Add(root.get(), "a", true);

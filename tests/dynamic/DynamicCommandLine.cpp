@@ -1,7 +1,7 @@
 // keldrin-cli over the corpus's ten dynamic disks given with --disk: info numbers the six volumes
 // with kind, size, file system and label, ls --all lists each volume's test.txt and recover writes
 // it byte for byte; the same with a disk of the RAID-5 set or a mirror half left out, and with a
-// member image cut in the middle.
+// member image cut in the middle (marked as such).
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -141,7 +141,17 @@ TEST_F(DynamicCommandLine, AMissingOrCutMemberOfARedundantVolume) {
         const int number = VolumeNumber(info.out, c.volume, line);
         ASSERT_GT(number, 0) << info.out;
         EXPECT_EQ(line.find("(a member missing)") != std::string::npos, !c.cut) << line;
-        if (!c.cut) EXPECT_NE(info.out.find("member: missing disk "), std::string::npos);
+        // A member image shorter than the extents its disk carries is told apart from a whole one.
+        EXPECT_EQ(line.find("(a member cut short)") != std::string::npos, c.cut) << line;
+        if (!c.cut) {
+            EXPECT_NE(info.out.find("member: missing disk "), std::string::npos);
+        }
+        // devices --json carries both marks for scripts.
+        const testing::CliRun json = RunCli(Join({"devices", "--json"}, disks));
+        EXPECT_NE(json.out.find(std::string("\"memberCutShort\": ") + (c.cut ? "true" : "false")),
+                  std::string::npos);
+        EXPECT_NE(json.out.find(std::string("\"memberMissing\": ") + (c.cut ? "false" : "true")),
+                  std::string::npos);
         ExpectTestFile(disks, number);
     }
 }

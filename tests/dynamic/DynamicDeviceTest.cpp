@@ -281,7 +281,9 @@ TEST(DynamicVolume, UnreadableMembersGiveCountedZerosNotData) {
         EXPECT_EQ(c.device->GetBadSectorMap().GetRanges(), c.bad);
         // The sectors around them are the members' own.
         const int64_t before = c.bad.front().first - 1;
-        if (before >= 0) EXPECT_NE(PatternOf(bytes.data() + before * kSectorSize).first, 0u);
+        if (before >= 0) {
+            EXPECT_NE(PatternOf(bytes.data() + before * kSectorSize).first, 0u);
+        }
     }
 }
 

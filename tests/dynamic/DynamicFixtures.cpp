@@ -87,8 +87,10 @@ std::vector<uint8_t> VarNumber(uint64_t value) {
 }
 
 std::vector<uint8_t> VarText(const std::string& text) {
-    std::vector<uint8_t> bytes{static_cast<uint8_t>(text.size())};
-    bytes.insert(bytes.end(), text.begin(), text.end());
+    // Sized once: growing a one-byte vector by insert trips GCC 12's false -Warray-bounds.
+    std::vector<uint8_t> bytes(text.size() + 1);
+    bytes[0] = static_cast<uint8_t>(text.size());
+    std::copy(text.begin(), text.end(), bytes.begin() + 1);
     return bytes;
 }
 

@@ -347,7 +347,9 @@ TEST(LdmRecords, ContinuationBlocks) {
             ASSERT_EQ(records[0].bytes.size(), 24 + data.size());
             EXPECT_TRUE(std::equal(data.begin(), data.end(), records[0].bytes.begin() + 24));
         }
-        if (c.kept == 2) EXPECT_TRUE(std::equal(long3.begin(), long3.end(), records[1].bytes.begin() + 24));
+        if (c.kept == 2) {
+            EXPECT_TRUE(std::equal(long3.begin(), long3.end(), records[1].bytes.begin() + 24));
+        }
     }
 
     // Two heads of one group: a continuation block serves one record only.

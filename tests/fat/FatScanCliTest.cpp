@@ -63,7 +63,10 @@ TEST(FatScanCli, ScannedVolumeListsAndRecoversWhatTheQuickBuildDoes) {
             EXPECT_NE(std::find(found.begin(), found.end(), line), found.end()) << line;
 
         const fs::path out = dir.path() / "out";
-        ASSERT_EQ(RunCli({"recover", image.string(), "--all", "--out", (out / "quick").string()}).status, 0);
+        ASSERT_EQ(
+            RunCli({"recover", image.string(), "--all", "--out", (out / "quick").string(), "--no-hashes"})
+                .status,
+            0);
         const CliRun recovered =
             RunCli({"recover", image.string(), "--scan", "--all", "--out", (out / "scan").string()});
         ASSERT_EQ(recovered.status, 0) << recovered.err;

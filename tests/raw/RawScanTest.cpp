@@ -24,8 +24,8 @@ TEST(RawFileTypeTest, BuiltInRowsAndCustomRange) {
     EXPECT_EQ(RawFileType::FindByExtension("jpg"), 33);
 
     RawFileType::ClearCustomTypes();
-    EXPECT_EQ(RawFileType::AddCustomType("ABCDEFG", "mine"), 1000);
-    EXPECT_STREQ(RawFileType::Extension(1000), "ABCDE");  // five characters at most
+    EXPECT_EQ(RawFileType::AddCustomType("ABCDEFGHIJKLMNOPQ", "mine"), 1000);
+    EXPECT_STREQ(RawFileType::Extension(1000), "ABCDEFGHIJKLMNOP");  // sixteen characters at most
     EXPECT_EQ(RawFileType::AddCustomType("XYZ", ""), 1001);
     EXPECT_EQ(RawFileType::AddCustomType("", "no extension"), -1);
     for (int i = 1002; i <= 1999; ++i) ASSERT_EQ(RawFileType::AddCustomType("Q", "q"), i);

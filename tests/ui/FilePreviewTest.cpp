@@ -3,20 +3,25 @@
 // whole preview from the file-selection page with its copy gone afterwards.
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDialog>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QImageWriter>
+#include <QMenu>
+#include <QScrollBar>
 #include <QStandardPaths>
 #include <QTabWidget>
 #include <QTextBrowser>
+#include <QTimer>
 #include <QToolButton>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 
 #include "engine/preview/PreviewTempFolder.h"
+#include "tests/output/OutputFixtures.h"
 #include "tests/ui/UiFixtures.h"
 #include "ui/dialogs/CFilePreViewDlg.h"
 #include "ui/dialogs/FilePreview.h"
@@ -237,6 +242,18 @@ TEST_F(PreviewPageTest, ThumbnailsOfTheShownFilesAndNoCopyLeft) {
     ASSERT_FALSE(picture.isNull());
     EXPECT_EQ(std::max(picture.width(), picture.height()), 80);
     EXPECT_EQ(CopiesLeft(), 0);
+    // A right click offers the list's menu for the file under it.
+    QStringList offered;
+    QTimer::singleShot(0, [&] {
+        if (auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget())) {
+            for (QAction* action : menu->actions()) offered << action->text();
+            menu->close();
+        }
+    });
+    CThumbnailView* thumbs = Page()->Thumbnails();
+    emit thumbs->customContextMenuRequested(thumbs->visualRect(Page()->ListModel()->index(0, 0)).center());
+    EXPECT_EQ(offered, (QStringList{"Preview", "Recovery", "Properties"}));
+    EXPECT_EQ(Page()->SelectedFile(), Page()->ListModel()->NodeAt(0));
     // A double click previews, as "Preview" does.
     int previews = 0;
     PreviewWindowRunner() = [&](QDialog&) { ++previews; };
@@ -257,6 +274,40 @@ TEST(ThumbnailLoader, StopsWhenTheListGoesAndMakesNothingOfNothing) {
     EXPECT_FALSE(loader.Picture(4).has_value());
     loader.Stop();
     EXPECT_FALSE(loader.Running());
+}
+
+// A folder of many files: the items on screen get their pictures (here: none, there is no device)
+// wherever the view stands, not only the last rows of the folder.
+TEST(ThumbnailView, AsksForTheItemsOnScreen) {
+    auto root = keldrin::testing::MakeVolume(0, 1);
+    std::vector<CFileNode*> files;
+    for (int i = 0; i < 300; ++i)
+        files.push_back(keldrin::testing::AddNode(
+            root.get(), new keldrin::testing::TestProperties("photo" + std::to_string(i) + ".jpg", 100)));
+    CFileListModel model(nullptr);
+    model.SetRows(root.get(), files);
+    CThumbnailView view(&model, nullptr);
+    view.resize(760, 496);  // the corner of the view falls beside the last column
+    view.show();
+    QCoreApplication::processEvents();
+    const auto onScreenMade = [&] {
+        const auto [first, last] = view.VisibleRows();
+        for (int row = first; row <= last; ++row)
+            if (!view.Loader()->Picture(row)) return false;
+        return first >= 0;
+    };
+    view.Restart(nullptr);
+    auto [first, last] = view.VisibleRows();
+    EXPECT_EQ(first, 0);
+    EXPECT_GT(last, 4);
+    EXPECT_LT(last, 40);
+    EXPECT_TRUE(WaitFor(onScreenMade));
+    view.verticalScrollBar()->setValue(view.verticalScrollBar()->maximum() / 2);
+    std::tie(first, last) = view.VisibleRows();
+    EXPECT_GT(first, 40);
+    EXPECT_LT(last, 260);
+    EXPECT_TRUE(WaitFor(onScreenMade));
+    EXPECT_FALSE(view.Loader()->Picture(299).has_value());  // never on screen, never made
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/controller/CCompleteRecoveryPartitionDeviceSelectController.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/devices/CollectDiskDevice.h"
@@ -40,6 +41,8 @@ std::unique_ptr<VolumeEntry> ImageEntry(const std::string& path) {
 }
 
 ScanSourceText SourceText(const VolumeEntry& entry) {
+    if (entry.isImage && entry.kind == kVolumeKindDynamic)
+        return {ScanSourceText::kVolume, DiskSetRow(entry).device};
     if (entry.isImage) return {ScanSourceText::kImage, entry.diskText};
     return {ScanSourceText::kVolume, VolumeRow(entry).device};
 }
@@ -103,6 +106,42 @@ void CCompleteRecoveryPartitionDeviceSelectController::RebuildRows() {
         rows_.back().information = entry.label;
         rowEntries_.push_back(&entry);
     }
+    // A set gives every dynamic volume, recognised or not (a damaged one is what this mode is for),
+    // and the basic partitions of its images whose file system is known, as Deleted File Recovery
+    // lists them.
+    for (const std::unique_ptr<ImageSet>& set : sets_)
+        for (VolumeEntry& entry : set->volumes) {
+            if (!entry.device) continue;
+            if (entry.kind == kVolumeKindDynamic) {
+                rows_.push_back(DiskSetRow(entry));
+            } else if (IsListed(entry)) {
+                const bool numbered = ListedOnSameImage(*set, entry) > 1 && entry.partitionNumber >= 0;
+                rows_.push_back(ImageRow(entry, ImageNameOf(*set, entry), numbered));
+            } else {
+                continue;
+            }
+            rowEntries_.push_back(&entry);
+        }
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectController::OpenDiskSet(const std::vector<std::string>& paths) {
+    OpenedImageSet opened = OpenImageSet(paths);
+    if (!opened.set) {
+        host_.ShowMessage(opened.refusal ? opened.refusal : msg::kImageNotReadable);
+        return false;
+    }
+    const VolumeList& volumes = opened.set->volumes;
+    const bool any = std::any_of(volumes.begin(), volumes.end(), [](const VolumeEntry& e) {
+        return e.device && (e.kind == kVolumeKindDynamic || IsListed(e));
+    });
+    if (!any) {
+        const bool member = std::any_of(opened.set->disks.begin(), opened.set->disks.end(), IsDynamicMember);
+        host_.ShowMessage(member ? msg::kOpenWithItsSet : msg::kImageNotReadable);
+        return false;
+    }
+    sets_.push_back(std::move(opened.set));
+    RebuildRows();
+    return true;
 }
 
 bool CCompleteRecoveryPartitionDeviceSelectController::OpenImage(const std::string& path) {
@@ -139,7 +178,11 @@ bool CCompleteRecoveryPartitionDeviceSelectController::OpenRawImage(const std::s
 bool CCompleteRecoveryPartitionDeviceSelectController::DeleteImage() {
     if (!IsImageEntry()) return false;
     const VolumeEntry* image = selected_;
-    std::erase_if(images_, [image](const VolumeEntry& e) { return &e == image; });
+    // A volume of a disk set takes the whole set with it.
+    if (const ImageSet* set = SetOf(sets_, image))
+        std::erase_if(sets_, [set](const std::unique_ptr<ImageSet>& s) { return s.get() == set; });
+    else
+        std::erase_if(images_, [image](const VolumeEntry& e) { return &e == image; });
     RebuildRows();
     return true;
 }
@@ -197,12 +240,18 @@ VolumeEntry* CCompleteRecoveryPartitionDeviceSelectController::RestoreScanSource
 
 bool CCompleteRecoveryPartitionDeviceSelectController::SaveState(IRSData& out, IDIRBuildCallback*) {
     if (!chosen_) return false;
-    const bool unlisted = chosen_ == rawImage_.get();
+    // A volume of a disk set is not opened again by a later run: it too is saved to match nothing.
+    const bool inSet = SetOf(sets_, chosen_) != nullptr;
+    const bool unlisted = chosen_ == rawImage_.get() || inSet;
     int imageNumber = -1;
     for (size_t i = 0; i < images_.size(); ++i)
         if (&images_[i] == chosen_) imageNumber = static_cast<int>(i);
     std::string description;
-    if (chosen_->isImage) {
+    if (inSet && chosen_->kind == kVolumeKindDynamic) {
+        description = "Results for \r\nDisk Set \"" + chosen_->dynamicName + "\"";
+    } else if (inSet) {
+        description = "Results for \r\nImage File \"" + ImageNameOf(*SetOf(sets_, chosen_), *chosen_) + "\"";
+    } else if (chosen_->isImage) {
         description = "Results for \r\nImage File \"" + chosen_->diskText + "\"";
     } else {
         const std::string where = chosen_->mountPoint.empty() ? "*" : chosen_->mountPoint;

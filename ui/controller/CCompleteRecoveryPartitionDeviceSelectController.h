@@ -12,6 +12,7 @@
 #include "ui/controller/CFileSelectController.h"
 #include "ui/controller/CWizardPageControllerBase.h"
 #include "ui/controller/DeviceRows.h"
+#include "ui/controller/ImageSet.h"
 #include "ui/controller/ScanPageController.h"
 
 namespace keldrin::ui {
@@ -46,6 +47,10 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     // Lists a raw disk image as one more source, scanned whole. False when it cannot be read or is
     // open here already (the warning said so).
     bool OpenImage(const std::string& path);
+    // Opens the images together as the disks of one machine and lists the dynamic volumes of the set
+    // (readable or not) and the recognised basic partitions on them. False (the message said so)
+    // when an image cannot be read or the set holds no volume.
+    bool OpenDiskSet(const std::vector<std::string>& paths);
     // Opens a raw disk image and scans it at once, without listing it. False when it cannot be read.
     bool OpenRawImage(const std::string& path);
     bool DeleteImage();
@@ -89,8 +94,9 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     AnalyserSource analyserSource_;
     DiskDeviceList disks_;
     VolumeList volumes_;
-    // The images opened here stay listed until the program ends.
+    // The images and disk sets opened here stay listed until the program ends.
     VolumeList images_;
+    std::vector<std::unique_ptr<ImageSet>> sets_;
     // The image of Ctrl+O: scanned, never listed; kept while its files may be read.
     std::unique_ptr<VolumeEntry> rawImage_;
     std::vector<DeviceRow> rows_;

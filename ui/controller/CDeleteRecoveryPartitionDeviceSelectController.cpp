@@ -1,5 +1,6 @@
 #include "ui/controller/CDeleteRecoveryPartitionDeviceSelectController.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
@@ -57,51 +58,47 @@ void CDeleteRecoveryPartitionDeviceSelectController::RebuildRows() {
         rows_.push_back(VolumeRow(entry));
         rowEntries_.push_back(&entry);
     }
-    for (VolumeEntry& entry : imageVolumes_) {
-        if (!entry.device) continue;
-        const VolumeMember& member = entry.members[0];
-        std::string name = "?";
-        size_t onDisk = 0;
-        for (const StorageDisk& disk : imageDisks_) {
-            if (disk.device.get() != member.disk) continue;
-            name = std::filesystem::path(disk.devicePath).filename().string();
-            for (const VolumeEntry& other : imageVolumes_) onDisk += other.members[0].disk == member.disk;
+    for (const std::unique_ptr<ImageSet>& set : imageSets_)
+        for (VolumeEntry& entry : set->volumes) {
+            if (!IsListed(entry)) continue;
+            if (entry.kind == kVolumeKindDynamic) {
+                rows_.push_back(DiskSetRow(entry));
+            } else {
+                const bool numbered = ListedOnSameImage(*set, entry) > 1 && entry.partitionNumber >= 0;
+                rows_.push_back(ImageRow(entry, ImageNameOf(*set, entry), numbered));
+            }
+            rowEntries_.push_back(&entry);
         }
-        rows_.push_back(ImageRow(entry, name, onDisk > 1 && entry.partitionNumber >= 0));
-        rowEntries_.push_back(&entry);
-    }
 }
 
 bool CDeleteRecoveryPartitionDeviceSelectController::OpenImage(const std::string& path) {
-    OpenedImage image = OpenImageDevice(path);
-    if (!image.device) return false;
-    DiskDeviceList one;
-    one.push_back(MakeImageDisk(std::move(image.device), path));
-    VolumeList found;
-    CCollectBasicPartition::CollectBasicPartition(one, found, IdentifyVolume);
-    size_t usable = 0;
-    for (VolumeEntry& entry : found) {
-        entry.isImage = true;
-        // An image is never mounted here, whatever the machine's mount table says about its twin.
-        entry.mountPoint.clear();
-        entry.devicePath.clear();
-        entry.deviceNumber = 0;
-        if (IsListed(entry)) ++usable;
+    return OpenDiskSet({path});
+}
+
+bool CDeleteRecoveryPartitionDeviceSelectController::OpenDiskSet(const std::vector<std::string>& paths) {
+    refusal_ = nullptr;
+    OpenedImageSet opened = OpenImageSet(paths);
+    if (!opened.set) {
+        refusal_ = opened.refusal ? opened.refusal : msg::kImageNotReadable;
+        return false;
     }
-    if (usable == 0) return false;
-    imageDisks_.push_back(std::move(one.front()));
-    for (VolumeEntry& entry : found)
-        if (IsListed(entry)) imageVolumes_.push_back(std::move(entry));
+    if (std::none_of(opened.set->volumes.begin(), opened.set->volumes.end(), IsListed)) {
+        // A disk of a RAID-5 or striped set alone gives nothing readable: the user is told to open
+        // it with the others rather than that it cannot be read.
+        const bool member = std::any_of(opened.set->disks.begin(), opened.set->disks.end(), IsDynamicMember);
+        refusal_ = member ? msg::kOpenWithItsSet : msg::kImageNotReadable;
+        return false;
+    }
+    imageSets_.push_back(std::move(opened.set));
     RebuildRows();
     return true;
 }
 
 bool CDeleteRecoveryPartitionDeviceSelectController::DeleteImage() {
     if (!IsImageEntry()) return false;
-    // The whole image goes: every volume listed from it, then the image itself.
-    const IStorageDevice* image = selected_->members[0].disk;
-    std::erase_if(imageVolumes_, [image](const VolumeEntry& e) { return e.members[0].disk == image; });
-    std::erase_if(imageDisks_, [image](const StorageDisk& d) { return d.device.get() == image; });
+    // The whole image or set goes: every volume listed from it, then its disks.
+    const ImageSet* set = SetOf(imageSets_, selected_);
+    std::erase_if(imageSets_, [set](const std::unique_ptr<ImageSet>& s) { return s.get() == set; });
     RebuildRows();
     return true;
 }

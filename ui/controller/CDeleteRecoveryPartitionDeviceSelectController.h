@@ -12,6 +12,7 @@
 #include "ui/controller/CFileSelectController.h"
 #include "ui/controller/CWizardPageControllerBase.h"
 #include "ui/controller/DeviceRows.h"
+#include "ui/controller/ImageSet.h"
 
 namespace keldrin::ui {
 
@@ -35,10 +36,16 @@ class CDeleteRecoveryPartitionDeviceSelectController final : public CWizardPageC
     // Collects the disks and volumes again under the waiting notice and rebuilds the rows.
     void RefreshDevices();
     // Opens a raw disk image read-only and lists its partitions (or the volume written on the whole
-    // image) after the machine's volumes. False when the file cannot be read or holds no volume
-    // whose file system is recognised.
+    // image), and the dynamic volumes its disk database describes that it alone can give, after the
+    // machine's volumes. False when the file cannot be read or holds no volume whose file system is
+    // recognised (Refusal tells why).
     bool OpenImage(const std::string& path);
-    // Takes the selected image, with every volume listed from it, off the list.
+    // Opens the images together as the disks of one machine and lists their partitions and the
+    // dynamic volumes of the set, with their kinds and marks. False as for OpenImage.
+    bool OpenDiskSet(const std::vector<std::string>& paths);
+    // Why the last image or set was not opened: a text marked for translation.
+    const char* Refusal() const { return refusal_; }
+    // Takes the selected image or disk set, with every volume listed from it, off the list.
     bool DeleteImage();
     // The row the user selected, -1 for none; true when it is a row of the list.
     bool SelectEntry(int row);
@@ -59,9 +66,9 @@ class CDeleteRecoveryPartitionDeviceSelectController final : public CWizardPageC
     // Disks before the volumes on them, so each list of volumes goes first.
     DiskDeviceList disks_;
     VolumeList volumes_;
-    // The opened images stay listed until the program ends.
-    DiskDeviceList imageDisks_;
-    VolumeList imageVolumes_;
+    // The opened images and disk sets stay listed until the program ends.
+    std::vector<std::unique_ptr<ImageSet>> imageSets_;
+    const char* refusal_ = nullptr;
     std::vector<DeviceRow> rows_;
     std::vector<VolumeEntry*> rowEntries_;
     VolumeEntry* selected_ = nullptr;

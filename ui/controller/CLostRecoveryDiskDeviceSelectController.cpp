@@ -1,5 +1,6 @@
 #include "ui/controller/CLostRecoveryDiskDeviceSelectController.h"
 
+#include <algorithm>
 #include <filesystem>
 
 #include "engine/devices/CollectDiskDevice.h"
@@ -12,6 +13,7 @@
 #include "ui/controller/CLostRecoveryPartitionDeviceSelectController.h"
 #include "ui/controller/DeviceRows.h"
 #include "ui/controller/ImageDevice.h"
+#include "ui/controller/ImageSet.h"
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
 
@@ -65,7 +67,7 @@ void CLostRecoveryDiskDeviceSelectController::RebuildRows() {
         rowDisks_.push_back(&disk);
     }
     for (StorageDisk& image : images_) {
-        rows_.push_back(ImageDiskRow(image));
+        rows_.push_back(ImageDiskRow(image, setVolumes_));
         rowDisks_.push_back(&image);
     }
 }
@@ -88,9 +90,43 @@ bool CLostRecoveryDiskDeviceSelectController::OpenImage(const std::string& path)
     return true;
 }
 
+bool CLostRecoveryDiskDeviceSelectController::OpenDiskSet(const std::vector<std::string>& paths) {
+    OpenedImageSet opened = OpenImageSet(paths);
+    if (!opened.set) {
+        host_.ShowMessage(opened.refusal ? opened.refusal : msg::kImageNotReadable);
+        return false;
+    }
+    std::error_code error;
+    for (StorageDisk& disk : opened.set->disks) {
+        const std::filesystem::path canonical = std::filesystem::weakly_canonical(disk.devicePath, error);
+        const bool open = std::any_of(images_.begin(), images_.end(), [&](const StorageDisk& d) {
+            return std::filesystem::weakly_canonical(d.devicePath, error) == canonical;
+        });
+        if (!open) images_.push_back(std::move(disk));
+    }
+    // A volume whose image was open already would read a disk no longer kept: it is not named.
+    for (VolumeEntry& entry : opened.set->volumes) {
+        if (!IsListed(entry)) continue;
+        const bool kept =
+            std::all_of(entry.members.begin(), entry.members.end(), [this](const VolumeMember& m) {
+                return !m.disk || std::any_of(images_.begin(), images_.end(), [&m](const StorageDisk& d) {
+                    return d.device.get() == m.disk;
+                });
+            });
+        if (kept) setVolumes_.push_back(std::move(entry));
+    }
+    RebuildRows();
+    return true;
+}
+
 bool CLostRecoveryDiskDeviceSelectController::DeleteImage() {
     if (!IsImageEntry()) return false;
     const StorageDisk* image = selected_;
+    std::erase_if(setVolumes_, [image](const VolumeEntry& e) {
+        return std::any_of(e.members.begin(), e.members.end(), [image](const VolumeMember& m) {
+            return m.disk && m.disk == image->device.get();
+        });
+    });
     std::erase_if(images_, [image](const StorageDisk& d) { return &d == image; });
     RebuildRows();
     return true;

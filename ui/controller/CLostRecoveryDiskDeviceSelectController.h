@@ -42,6 +42,10 @@ class CLostRecoveryDiskDeviceSelectController final : public CWizardPageControll
     // Lists a raw disk image as one more disk. False when it cannot be read or is open here already
     // (the warning said so).
     bool OpenImage(const std::string& path);
+    // Lists the images as disks, opened together as the disks of one machine: each names the
+    // volumes of the set that lie on it, dynamic ones with their kinds. An image open here already
+    // is not listed twice. False (the message said so) when an image cannot be read.
+    bool OpenDiskSet(const std::vector<std::string>& paths);
     bool DeleteImage();
     bool SelectEntry(int row);
     bool IsImageEntry() const;
@@ -73,6 +77,9 @@ class CLostRecoveryDiskDeviceSelectController final : public CWizardPageControll
     VolumeList volumes_;
     // The images opened here stay listed until the program ends.
     DiskDeviceList images_;
+    // The volumes of the disk sets opened here, only for the names on their images' rows; they read
+    // those images, so an image's volumes go before the image does.
+    VolumeList setVolumes_;
     std::vector<DeviceRow> rows_;
     std::vector<StorageDisk*> rowDisks_;
     StorageDisk* selected_ = nullptr;

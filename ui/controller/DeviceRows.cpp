@@ -16,7 +16,32 @@ int64_t Sectors(const VolumeEntry& entry) {
     return entry.device ? entry.device->GetTotalSectors() : 0;
 }
 
+// One information line per listed volume with an extent on disk. Images all have number -1: they
+// are told apart by their device.
+void AddVolumeLines(DeviceRow& row, const StorageDisk& disk, const VolumeList& volumes) {
+    for (const VolumeEntry& entry : volumes) {
+        const bool onDisk =
+            std::any_of(entry.members.begin(), entry.members.end(), [&](const VolumeMember& m) {
+                return m.disk &&
+                       (m.disk == disk.device.get() || (disk.number >= 0 && m.diskNumber == disk.number));
+            });
+        if (!onDisk) continue;
+        if (!row.information.empty()) row.information += "\n";
+        row.information += VolumeRow(entry).device;
+        row.dynamic = row.dynamic || entry.kind == kVolumeKindDynamic;
+    }
+}
+
 }  // namespace
+
+std::string TypeText(const VolumeEntry& entry) {
+    std::string text = "  (" + std::string(FileSystemTypeName(entry.fileSystemType));
+    if (entry.kind == kVolumeKindDynamic && !entry.dynamicKind.empty()) text += ", " + entry.dynamicKind;
+    text += ")";
+    if (entry.memberMissing) text += std::string(" (") + kMemberMissing + ")";
+    if (entry.memberCutShort) text += std::string(" (") + kMemberCutShort + ")";
+    return text;
+}
 
 bool IsListed(const VolumeEntry& entry) {
     return entry.device && entry.fileSystemType != kFsUnknown && entry.fileSystemType != kFsRaw;
@@ -26,7 +51,8 @@ DeviceRow VolumeRow(const VolumeEntry& entry) {
     DeviceRow row;
     // Linux has no drive letters: the mount point stands in, "*" when the volume is not mounted.
     const std::string where = entry.mountPoint.empty() ? "*" : entry.mountPoint;
-    row.device = where + " : " + entry.label + "  (" + FileSystemTypeName(entry.fileSystemType) + ")";
+    row.device = where + " : " + entry.label + TypeText(entry);
+    row.dynamic = entry.kind == kVolumeKindDynamic;
     row.capacity = FormatSectors(Sectors(entry));
     row.information = entry.isFloppy ? QT_TRANSLATE_NOOP("Keldrin", "Floppy drive") : entry.diskText;
     row.icon = entry.isFloppy ? kIconFloppy : entry.isUsb ? kIconUsb : kIconDisk;
@@ -46,6 +72,19 @@ DeviceRow ImageRow(const VolumeEntry& entry, const std::string& imageName, bool 
     return row;
 }
 
+DeviceRow DiskSetRow(const VolumeEntry& entry) {
+    DeviceRow row;
+    row.device =
+        "Disk Set, " + (entry.dynamicName.empty() ? entry.label : entry.dynamicName) + TypeText(entry);
+    row.capacity = FormatSectors(Sectors(entry));
+    // The member images, one a line; a missing one by its disk id.
+    row.information = entry.label.empty() ? entry.diskText : entry.label + ", " + entry.diskText;
+    row.icon = kIconImage;
+    row.isImage = true;
+    row.dynamic = true;
+    return row;
+}
+
 std::string DiskName(const StorageDisk& disk) {
     return disk.busName.empty() ? disk.displayName : disk.displayName + "  " + disk.busName;
 }
@@ -55,23 +94,17 @@ DeviceRow DiskRow(const StorageDisk& disk, const VolumeList& volumes) {
     row.device = DiskName(disk);
     row.capacity = FormatSectors(disk.device ? disk.device->GetTotalSectors() : 0);
     // What lives on the disk now tells the user which disk it is.
-    for (const VolumeEntry& entry : volumes) {
-        const bool onDisk =
-            std::any_of(entry.members.begin(), entry.members.end(),
-                        [&](const VolumeMember& m) { return m.disk && m.diskNumber == disk.number; });
-        if (!onDisk) continue;
-        if (!row.information.empty()) row.information += "\n";
-        row.information += VolumeRow(entry).device;
-    }
+    AddVolumeLines(row, disk, volumes);
     row.icon = disk.usb ? kIconUsb : kIconWholeDisk;
     return row;
 }
 
-DeviceRow ImageDiskRow(const StorageDisk& image) {
+DeviceRow ImageDiskRow(const StorageDisk& image, const VolumeList& setVolumes) {
     DeviceRow row;
     row.device = "Image File, " + std::filesystem::path(image.devicePath).filename().string();
     row.capacity = FormatSectors(image.device ? image.device->GetTotalSectors() : 0);
-    row.information = image.devicePath;
+    AddVolumeLines(row, image, setVolumes);
+    if (row.information.empty()) row.information = image.devicePath;
     row.icon = kIconImage;
     row.isImage = true;
     return row;

@@ -7,6 +7,7 @@
 #include "engine/devices/StorageDisk.h"
 #include "engine/devices/VolumeEntry.h"
 #include "engine/partitions/FoundPartition.h"
+#include "ui/controller/Messages.h"
 
 namespace keldrin::ui {
 
@@ -28,7 +29,24 @@ struct DeviceRow {
     int icon = kIconDisk;
     bool isImage = false;
     bool isPrevious = false;  // the "Previous Recovery..." row
+    // The texts name a dynamic volume's kind and marks (TypeText), which the list translates.
+    bool dynamic = false;
 };
+
+// The marks of a dynamic volume whose member disk is not there, or ends before its extent.
+inline constexpr const char* kMemberMissing = QT_TRANSLATE_NOOP("Keldrin", "member missing");
+inline constexpr const char* kMemberCutShort = QT_TRANSLATE_NOOP("Keldrin", "member cut short");
+// How the engine names a member disk that is not there, before its id ("missing disk <id>").
+inline constexpr const char* kMissingDisk = QT_TRANSLATE_NOOP("Keldrin", "missing disk");
+// The kinds of dynamic volume as the engine names them.
+inline constexpr const char* kDynamicKinds[] = {
+    QT_TRANSLATE_NOOP("Keldrin", "Simple"), QT_TRANSLATE_NOOP("Keldrin", "Spanned"),
+    QT_TRANSLATE_NOOP("Keldrin", "Striped"), QT_TRANSLATE_NOOP("Keldrin", "Mirror"),
+    QT_TRANSLATE_NOOP("Keldrin", "RAID-5")};
+
+// "  (NTFS)", for a dynamic volume "  (NTFS, RAID-5)", then " (member missing)" and
+// " (member cut short)" when they apply.
+std::string TypeText(const VolumeEntry& entry);
 
 // Every volume whose file system is recognised, mounted or not: reading needs no mount here.
 bool IsListed(const VolumeEntry& entry);
@@ -37,6 +55,8 @@ DeviceRow VolumeRow(const VolumeEntry& entry);
 // "Image File, <image name>[ #<partition>]  (<file system>)"; numbered when the image holds more
 // than one listed volume.
 DeviceRow ImageRow(const VolumeEntry& entry, const std::string& imageName, bool numbered);
+// A dynamic volume of disk images opened together: "Disk Set, <volume name>  (NTFS, Spanned)".
+DeviceRow DiskSetRow(const VolumeEntry& entry);
 
 // Where a device page takes the machine's disks from (the real list, or a test's).
 using DiskSource = std::function<void(DiskDeviceList&)>;
@@ -50,10 +70,11 @@ namespace keldrin::ui {
 // "<name>  <bus>", or the name alone when the system does not tell the bus.
 std::string DiskName(const StorageDisk& disk);
 // A whole disk of the Partition Recovery list: its name, size and one line per listed volume on it
-// ("<mount point> : <label>  (<file system>)").
+// ("<mount point> : <label>  (<file system>)"), found by the disk's device or number.
 DeviceRow DiskRow(const StorageDisk& disk, const VolumeList& volumes);
-// A disk image opened as a whole disk: "Image File, <file name>".
-DeviceRow ImageDiskRow(const StorageDisk& image);
+// A disk image opened as a whole disk: "Image File, <file name>"; with the volumes of its set (when
+// it was opened with others) one a line in place of its path.
+DeviceRow ImageDiskRow(const StorageDisk& image, const VolumeList& setVolumes = {});
 // A lost partition: "<label>-<file system>", its size and where it starts.
 DeviceRow FoundPartitionRow(const FoundPartition& partition);
 // "Previous Recovery..." with the description of the last state file ("Results for \r\n...", the

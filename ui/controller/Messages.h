@@ -35,6 +35,10 @@ inline constexpr const char* kStopSearching = QT_TRANSLATE_NOOP("Keldrin", "Do y
 inline constexpr const char* kImageAlreadyOpen = QT_TRANSLATE_NOOP("Keldrin", "This image file is open!");
 inline constexpr const char* kImageNotReadable =
     QT_TRANSLATE_NOOP("Keldrin", "The disk image cannot be read.");
+inline constexpr const char* kOpenWithItsSet = QT_TRANSLATE_NOOP(
+    "Keldrin",
+    "This image is one disk of a dynamic disk set, and its volumes need the other disks. Open all the "
+    "disks of the set together with \"Open Disk Set...\".");
 inline constexpr const char* kQuitSearching = QT_TRANSLATE_NOOP("Keldrin", "Are you sure to quit searching?");
 inline constexpr const char* kSelectFilesToSave =
     QT_TRANSLATE_NOOP("Keldrin", "Select files to save, please.");

@@ -16,6 +16,9 @@ ScanSourceText SourceTextOf(const DeviceSource& source) {
     if (!source.object) return {};
     if (source.kind == 1) {
         const auto& entry = *static_cast<const VolumeEntry*>(source.object);
+        // A volume of a disk set lies on several images: it goes by its name in the set.
+        if (entry.isImage && entry.kind == kVolumeKindDynamic)
+            return {ScanSourceText::kVolume, DiskSetRow(entry).device};
         if (entry.isImage) return {ScanSourceText::kImage, entry.diskText};
         return {ScanSourceText::kVolume, VolumeRow(entry).device};
     }

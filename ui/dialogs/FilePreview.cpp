@@ -15,6 +15,7 @@
 #include "ui/app/Prompts.h"
 #include "ui/dialogs/CFilePreViewDlg.h"
 #include "ui/dialogs/CSingleFileCopyDlg.h"
+#include "ui/pagelook/PagelookLauncher.h"
 
 namespace keldrin::ui {
 namespace {
@@ -25,7 +26,7 @@ struct PreviewTexts {
     static constexpr const char* kUnreadable = QT_TRANSLATE_NOOP(
         "Keldrin", "Parts of this file could not be read from the source: they show as zeros.");
     static constexpr const char* kNoDocumentViewer = QT_TRANSLATE_NOOP(
-        "Keldrin", "No document viewer is installed: the document is shown as it is stored.");
+        "Keldrin", "The document viewer could not be started: the document is shown as it is stored.");
     static constexpr const char* kNoRtfConverter =
         QT_TRANSLATE_NOOP("Keldrin", "unrtf is not installed: the rich text is shown as it is stored.");
 };
@@ -90,6 +91,14 @@ std::function<void(QDialog& window)>& PreviewWindowRunner() {
     return runner;
 }
 
+std::function<bool(QWidget*, const QString&, const QString&)>& DocumentViewerRunner() {
+    static std::function<bool(QWidget*, const QString&, const QString&)> runner =
+        [](QWidget* parent, const QString& path, const QString& name) {
+            return pagelook::RunDocumentViewer(parent, pagelook::PagelookProgram(), path, name);
+        };
+    return runner;
+}
+
 bool ShowRichTextFile(QWidget* parent, const QString& path, const QString& name) {
     const QString html = RtfAsHtml(path);
     if (html.isEmpty()) return false;
@@ -137,7 +146,8 @@ bool PreviewFile(QWidget* parent, IStorageDevice* device, CFileNode* node) {
         if (notes.isEmpty() && ShowRichTextFile(parent, path, name)) return true;
         if (notes.isEmpty()) notes << Tr(PreviewTexts::kNoRtfConverter);
     } else if (kind == PreviewKind::kDocument) {
-        notes << Tr(PreviewTexts::kNoDocumentViewer);
+        if (notes.isEmpty() && DocumentViewerRunner()(parent, path, name)) return true;
+        if (notes.isEmpty()) notes << Tr(PreviewTexts::kNoDocumentViewer);
     }
     CFilePreViewDlg window(path, name, notes.join('\n'), parent);
     PreviewWindowRunner()(window);

@@ -17,6 +17,9 @@ namespace keldrin::ui {
 // How the windows of a preview are run; tests replace it to look at a window instead of meeting a
 // modal one. Starts as QDialog::exec.
 std::function<void(QDialog& window)>& PreviewWindowRunner();
+// How a Word or Excel copy is handed to the document viewer; false when the viewer could not be
+// started (the plain window then shows the file). Starts as keldrin-pagelook beside the program.
+std::function<bool(QWidget* parent, const QString& path, const QString& name)>& DocumentViewerRunner();
 
 // What kind of window a copied file gets.
 enum class PreviewKind { kRichText, kDocument, kPlain };

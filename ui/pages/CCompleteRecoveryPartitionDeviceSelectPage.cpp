@@ -11,6 +11,7 @@
 #include "ui/app/Prompts.h"
 #include "ui/controller/PageIndex.h"
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
+#include "ui/dialogs/DiskSetChooser.h"
 #include "ui/dialogs/ImageWizards.h"
 
 namespace keldrin::ui {
@@ -39,6 +40,7 @@ CCompleteRecoveryPartitionDeviceSelectPage::CCompleteRecoveryPartitionDeviceSele
     auto* menu = new QMenu(tools);
     QAction* makeImage = menu->addAction(Keldrin::tr("Disk Image"));
     QAction* openImage = menu->addAction(Keldrin::tr("Open Disk Image"));
+    QAction* openSet = menu->addAction(Keldrin::tr("Open Disk Set..."));
     deleteImage_ = menu->addAction(Keldrin::tr("Delete Image"));
     menu->addSeparator();
     QAction* scanImage = menu->addAction(Keldrin::tr("Scan Raw Image File...") + "\tCtrl+O");
@@ -70,6 +72,7 @@ CCompleteRecoveryPartitionDeviceSelectPage::CCompleteRecoveryPartitionDeviceSele
         const QString path = RunOpenImageWizard(this);
         if (!path.isEmpty()) OpenImagePath(path);
     });
+    connect(openSet, &QAction::triggered, this, &CCompleteRecoveryPartitionDeviceSelectPage::ChooseDiskSet);
     connect(deleteImage_, &QAction::triggered, this,
             &CCompleteRecoveryPartitionDeviceSelectPage::DeleteImage);
     connect(scanImage, &QAction::triggered, this, &CCompleteRecoveryPartitionDeviceSelectPage::OnOpenImage);
@@ -125,6 +128,17 @@ void CCompleteRecoveryPartitionDeviceSelectPage::CreateImage() {
 
 void CCompleteRecoveryPartitionDeviceSelectPage::DeleteImage() {
     if (controller_.DeleteImage()) Reload();
+}
+
+void CCompleteRecoveryPartitionDeviceSelectPage::ChooseDiskSet() {
+    const QStringList paths = ChooseDiskSetImages(this);
+    if (!paths.isEmpty()) OpenDiskSetPaths(paths);
+}
+
+bool CCompleteRecoveryPartitionDeviceSelectPage::OpenDiskSetPaths(const QStringList& paths) {
+    const bool opened = controller_.OpenDiskSet(ToPaths(paths));
+    Reload();
+    return opened;
 }
 
 bool CCompleteRecoveryPartitionDeviceSelectPage::OpenImagePath(const QString& path) {

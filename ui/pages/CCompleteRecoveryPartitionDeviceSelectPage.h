@@ -1,6 +1,7 @@
 // The device page of the Complete Recovery mode.
 #pragma once
 
+#include <QStringList>
 #include <functional>
 
 #include "ui/controller/CCompleteRecoveryPartitionDeviceSelectController.h"
@@ -23,6 +24,9 @@ class CCompleteRecoveryPartitionDeviceSelectPage final : public CWizardPage {
     CDeviceSelectCtrl* List() const { return list_; }
     // Lists the image at path as the tools menu would; false when it cannot be listed.
     bool OpenImagePath(const QString& path);
+    // Opens the images together as the disks of one machine, as "Open Disk Set..." does once its
+    // file dialog has closed; false when the set holds nothing to list.
+    bool OpenDiskSetPaths(const QStringList& paths);
     // Scans the image at path as Ctrl+O would.
     bool ScanImagePath(const QString& path);
     void DeleteImage();
@@ -35,6 +39,7 @@ class CCompleteRecoveryPartitionDeviceSelectPage final : public CWizardPage {
 
   private:
     void Reload();
+    void ChooseDiskSet();
 
     CCompleteRecoveryPartitionDeviceSelectController& controller_;
     std::function<void()> next_;

@@ -12,6 +12,7 @@
 #include "ui/controller/Messages.h"
 #include "ui/controller/PageIndex.h"
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
+#include "ui/dialogs/DiskSetChooser.h"
 #include "ui/dialogs/ImageWizards.h"
 
 namespace keldrin::ui {
@@ -38,6 +39,7 @@ CDeleteRecoveryPartitionDeviceSelectPage::CDeleteRecoveryPartitionDeviceSelectPa
     auto* menu = new QMenu(tools);
     QAction* makeImage = menu->addAction(Keldrin::tr("Disk Image"));
     QAction* openImage = menu->addAction(Keldrin::tr("Open Disk Image") + "\tCtrl+O");
+    QAction* openSet = menu->addAction(Keldrin::tr("Open Disk Set..."));
     deleteImage_ = menu->addAction(Keldrin::tr("Delete Image"));
     tools->setMenu(menu);
     auto* options = new QPushButton(Keldrin::tr("Option"), this);
@@ -62,6 +64,7 @@ CDeleteRecoveryPartitionDeviceSelectPage::CDeleteRecoveryPartitionDeviceSelectPa
     });
     connect(makeImage, &QAction::triggered, this, &CDeleteRecoveryPartitionDeviceSelectPage::CreateImage);
     connect(openImage, &QAction::triggered, this, &CDeleteRecoveryPartitionDeviceSelectPage::OnOpenImage);
+    connect(openSet, &QAction::triggered, this, &CDeleteRecoveryPartitionDeviceSelectPage::ChooseDiskSet);
     connect(deleteImage_, &QAction::triggered, this, &CDeleteRecoveryPartitionDeviceSelectPage::DeleteImage);
     connect(list_, &QTreeWidget::itemSelectionChanged, this,
             [this] { controller_.SelectEntry(list_->SelectedRow()); });
@@ -104,7 +107,19 @@ void CDeleteRecoveryPartitionDeviceSelectPage::CreateImage() {
 
 bool CDeleteRecoveryPartitionDeviceSelectPage::OpenImagePath(const QString& path) {
     const bool opened = controller_.OpenImage(path.toStdString());
-    if (!opened) GetPrompts().inform(this, Tr(msg::kImageNotReadable));
+    if (!opened) GetPrompts().inform(this, Tr(controller_.Refusal()));
+    Reload();
+    return opened;
+}
+
+void CDeleteRecoveryPartitionDeviceSelectPage::ChooseDiskSet() {
+    const QStringList paths = ChooseDiskSetImages(this);
+    if (!paths.isEmpty()) OpenDiskSetPaths(paths);
+}
+
+bool CDeleteRecoveryPartitionDeviceSelectPage::OpenDiskSetPaths(const QStringList& paths) {
+    const bool opened = controller_.OpenDiskSet(ToPaths(paths));
+    if (!opened) GetPrompts().inform(this, Tr(controller_.Refusal()));
     Reload();
     return opened;
 }

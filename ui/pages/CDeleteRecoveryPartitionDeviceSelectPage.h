@@ -1,6 +1,7 @@
 // The device page of the Deleted File Recovery mode.
 #pragma once
 
+#include <QStringList>
 #include <functional>
 
 #include "ui/controller/CDeleteRecoveryPartitionDeviceSelectController.h"
@@ -22,6 +23,9 @@ class CDeleteRecoveryPartitionDeviceSelectPage final : public CWizardPage {
     CDeviceSelectCtrl* List() const { return list_; }
     // Opens the image at path as the dialog would; false when it holds nothing to list.
     bool OpenImagePath(const QString& path);
+    // Opens the images together as the disks of one machine, as "Open Disk Set..." does once its
+    // file dialog has closed; false when the set holds nothing to list.
+    bool OpenDiskSetPaths(const QStringList& paths);
     // Takes the selected image off the list.
     void DeleteImage();
     // The create wizard for the selected volume.
@@ -29,6 +33,7 @@ class CDeleteRecoveryPartitionDeviceSelectPage final : public CWizardPage {
 
   private:
     void Reload();
+    void ChooseDiskSet();
 
     CDeleteRecoveryPartitionDeviceSelectController& controller_;
     std::function<void()> next_;

@@ -1,11 +1,15 @@
 #include "ui/pages/CDeviceSelectCtrl.h"
 
 #include <QHeaderView>
+#include <QRegularExpression>
+#include <algorithm>
 
 #include "ui/app/Prompts.h"
 
 namespace keldrin::ui {
 namespace {
+
+constexpr int kDeviceColumnWidth = 250;
 
 QIcon RowIcon(int icon) {
     switch (icon) {
@@ -27,9 +31,9 @@ QIcon RowIcon(int icon) {
 // A state file's description, "Results for \n<Kind> \"<name>\"", on one line; its fixed words are
 // ours and translated, the name is data.
 QString PreviousDescription(const QString& description) {
-    static const char* const kKinds[] = {QT_TRANSLATE_NOOP("Keldrin", "Partition"),
-                                         QT_TRANSLATE_NOOP("Keldrin", "Image File"),
-                                         QT_TRANSLATE_NOOP("Keldrin", "Disk")};
+    static const char* const kKinds[] = {
+        QT_TRANSLATE_NOOP("Keldrin", "Partition"), QT_TRANSLATE_NOOP("Keldrin", "Image File"),
+        QT_TRANSLATE_NOOP("Keldrin", "Disk Set"), QT_TRANSLATE_NOOP("Keldrin", "Disk")};
     const QString head = QStringLiteral("Results for \n");
     if (!description.startsWith(head)) return QString(description).replace('\n', ' ');
     QString rest = description.mid(head.size());
@@ -43,15 +47,29 @@ QString PreviousDescription(const QString& description) {
     return Keldrin::tr("Results for") + ' ' + rest;
 }
 
+// The fixed words of a dynamic volume's text: its kind after the file system, "(NTFS, Spanned)", and
+// its marks, " (member missing)". Labels and names around them are data and stay.
+QString TranslateDynamicWords(QString text) {
+    for (const char* kind : kDynamicKinds)
+        text.replace(QStringLiteral(", %1)").arg(QLatin1String(kind)), QStringLiteral(", %1)").arg(Tr(kind)));
+    // A member's line names a missing disk by its id.
+    static const QRegularExpression missing(QStringLiteral("(^|\n)missing disk "));
+    text.replace(missing, QStringLiteral("\\1%1 ").arg(Tr(kMissingDisk)));
+    for (const char* mark : {kMemberMissing, kMemberCutShort})
+        text.replace(QStringLiteral(" (%1)").arg(QLatin1String(mark)), QStringLiteral(" (%1)").arg(Tr(mark)));
+    return text;
+}
+
 }  // namespace
 
 CDeviceSelectCtrl::CDeviceSelectCtrl(QWidget* parent) : QTreeWidget(parent) {
     setObjectName("deviceList");
     setColumnCount(3);
     setHeaderLabels({Keldrin::tr("Device"), Keldrin::tr("Capacity"), Keldrin::tr(" Information")});
-    setColumnWidth(0, 250);
+    setColumnWidth(0, kDeviceColumnWidth);
     setColumnWidth(1, 150);
-    setColumnWidth(2, 290);
+    // Stretched to fill; a stretched last column never shrinks below the width set here.
+    setColumnWidth(2, 120);
     setRootIsDecorated(false);
     setUniformRowHeights(true);
     setSelectionMode(QAbstractItemView::SingleSelection);
@@ -70,18 +88,26 @@ void CDeviceSelectCtrl::SetRows(const std::vector<DeviceRow>& rows) {
         // The one fixed word of an image row is ours; the rest are names.
         if (row.isImage && device.startsWith("Image File, "))
             device = Keldrin::tr("Image File, ") + device.mid(12);
+        if (row.isImage && device.startsWith("Disk Set, "))
+            device = Keldrin::tr("Disk Set, ") + device.mid(10);
         if (row.isPrevious) device = Tr(row.device.c_str());
+        if (row.dynamic) device = TranslateDynamicWords(device);
         item->setText(0, device);
         item->setText(1, QString::fromStdString(row.capacity));
         // A disk's volumes come one a line; a row has room for one, the tooltip for all.
-        const QString information = row.isPrevious
-                                        ? PreviousDescription(QString::fromStdString(row.information))
-                                        : QString::fromStdString(row.information);
+        QString information = row.isPrevious ? PreviousDescription(QString::fromStdString(row.information))
+                                             : QString::fromStdString(row.information);
+        if (row.dynamic) information = TranslateDynamicWords(information);
         item->setText(2, QString(information).replace('\n', "; "));
         if (information.contains('\n')) item->setToolTip(2, information);
         item->setIcon(0, RowIcon(row.icon));
         item->setToolTip(0, device);
     }
+    // Long device texts (a disk set's volumes with kind and mark, longer German words) widen the
+    // first column, up to a little over half the list; never narrower than it starts.
+    const int wanted = sizeHintForColumn(0) + 2 * indentation();
+    setColumnWidth(0,
+                   std::clamp(wanted, kDeviceColumnWidth, std::max(kDeviceColumnWidth, width() * 11 / 20)));
 }
 
 int CDeviceSelectCtrl::SelectedRow() const {

@@ -206,7 +206,10 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
         CFileNode* node = listModel_->NodeAt(index.row());
         if (IsFolderNode(node)) SelectFolder(node);
     });
-    connect(list_, &QWidget::customContextMenuRequested, this, &CFileSelectPage::ListMenu);
+    connect(list_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ListMenu(list_, at); });
+    connect(thumbs_, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& at) { ListMenu(thumbs_, at); });
     connect(tree_, &QWidget::customContextMenuRequested, this, &CFileSelectPage::TreeMenu);
 }
 
@@ -393,15 +396,15 @@ bool CFileSelectPage::OpenSearch() {
     return confirmed;
 }
 
-void CFileSelectPage::ListMenu(const QPoint& at) {
-    const QModelIndex index = list_->indexAt(at);
+void CFileSelectPage::ListMenu(QAbstractItemView* view, const QPoint& at) {
+    const QModelIndex index = view->indexAt(at);
     if (!index.isValid()) return;
     SelectFile(listModel_->NodeAt(index.row()));
     QMenu menu(this);
     menu.addAction(Keldrin::tr("Preview"), this, &CFileSelectPage::PreviewSelectedFile);
     menu.addAction(Keldrin::tr("Recovery"), this, &CFileSelectPage::RecoverSelectedFile);
     menu.addAction(Keldrin::tr("Properties"), this, [this] { ShowProperties(SelectedFile()); });
-    menu.exec(list_->viewport()->mapToGlobal(at));
+    menu.exec(view->viewport()->mapToGlobal(at));
 }
 
 void CFileSelectPage::TreeMenu(const QPoint& at) {

@@ -12,6 +12,7 @@
 #include "ui/dialogs/CFindFileDlg.h"
 #include "ui/pages/CWizardPage.h"
 
+class QAbstractItemView;
 class QLabel;
 class QPushButton;
 class QTreeView;
@@ -70,7 +71,8 @@ class CFileSelectPage final : public CWizardPage {
     class FindList;
     class FindTree;
     void ShowTree();
-    void ListMenu(const QPoint& at);
+    // The menu of a file in the list or the thumbnail view.
+    void ListMenu(QAbstractItemView* view, const QPoint& at);
     void TreeMenu(const QPoint& at);
 
     CFileSelectController& controller_;

@@ -11,6 +11,7 @@
 #include "ui/app/Prompts.h"
 #include "ui/controller/PageIndex.h"
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
+#include "ui/dialogs/DiskSetChooser.h"
 #include "ui/dialogs/ImageWizards.h"
 
 namespace keldrin::ui {
@@ -39,6 +40,7 @@ CLostRecoveryDiskDeviceSelectPage::CLostRecoveryDiskDeviceSelectPage(
     auto* menu = new QMenu(tools);
     makeImage_ = menu->addAction(Keldrin::tr("Disk Image"));
     QAction* openImage = menu->addAction(Keldrin::tr("Open Disk Image") + "\tCtrl+O");
+    QAction* openSet = menu->addAction(Keldrin::tr("Open Disk Set..."));
     deleteImage_ = menu->addAction(Keldrin::tr("Delete Image"));
     tools->setMenu(menu);
     buttons->addWidget(refresh);
@@ -65,6 +67,7 @@ CLostRecoveryDiskDeviceSelectPage::CLostRecoveryDiskDeviceSelectPage(
     });
     connect(makeImage_, &QAction::triggered, this, &CLostRecoveryDiskDeviceSelectPage::CreateImage);
     connect(openImage, &QAction::triggered, this, &CLostRecoveryDiskDeviceSelectPage::OnOpenImage);
+    connect(openSet, &QAction::triggered, this, &CLostRecoveryDiskDeviceSelectPage::ChooseDiskSet);
     connect(deleteImage_, &QAction::triggered, this, &CLostRecoveryDiskDeviceSelectPage::DeleteImage);
     connect(list_, &QTreeWidget::itemSelectionChanged, this,
             [this] { controller_.SelectEntry(list_->SelectedRow()); });
@@ -110,6 +113,17 @@ bool CLostRecoveryDiskDeviceSelectPage::ImportStatePath(const QString& path) {
 
 void CLostRecoveryDiskDeviceSelectPage::DeleteImage() {
     if (controller_.DeleteImage()) Reload();
+}
+
+void CLostRecoveryDiskDeviceSelectPage::ChooseDiskSet() {
+    const QStringList paths = ChooseDiskSetImages(this);
+    if (!paths.isEmpty()) OpenDiskSetPaths(paths);
+}
+
+bool CLostRecoveryDiskDeviceSelectPage::OpenDiskSetPaths(const QStringList& paths) {
+    const bool opened = controller_.OpenDiskSet(ToPaths(paths));
+    Reload();
+    return opened;
 }
 
 bool CLostRecoveryDiskDeviceSelectPage::OpenImagePath(const QString& path) {

@@ -1,6 +1,7 @@
 // The disk page of the Partition Recovery mode.
 #pragma once
 
+#include <QStringList>
 #include <functional>
 
 #include "ui/controller/CLostRecoveryDiskDeviceSelectController.h"
@@ -23,6 +24,9 @@ class CLostRecoveryDiskDeviceSelectPage final : public CWizardPage {
     CDeviceSelectCtrl* List() const { return list_; }
     // Lists the image at path as the tools menu would; false when it cannot be listed.
     bool OpenImagePath(const QString& path);
+    // Opens the images together as the disks of one machine, as "Open Disk Set..." does once its
+    // file dialog has closed; false when the set holds nothing to list.
+    bool OpenDiskSetPaths(const QStringList& paths);
     void DeleteImage();
     // The create wizard for the selected disk.
     void CreateImage();
@@ -33,6 +37,7 @@ class CLostRecoveryDiskDeviceSelectPage final : public CWizardPage {
 
   private:
     void Reload();
+    void ChooseDiskSet();
 
     CLostRecoveryDiskDeviceSelectController& controller_;
     std::function<void()> next_;

@@ -103,6 +103,7 @@ CThumbnailView::CThumbnailView(CFileListModel* model, QWidget* parent)
     setUniformItemSizes(true);
     setGridSize(QSize(kCell, kCell));
     setSelectionMode(QAbstractItemView::SingleSelection);
+    setContextMenuPolicy(Qt::CustomContextMenu);  // the page's file menu
     setModel(model_);
     setModelColumn(kColumnName);
     setItemDelegate(new ThumbnailDelegate(model_, loader_, this));
@@ -119,12 +120,33 @@ void CThumbnailView::Restart(IStorageDevice* device) {
 }
 
 void CThumbnailView::RequestVisible() {
-    if (!isVisible() || model_->rowCount({}) == 0) return;
-    const QModelIndex first = indexAt(QPoint(kCell / 2, kCell / 2));
-    QModelIndex last = indexAt(viewport()->rect().bottomRight() - QPoint(kCell / 2, kCell / 2));
-    const int lastRow = last.isValid() ? last.row() : model_->rowCount({}) - 1;
-    loader_->Hint(first.isValid() ? first.row() : 0, lastRow,
-                  [this](int row) { return model_->NodeAt(row); });
+    const auto [first, last] = VisibleRows();
+    if (first < 0) return;
+    loader_->Hint(first, last, [this](int row) { return model_->NodeAt(row); });
+}
+
+std::pair<int, int> CThumbnailView::VisibleRows() const {
+    const int rows = model_->rowCount({});
+    if (!isVisible() || rows == 0) return {-1, -1};
+    // The items flow left to right, then down, so their tops never decrease with the row: the first
+    // item reaching into view is found by halving, the last by walking on from it. (A corner of the
+    // view often falls into an empty cell; asking there would claim every row to the end.)
+    const QRect shown = viewport()->rect();
+    const auto cell = [this](int row) { return visualRect(model_->index(row, kColumnName)); };
+    int low = 0;
+    int high = rows;
+    while (low < high) {
+        const int middle = low + (high - low) / 2;
+        if (cell(middle).bottom() < shown.top()) {
+            low = middle + 1;
+        } else {
+            high = middle;
+        }
+    }
+    if (low >= rows || !cell(low).intersects(shown)) return {-1, -1};
+    int last = low;
+    while (last + 1 < rows && cell(last + 1).top() <= shown.bottom()) ++last;
+    return {low, last};
 }
 
 void CThumbnailView::scrollContentsBy(int dx, int dy) {

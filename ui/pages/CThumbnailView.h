@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QListView>
+#include <utility>
 
 #include "engine/devices/StorageDevice.h"
 
@@ -21,6 +22,8 @@ class CThumbnailView final : public QListView {
     void Restart(IStorageDevice* device);
     // Asks the loader for the items in view.
     void RequestVisible();
+    // The first and last row in view; -1, -1 when none is.
+    std::pair<int, int> VisibleRows() const;
 
   signals:
     void PreviewRequested(const QModelIndex& index);

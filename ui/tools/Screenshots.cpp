@@ -10,6 +10,8 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMessageBox>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRadioButton>
 #include <QTabWidget>
 #include <QTranslator>
@@ -41,6 +43,7 @@
 #include "ui/dialogs/CSingleFileCopyDlg.h"
 #include "ui/dialogs/CWaitingDlg.h"
 #include "ui/dialogs/FilePreview.h"
+#include "ui/pagelook/CPagelookWindow.h"
 #include "ui/pages/CCompleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CDeleteRecoveryPartitionDeviceSelectPage.h"
 #include "ui/pages/CFileListModel.h"
@@ -182,8 +185,8 @@ bool SaveImageWizards(const QDir& out, const QString& volumePath) {
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: keldrin_screenshots OUTDIR IMAGE\n");
+    if (argc < 3) {
+        std::fprintf(stderr, "usage: keldrin_screenshots OUTDIR IMAGE [SET-IMAGE...]\n");
         return 2;
     }
     QTranslator translator;
@@ -287,6 +290,52 @@ int main(int argc, char** argv) {
             QFile::remove(rtf);
         }
         PreviewWindowRunner() = [](QDialog& window) { window.exec(); };
+        // The document viewer: a document's text as shown without LibreOffice, and its pages as
+        // LibreOffice's PDF of it shows them.
+        {
+            pagelook::Rendering text;
+            text.route = pagelook::RenderRoute::kText;
+            text.text =
+                "Quarterly report\n\nSales rose in every region but the north, where the harbour works "
+                "closed two of the four quays for most of the quarter.\n\nRegion,Q1,Q2,Q3\nNorth,120,"
+                "95,101\nSouth,210,230,251\nEast,180,182,199\n";
+            text.notes << Keldrin::tr(
+                "LibreOffice is not installed: the document's text is shown without its layout.");
+            pagelook::CPagelookWindow viewer("report.doc");
+            viewer.Show(text);
+            viewer.resize(560, 360);
+            ok &= Save(viewer, out, "pagelook-text");
+            const QString pdf = QDir::temp().filePath("keldrin-screenshot.pdf");
+            {
+                QPdfWriter writer(pdf);
+                writer.setResolution(96);
+                QPainter painter(&writer);
+                QFont font = painter.font();
+                font.setPointSize(20);
+                painter.setFont(font);
+                painter.drawText(60, 80, "Quarterly report");
+                font.setPointSize(11);
+                painter.setFont(font);
+                painter.drawText(
+                    QRect(60, 110, 600, 200), Qt::TextWordWrap,
+                    "Sales rose in every region but the north, where the harbour works closed two "
+                    "of the four quays for most of the quarter.");
+            }
+            pagelook::Rendering pages;
+            pages.route = pagelook::RenderRoute::kPdf;
+            pages.pdfPath = pdf;
+            pagelook::CPagelookWindow paged("report.docx");
+            if (paged.Show(pages)) {
+                paged.resize(560, 420);
+                paged.show();
+                // The pages are drawn on a thread of the view's own.
+                QElapsedTimer drawn;
+                drawn.start();
+                while (drawn.elapsed() < 1000) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+                ok &= Save(paged, out, "pagelook-pages");
+            }
+            QFile::remove(pdf);
+        }
     }
     CSearchFileDlg search(tree->Root(), filePage->SelectedFolder(), &frame);
     ok &= Save(search, out, "dialog-search");
@@ -442,6 +491,23 @@ int main(int argc, char** argv) {
     c.Home(sheet.CurrentIndex());
 
     ok &= SaveImageWizards(out, QString::fromLocal8Bit(argv[2]));
+
+    // The images of a dynamic-disk set after IMAGE: the Deleted File Recovery page lists its volumes.
+    if (argc > 3) {
+        QStringList set;
+        for (int i = 3; i < argc; ++i) set << QString::fromLocal8Bit(argv[i]);
+        c.ModeSelect().SetMode(kModeDeletedFile);
+        c.ModeSelect().GoNext();
+        c.TypeOfFile().GoNext();
+        if (!devicePage->OpenDiskSetPaths(set)) {
+            std::fprintf(stderr, "keldrin_screenshots: the disk set lists no volume\n");
+            return 1;
+        }
+        devicePage->List()->setCurrentItem(
+            devicePage->List()->topLevelItem(devicePage->List()->topLevelItemCount() - 1));
+        ok &= Save(frame, out, "page01-deleted-device-disk-set");
+        c.Home(sheet.CurrentIndex());
+    }
 
     ok &= SaveBox(out, "box-running", Tr("Keldrin has been running!"), QMessageBox::Information,
                   QMessageBox::Ok);

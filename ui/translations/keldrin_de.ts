@@ -1680,8 +1680,44 @@ Möchten Sie das Abbild an einem anderen Ort fortsetzen?</translation>
         <translation>Teile dieser Datei konnten von der Quelle nicht gelesen werden: sie erscheinen als Nullen.</translation>
     </message>
     <message>
-        <source>No document viewer is installed: the document is shown as it is stored.</source>
-        <translation>Kein Dokumentbetrachter installiert: das Dokument wird so gezeigt, wie es gespeichert ist.</translation>
+        <source>The document viewer could not be started: the document is shown as it is stored.</source>
+        <translation>Der Dokumentbetrachter konnte nicht gestartet werden: das Dokument wird so gezeigt, wie es gespeichert ist.</translation>
+    </message>
+    <message>
+        <source>LibreOffice is not installed: the document&apos;s text is shown without its layout.</source>
+        <translation>LibreOffice ist nicht installiert: der Text des Dokuments wird ohne sein Layout gezeigt.</translation>
+    </message>
+    <message>
+        <source>LibreOffice could not convert the document: its text is shown without its layout.</source>
+        <translation>LibreOffice konnte das Dokument nicht umwandeln: sein Text wird ohne Layout gezeigt.</translation>
+    </message>
+    <message>
+        <source>%1 is not installed: the readable text stored in the document is shown.</source>
+        <translation>%1 ist nicht installiert: der lesbare, im Dokument gespeicherte Text wird gezeigt.</translation>
+    </message>
+    <message>
+        <source>%1 could not read the document: the readable text stored in it is shown.</source>
+        <translation>%1 konnte das Dokument nicht lesen: der lesbare, darin gespeicherte Text wird gezeigt.</translation>
+    </message>
+    <message>
+        <source>This is not a Word or Excel document: the readable text stored in it is shown.</source>
+        <translation>Dies ist kein Word- oder Excel-Dokument: der lesbare, darin gespeicherte Text wird gezeigt.</translation>
+    </message>
+    <message>
+        <source>The text is cut at 16 MiB.</source>
+        <translation>Der Text ist nach 16 MiB abgeschnitten.</translation>
+    </message>
+    <message>
+        <source>The document holds no text.</source>
+        <translation>Das Dokument enthält keinen Text.</translation>
+    </message>
+    <message>
+        <source>Opening the document...</source>
+        <translation>Das Dokument wird geöffnet...</translation>
+    </message>
+    <message>
+        <source>The document is shown in its own window. Close it to go on.</source>
+        <translation>Das Dokument wird in einem eigenen Fenster gezeigt. Schließen Sie es, um fortzufahren.</translation>
     </message>
     <message>
         <source>unrtf is not installed: the rich text is shown as it is stored.</source>
@@ -1710,6 +1746,74 @@ Möchten Sie das Abbild an einem anderen Ort fortsetzen?</translation>
     <message>
         <source>Thumbnail</source>
         <translation>Miniaturansicht</translation>
+    </message>
+    <message>
+        <source>Open Disk Set...</source>
+        <translation>Datenträgersatz öffnen...</translation>
+    </message>
+    <message>
+        <source>Open Disk Set</source>
+        <translation>Datenträgersatz öffnen</translation>
+    </message>
+    <message>
+        <source>Disk images (*.img *.dd *.raw *.bin);;All files (*)</source>
+        <translation>Datenträgerabbilder (*.img *.dd *.raw *.bin);;Alle Dateien (*)</translation>
+    </message>
+    <message>
+        <source>Disk Set, </source>
+        <translation>Datenträgersatz, </translation>
+    </message>
+    <message>
+        <source>Disk Set</source>
+        <translation>Datenträgersatz</translation>
+    </message>
+    <message>
+        <source>member missing</source>
+        <translation>Mitglied fehlt</translation>
+    </message>
+    <message>
+        <source>member cut short</source>
+        <translation>Mitglied gekürzt</translation>
+    </message>
+    <message>
+        <source>Simple</source>
+        <translation>Einfach</translation>
+    </message>
+    <message>
+        <source>Spanned</source>
+        <translation>Übergreifend</translation>
+    </message>
+    <message>
+        <source>Striped</source>
+        <translation>Stripeset</translation>
+    </message>
+    <message>
+        <source>Mirror</source>
+        <translation>Spiegelung</translation>
+    </message>
+    <message>
+        <source>RAID-5</source>
+        <translation>RAID-5</translation>
+    </message>
+    <message>
+        <source>This image is one disk of a dynamic disk set, and its volumes need the other disks. Open all the disks of the set together with &quot;Open Disk Set...&quot;.</source>
+        <translation>Dieses Abbild ist ein Datenträger eines dynamischen Datenträgersatzes; seine Volumes brauchen die anderen Datenträger. Öffnen Sie alle Datenträger des Satzes zusammen mit &quot;Datenträgersatz öffnen...&quot;.</translation>
+    </message>
+    <message>
+        <source>missing disk</source>
+        <translation>fehlender Datenträger</translation>
+    </message>
+    <message>
+        <source>Failed to allocate the memory. Please untick &quot;Recover RAW file&quot; in RAW of &quot;Option&quot; and try again. </source>
+        <translation>Der Speicher konnte nicht belegt werden. Bitte entfernen Sie den Haken bei &quot;RAW-Dateien wiederherstellen&quot; unter RAW in &quot;Optionen&quot; und versuchen Sie es erneut. </translation>
+    </message>
+    <message>
+        <source>Keldrin has encountered a memory problem and needs to close.
+We are sorry for the inconvenience.
+You can enlarge your virtual memory and try again.</source>
+        <translation>Keldrin hat ein Speicherproblem festgestellt und muss beendet werden.
+Wir bitten die Unannehmlichkeiten zu entschuldigen.
+Sie können den virtuellen Speicher vergrößern und es erneut versuchen.</translation>
     </message>
 </context>
 </TS>
