@@ -40,7 +40,8 @@ run() {
     rm -rf "$out" photorec.log
     mkdir -p "$out"
     case "$1" in
-        keldrin) "$cli" carve "$image" --out "$out" >"$work/keldrin.out" </dev/null ;;
+        # The carving alone, as the others do it: no checksum file of what was written.
+        keldrin) "$cli" carve "$image" --out "$out" --no-hashes >"$work/keldrin.out" 2>&1 </dev/null ;;
         photorec) photorec /log /d "$out/recup" /cmd "$image" \
                       partition_none,fileopt,everything,enable,wholespace,search >/dev/null 2>&1 </dev/null ;;
         foremost-q) rmdir "$out" && foremost -q -t jpg,png,gif,bmp,pdf,zip -i "$image" -o "$out" \
