@@ -13,6 +13,8 @@
 #include "cli/Source.h"
 #include "cli/TreeListing.h"
 #include "engine/model/FileTree.h"
+#include "engine/model/TreeWalk.h"
+#include "engine/raw/RAWFileProperties.h"
 #include "engine/raw/RAWSearchController.h"
 #include "engine/raw/RawFileStore.h"
 #include "engine/raw/RawFileType.h"
@@ -32,11 +34,53 @@ struct CarveOptions {
     std::string types;
     int64_t maxSize = 0;
     bool list = false;
+    bool validOnly = false;
     bool force = false;
     bool noHashes = false;
     std::string report;
     bool checkScripts = false;
 };
+
+const char* CheckText(uint8_t check) {
+    return check == kRawWhole ? "whole" : check == kRawTruncated ? "truncated" : "unchecked";
+}
+
+// Each carved file's line: check result, size, start sector and path, in tree order.
+void PrintCarved(CFileSystemNode* root, std::ostream& out) {
+    ForEachNode(root, [&](CFileNode* node) {
+        const IFileProperties* p = node->GetProperties();
+        if (!p || node == root || (p->GetAttributes() & kAttrFolder)) return;
+        const std::unique_ptr<IDataRunList> runs = p->GetDataRunList();
+        out << CheckText(RawCheckOfState(p->GetState())) << '\t' << p->GetFileSize() << '\t';
+        // A file joined from two pieces names the start of each.
+        const char* separator = "";
+        for (const Extent* e = runs ? runs->First() : nullptr; e; e = runs->Next()) {
+            out << separator << e->start;
+            separator = ",";
+        }
+        if (!*separator) out << '-';
+        out << '\t' << ListingPath(node, root) << '\n';
+    });
+}
+
+struct CheckCounts {
+    uint64_t count[3] = {};
+};
+
+// The check results of the files that are checked for recovery; with validOnly, the files that
+// are not whole are unchecked first.
+CheckCounts CountChecked(CFileSystemNode* root, bool validOnly) {
+    CheckCounts counts;
+    ForEachNode(root, [&](CFileNode* node) {
+        IFileProperties* p = node->GetProperties();
+        if (!p || node == root || (p->GetAttributes() & kAttrFolder)) return;
+        const uint8_t check = RawCheckOfState(p->GetState());
+        if (validOnly && check != kRawWhole) p->SetCheckState(kUnchecked);
+        if (p->GetCheckState() == kChecked) ++counts.count[check];
+    });
+    if (validOnly) root->RefreshChecks();
+    return counts;
+}
 
 // "jpg,png" as type indices; false with the unknown extension in error.
 bool ParseTypes(const std::string& text, std::vector<int>& types, std::string& error) {
@@ -57,10 +101,14 @@ bool ParseTypes(const std::string& text, std::vector<int>& types, std::string& e
 
 int Recover(const CarveOptions& options, IStorageDevice* device, CFileSystemNode* root) {
     root->ToggleCheck(root, false);
+    const CheckCounts counts = CountChecked(root, options.validOnly);
     Destination destination = MakeDestination(options.out, options.source, options.diskSet, options.force);
     destination.hashes = !options.noHashes;
     destination.report = options.report;
-    return RecoverCheckedFiles(device, root, destination);
+    const int status = RecoverCheckedFiles(device, root, destination);
+    std::cout << "Chosen files: " << counts.count[kRawWhole] << " whole, " << counts.count[kRawTruncated]
+              << " truncated, " << counts.count[kRawCheckNone] << " unchecked\n";
+    return status;
 }
 
 // The user's types get their indices before --types is read, so that it can name them.
@@ -143,7 +191,7 @@ int RunCarve(const CarveOptions& options) {
         return kExitPartly;
     }
     if (options.list) {
-        PrintTree(root.get(), ListingFormat::kTsv, std::cout);
+        PrintCarved(root.get(), std::cout);
         return kExitOk;
     }
     return Recover(options, device, root.get());
@@ -162,7 +210,10 @@ Command AddCarveCommand(CLI::App& app) {
                     "File types to look for, by extension (jpg,png,...); all by default");
     sub->add_option("--max-size", options->maxSize,
                     "Largest size of a file whose end must be searched for, in bytes");
-    sub->add_flag("--list", options->list, "List the files found instead of copying them");
+    sub->add_flag("--list", options->list,
+                  "List the files found instead of copying them: check result (whole, truncated, "
+                  "unchecked), size, start sector (of each piece, comma-separated), path");
+    sub->add_flag("--valid-only", options->validOnly, "Copy only the files whose check found them whole");
     sub->add_flag("--force", options->force, "Write even when the destination lies on the source");
     sub->add_flag("--check-scripts", options->checkScripts,
                   "Check the user's file-type scripts (*.fhs in the CustomFileScript folders) and say which "

@@ -8,6 +8,7 @@
 #include "engine/devices/StorageDevice.h"
 #include "engine/model/Extent.h"
 #include "engine/raw/RAWDataRunList.h"
+#include "engine/raw/RawFileInfo.h"
 
 namespace keldrin {
 
@@ -27,15 +28,25 @@ size_t CutOnCharacter(std::string_view name, size_t limit) {
 }  // namespace
 
 std::unique_ptr<CRAWFileProperties> CRAWFileProperties::MakeFile(std::string_view name, int64_t startSector,
-                                                                 uint64_t size) {
+                                                                 uint64_t size, uint8_t check) {
     auto p = std::unique_ptr<CRAWFileProperties>(new (std::nothrow) CRAWFileProperties);
     if (!p) return nullptr;
     p->SetName(name);
     p->size_ = size;
     p->attributes_ = kAttrArchive;
+    p->state_ = check == kRawWhole ? kStateRawWhole : check == kRawTruncated ? kStateRawTruncated : 0;
     const uint64_t sectors = size / kSectorSize + (size % kSectorSize != 0 ? 1 : 0);
     if (startSector >= 0 && sectors > 0)
         p->runs_ = StoredRunList::FromExtents({Extent{static_cast<uint64_t>(startSector), sectors}});
+    return p;
+}
+
+std::unique_ptr<CRAWFileProperties> CRAWFileProperties::MakeFile(std::string_view name,
+                                                                 std::span<const Extent> runs, uint64_t size,
+                                                                 uint8_t check) {
+    auto p = MakeFile(name, -1, size, check);
+    if (!p) return nullptr;
+    p->runs_ = StoredRunList::FromExtents(std::vector<Extent>(runs.begin(), runs.end()));
     return p;
 }
 

@@ -4,19 +4,35 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string_view>
 
 #include "engine/bytes/StateBytes.h"
+#include "engine/model/Extent.h"
 #include "engine/model/FileProperties.h"
 #include "engine/model/StoredRunList.h"
 
 namespace keldrin {
 
+// State bits that only RAW files carry: the check result of the carved file (none of them: its
+// kind cannot be checked). They ride in the state byte, so saved trees keep them without a new
+// field, and trees saved before them load as unchecked.
+inline constexpr uint8_t kStateRawWhole = 0x40;
+inline constexpr uint8_t kStateRawTruncated = 0x80;
+
+// The RawCheck that a file's state bits hold.
+inline uint8_t RawCheckOfState(uint8_t state) {
+    return (state & kStateRawWhole) ? 1 : (state & kStateRawTruncated) ? 2 : 0;
+}
+
 class CRAWFileProperties final : public IFileProperties {
   public:
-    // A file of size bytes starting at startSector.
+    // A file of size bytes starting at startSector, with its check result (a RawCheck).
     static std::unique_ptr<CRAWFileProperties> MakeFile(std::string_view name, int64_t startSector,
-                                                        uint64_t size);
+                                                        uint64_t size, uint8_t check = 0);
+    // A file of size bytes in the given runs (a file carved from two pieces).
+    static std::unique_ptr<CRAWFileProperties> MakeFile(std::string_view name, std::span<const Extent> runs,
+                                                        uint64_t size, uint8_t check);
     // A folder of the RAW branch (folder attribute, the RAW folder state, no extent).
     static std::unique_ptr<CRAWFileProperties> MakeFolder(std::string_view name);
 

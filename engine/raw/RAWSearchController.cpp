@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "engine/raw/RawAnalyserList.h"
+#include "engine/raw/RawByteReader.h"
 #include "engine/search/ScanBlockView.h"
 #include "shared/ScanSettings.h"
 
@@ -15,7 +16,7 @@ namespace {
 
 // The ring numbers its sectors from its oldest one and counts only what it holds; analysers read
 // it with the volume's sector numbers, and the byte reader asks for the end of the readable data.
-class RingView final : public IStorageDevice {
+class RingView final : public IStorageDevice, public IRawPartialView {
   public:
     explicit RingView(CBufferStorageDevice& ring) : ring_(ring) {}
     bool ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) override {

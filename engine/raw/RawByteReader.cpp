@@ -83,4 +83,10 @@ bool CRawByteReader::ReadBytes(int64_t offset, void* out, size_t count) {
     return true;
 }
 
+int64_t CRawByteReader::BytesToSourceEnd() const {
+    if (!device_ || dynamic_cast<IRawPartialView*>(device_)) return -1;
+    const int64_t sectors = device_->GetTotalSectors() - start_;
+    return sectors > 0 ? sectors * kSectorSize : 0;
+}
+
 }  // namespace keldrin

@@ -12,6 +12,13 @@ namespace keldrin {
 inline constexpr int64_t kRawWindowSectors = 1024;
 inline constexpr int64_t kRawWindowBytes = kRawWindowSectors * kSectorSize;
 
+// A device that holds only the part of the source a scan has read so far: where its data end, the
+// source does not, and a walk that runs out there decides nothing yet.
+class IRawPartialView {
+  public:
+    virtual ~IRawPartialView() = default;
+};
+
 class CRawByteReader {
   public:
     // device is not owned; sector numbers are those of the scanned volume.
@@ -28,6 +35,9 @@ class CRawByteReader {
     size_t GetAvailable(int64_t offset);
     // Copies count bytes from offset, across windows; false when any of them cannot be read.
     bool ReadBytes(int64_t offset, void* out, size_t count);
+    // The bytes from the file start to the end of the source; -1 when the device is only a partial
+    // view of it (IRawPartialView), so that its end says nothing of the file's.
+    int64_t BytesToSourceEnd() const;
 
   private:
     bool Load(int64_t window);

@@ -43,13 +43,23 @@ std::string RangeName(int64_t first, int64_t last) {
     return text;
 }
 
+// A candidate as the tree shows it.
+struct Decided {
+    uint64_t size = 0;  // 0 leaves the candidate out
+    uint8_t check = kRawCheckNone;
+    int64_t firstRunSectors = 0;  // a file in two pieces: as CRawFileInfo has them
+    int64_t gapSectors = 0;
+};
+
 // The per-type folders and counters of one build.
 class BranchBuilder {
   public:
     explicit BranchBuilder(CFileSystemNode* root)
         : root_(root), folder_(kRawTypeTableSize, nullptr), count_(kRawTypeTableSize, 0) {}
 
-    bool AddFile(int type, int64_t startSector, uint64_t size) {
+    bool AddFile(int type, int64_t startSector, const Decided& d) {
+        const uint64_t size = d.size;
+        const uint8_t check = d.check;
         int t = type & 0xFFFF;
         if (t >= kRawTypeTableSize || !RawFileType::IsRegistered(t)) t = kRawTypePlaceholder;
         if (!folder_[t] && !(folder_[t] = NewTypeFolder(t))) return false;
@@ -57,7 +67,17 @@ class BranchBuilder {
         char name[48];  // a user type's extension has up to 16 characters
         std::snprintf(name, sizeof name, "FILE%03lld.%s", static_cast<long long>(c),
                       RawFileType::Extension(t));
-        auto properties = CRAWFileProperties::MakeFile(name, startSector, size);
+        std::unique_ptr<CRAWFileProperties> properties;
+        if (d.firstRunSectors > 0 && static_cast<uint64_t>(d.firstRunSectors) * kSectorSize < size) {
+            const uint64_t rest = size - static_cast<uint64_t>(d.firstRunSectors) * kSectorSize;
+            const uint64_t second = static_cast<uint64_t>(startSector + d.firstRunSectors + d.gapSectors);
+            const Extent runs[] = {
+                {static_cast<uint64_t>(startSector), static_cast<uint64_t>(d.firstRunSectors)},
+                {second, (rest + kSectorSize - 1) / kSectorSize}};
+            properties = CRAWFileProperties::MakeFile(name, runs, size, check);
+        } else {
+            properties = CRAWFileProperties::MakeFile(name, startSector, size, check);
+        }
         CFileNode* node = properties ? CreateFileNode() : nullptr;
         if (!node) return false;
         node->SetProperties(properties.release());
@@ -111,22 +131,47 @@ class BranchBuilder {
     std::vector<int64_t> count_;
 };
 
-// The size of a candidate as the tree shows it; 0 leaves it out.
-uint64_t DecideSize(CRawFileInfo& candidate, IStorageDevice* volume, int64_t maxSize) {
-    if (candidate.size > 0) return static_cast<uint64_t>(candidate.size);
-    if (candidate.size < 0 || candidate.analyserId == kCustomAnalyserId) return 0;
-    IRawFileAnalyser* analyser = FindRawAnalyser(candidate.analyserId);
-    if (!analyser) return 0;
-    int64_t size = 0;
-    try {
-        if (analyser->FindFileSize(candidate, volume)) size = candidate.size;
-    } catch (...) {
-        size = 0;
+// The size and check result of a candidate as the tree shows them. A file never runs past the end
+// of the volume: one that would is cut there and counted truncated.
+Decided DecideSize(CRawFileInfo& candidate, IStorageDevice* volume, int64_t maxSize) {
+    Decided d;
+    int64_t size = candidate.size;
+    d.check = candidate.check;
+    d.firstRunSectors = candidate.firstRunSectors;
+    d.gapSectors = candidate.gapSectors;
+    if (size == 0 && candidate.analyserId != kCustomAnalyserId) {
+        IRawFileAnalyser* analyser = FindRawAnalyser(candidate.analyserId);
+        if (!analyser) return d;
+        try {
+            if (analyser->FindFileSize(candidate, volume)) {
+                size = candidate.size;
+                d.check = candidate.check;
+                d.firstRunSectors = candidate.firstRunSectors;
+                d.gapSectors = candidate.gapSectors;
+                if (maxSize > 0 && size > maxSize) size = maxSize;
+            }
+        } catch (...) {
+            size = 0;
+        }
+        // Left undecided in the store, so that a later build decides it again.
+        candidate.size = 0;
+        candidate.check = kRawCheckNone;
+        candidate.firstRunSectors = 0;
+        candidate.gapSectors = 0;
     }
-    // Left undecided in the store, so that a later build decides it again.
-    candidate.size = 0;
-    if (size <= 0) return 0;
-    return static_cast<uint64_t>(maxSize > 0 ? std::min(size, maxSize) : size);
+    if (size <= 0) return d;
+    const int64_t total = volume ? volume->GetTotalSectors() : 0;
+    if (total > 0 && candidate.startSector < total) {
+        const int64_t room = (total - candidate.startSector - d.gapSectors) * kSectorSize;
+        if (size > room) {
+            size = room;
+            d.check = kRawTruncated;
+        }
+    } else if (total > 0) {
+        return d;  // starts past the volume's end
+    }
+    d.size = static_cast<uint64_t>(size);
+    return d;
 }
 
 TreeOwner<CFileSystemNode> Build(IStorageDevice* volume, IIterator<CRawFileInfo*>& candidates,
@@ -155,9 +200,9 @@ TreeOwner<CFileSystemNode> Build(IStorageDevice* volume, IIterator<CRawFileInfo*
         if (callback) callback->IsCancelled();
         if (!c || !chosen.count(c->type)) continue;
         if (usedMap && usedMap->IsSectorUsed(c->startSector)) continue;
-        const uint64_t size = DecideSize(*c, volume, settings.raw.maxFileSize);
-        if (size == 0) continue;
-        if (!branch.AddFile(c->type, c->startSector, size)) break;  // out of memory
+        const Decided d = DecideSize(*c, volume, settings.raw.maxFileSize);
+        if (d.size == 0) continue;
+        if (!branch.AddFile(c->type, c->startSector, d)) break;  // out of memory
         if (callback && callback->Step(1) == kCancelled) break;
     }
     branch.CloseRanges();

@@ -209,6 +209,30 @@ TEST_F(TreeTest, PendingSizesDecidedAtBuildTimeAndCut) {
     EXPECT_EQ(store.At(0)->size, 0);  // decided again by every build
 }
 
+// No file runs past the end of the source: one whose size would is cut there and shown truncated;
+// the check result of the others rides in their state.
+TEST_F(TreeTest, SizesStopAtTheSourceEndAndCarryTheirCheck) {
+    CRawFileStore store;
+    store.AddRawFile(CRawFileInfo{1990, 1500, 33, 33, nullptr, kRawWhole});
+    store.AddRawFile(CRawFileInfo{1998, 5000, 33, 33, nullptr, kRawWhole});
+    store.AddRawFile(CRawFileInfo{1999, 512, 33, 33, nullptr, kRawCheckNone});
+    store.AddRawFile(CRawFileInfo{2005, 100, 33, 33, nullptr, kRawWhole});
+    MemoryDevice device(2000);
+    auto root = Build(&device, store);
+    const CFileNode* jpeg = ChildNamed(root.get(), "JPEG Graphics file");
+    ASSERT_EQ(ChildCount(jpeg), 3u);
+    const IFileProperties* fits = ChildNamed(jpeg, "FILE001.JPG")->GetProperties();
+    EXPECT_EQ(fits->GetFileSize(), 1500u);
+    EXPECT_EQ(fits->GetState(), kStateRawWhole);
+    const IFileProperties* cut = ChildNamed(jpeg, "FILE002.JPG")->GetProperties();
+    EXPECT_EQ(cut->GetFileSize(), 2u * 512);
+    EXPECT_EQ(cut->GetState(), kStateRawTruncated);
+    EXPECT_EQ(cut->GetDataRunList()->GetExtents(), (std::vector<Extent>{{1998, 2}}));
+    const IFileProperties* last = ChildNamed(jpeg, "FILE003.JPG")->GetProperties();
+    EXPECT_EQ(last->GetFileSize(), 512u);
+    EXPECT_EQ(last->GetState(), 0);
+}
+
 TEST_F(TreeTest, ThreadedBuildGivesTheSameTree) {
     CRawFileStore store = JpegStore(5);
     MemoryDevice device(100);

@@ -41,9 +41,12 @@ TEST_F(EdgeTest, JpegWalkFollowsItsVariant) {
     const Case cases[] = {
         {"Exif, 4 components", exif4, true, 1},
         {"JFIF, 3 components", Jpeg(0xE0, "JFIF", 0xC0, 3), true, 1},
-        {"JFIF, 4 components", Jpeg(0xE0, "JFIF", 0xC0, 4), true, 0},
-        {"progressive", Jpeg(0xE1, "Exif", 0xC2, 3), true, 0},
-        {"APP0 without tag", Jpeg(0xE0, "ABCD", 0xC0, 3), false, 0},
+        {"JFIF, 4 components", Jpeg(0xE0, "JFIF", 0xC0, 4), true, 1},
+        {"progressive", Jpeg(0xE1, "Exif", 0xC2, 3), true, 1},
+        {"lossless", Jpeg(0xE1, "Exif", 0xC3, 3), true, 1},
+        {"a table where the frame must be", Jpeg(0xE1, "Exif", 0xC4, 3), true, 0},
+        {"APP0 without tag", Jpeg(0xE0, "ABCD", 0xC0, 3), true, 1},
+        {"no segment after the start", Jpeg(0x00, "JFIF", 0xC0, 3), false, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -77,10 +80,12 @@ TEST_F(EdgeTest, PdfIsSizedToTheLastEndMarkOrTheNextDocument) {
     const std::string one = "%PDF-1.4\nbody\n%%EOF\n";
     const Case cases[] = {
         {"single", one, 20, 46},
-        {"incremental update", one + "more objects\n%%EOF\n", 39, 46},
+        {"incremental update", one + "3 0 obj\n<< >>\nendobj\n%%EOF\n", 47, 46},
+        {"text after the end mark", one + "more text\n%%EOF\n", 20, 46},
         {"another document follows", one + "%PDF-1.5\n", 20, 46},
         {"illustrator", "%PDF-1.4\n%!PS-Adobe-3.0\n%%EOF\r\n", 31, 5},
-        {"no end before the data end", "%PDF-1.4\nno end", 0, 0},
+        // Cut by the end of the source: up to there.
+        {"no end before the data end", "%PDF-1.4\nno end", 5 * 512, 46},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
@@ -126,7 +131,7 @@ TEST_F(EdgeTest, ZipIsSizedThroughItsEndRecordAndComment) {
     Bytes twoZips = zip;
     Append(twoZips, zip);  // a second archive right after the first is not part of it
     Bytes badMethod = zip;
-    PutLe16(badMethod, 8, 11);
+    PutLe16(badMethod, 8, 100);
     Bytes cut = zip;
     cut.resize(30 + 10 + 46 + 16);  // central entry complete, no end record
 
@@ -183,6 +188,7 @@ Bytes PngChunk(const char* type, uint32_t length) {
     Bytes c(12 + length, 0);
     PutBe32(c, 0, length);
     for (int i = 0; i < 4; ++i) c[4 + i] = static_cast<uint8_t>(type[i]);
+    SealPngChunk(c);
     return c;
 }
 
@@ -191,6 +197,7 @@ TEST_F(EdgeTest, PngChunkWalk) {
     Bytes ihdr = PngChunk("IHDR", 13);
     PutBe32(ihdr, 8, 3);
     PutBe32(ihdr, 12, 2);
+    SealPngChunk(ihdr);
     Bytes whole = head;
     Append(whole, ihdr);
     Append(whole, PngChunk("IDAT", 20));
@@ -213,10 +220,18 @@ TEST_F(EdgeTest, PngChunkWalk) {
     strayed.resize(strayed.size() + 40, 0);
 
     Bytes zeroWidth = whole;
-    PutBe32(zeroWidth, 16, 0);
+    for (size_t i = 16; i < 20; ++i) zeroWidth.at(i) = 0;  // the width
+
+    Bytes badCrc = whole;  // data that are not the chunk's: cut after the chunk, known truncated
+    badCrc[8 + 25 + 10] ^= 1;
 
     FilePNGAnalyser png;
-    EXPECT_EQ(Analyse(png, whole).size, static_cast<int64_t>(whole.size()));
+    const Outcome out = Analyse(png, whole);
+    EXPECT_EQ(out.size, static_cast<int64_t>(whole.size()));
+    EXPECT_EQ(out.check, kRawWhole);
+    const Outcome broken = Analyse(png, badCrc);
+    EXPECT_EQ(broken.size, 8 + 25 + 32);
+    EXPECT_EQ(broken.check, kRawTruncated);
     EXPECT_EQ(Analyse(png, damaged).size, 8 + 25 + 32);
     EXPECT_EQ(Analyse(png, strayed).size, 8 + 25 + 32);
     EXPECT_EQ(Analyse(png, noData).answer, 0);

@@ -45,6 +45,17 @@ inline void PutLe64(Bytes& b, size_t at, uint64_t v) {
     for (int i = 0; i < 8; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
 
+// The CRC-32 that closes a PNG chunk, over its type and data (bytes from offset 4 of the chunk up
+// to its last four), written out here so that the tests do not share the analyser's code.
+inline void SealPngChunk(Bytes& chunk) {
+    uint32_t crc = 0xFFFFFFFF;
+    for (size_t i = 4; i + 4 < chunk.size(); ++i) {
+        crc ^= chunk[i];
+        for (int k = 0; k < 8; ++k) crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1)));
+    }
+    PutBe32(chunk, chunk.size() - 4, ~crc);
+}
+
 // Restores the settings and the built-in factory after each test.
 class AnalyserTest : public ::testing::Test {
   protected:
@@ -66,6 +77,7 @@ struct Outcome {
     int answer = 0;  // of FindFileSize, when asked
     int32_t type = 0;
     int64_t size = 0;
+    uint8_t check = kRawCheckNone;
 };
 
 // Puts data at sector 2 of a device with room for padSectors more, then asks analyser whether the
@@ -92,6 +104,7 @@ inline Outcome Analyse(IRawFileAnalyser& analyser, const Bytes& data, int64_t pa
     if (candidate.size == 0) out.answer = analyser.FindFileSize(candidate, &device);
     out.type = candidate.type;
     out.size = candidate.size;
+    out.check = candidate.check;
     return out;
 }
 

@@ -76,6 +76,20 @@ Bytes AsfObject(const uint8_t* guid, uint64_t length) {
     return b;
 }
 
+// A header holding a file properties object that states fileSize (and flags), then data.
+Bytes AsfWithFileSize(uint64_t fileSize, uint32_t flags, uint64_t dataLength) {
+    constexpr uint8_t kFileProperties[16] = {0xA1, 0xDC, 0xAB, 0x8C, 0x47, 0xA9, 0xCF, 0x11,
+                                             0x8E, 0xE4, 0x00, 0xC0, 0x0C, 0x20, 0x53, 0x65};
+    Bytes properties = AsfObject(kFileProperties, 104);
+    PutLe64(properties, 40, fileSize);
+    PutLe32(properties, 88, flags);
+    Bytes header = AsfObject(kAsfHeader, 30 + 104);
+    header.resize(30);
+    PutLe32(header, 24, 1);
+    Append(header, properties);
+    return Boxes({header, AsfObject(kAsfData, dataLength)});
+}
+
 // A Photo-Paint file with a two-entry object table at 316 whose last record is at 1000.
 Bytes PhotoPaint(uint32_t entries, uint32_t lastRecord, uint32_t extension, uint32_t e) {
     Bytes b(4096, 0);
@@ -247,6 +261,12 @@ TEST_F(ContainerWalkTest, WalksEndWhereTheirRecordsDo) {
          Claim(Boxes({Box("mdat", 512), Box("moov", 0x100)}), 512, 5000, true), true, 0, 0, 0, 0},
         // ASF: header, data, and a simple index when present.
         {"asf with index", &AnalyseWith<FileASFAnalyser>, asf, true, 1, 6, 120},
+        // The header's file size covers index objects of any kind; a broadcast's is not valid.
+        {"asf, stated file size", &AnalyseWith<FileASFAnalyser>, AsfWithFileSize(134 + 50 + 70, 0, 50), true,
+         1, 6, 134 + 50 + 70},
+        {"asf, broadcast", &AnalyseWith<FileASFAnalyser>, AsfWithFileSize(9999, 1, 50), true, 1, 6, 134 + 50},
+        {"asf, stated size short of its objects", &AnalyseWith<FileASFAnalyser>, AsfWithFileSize(100, 0, 50),
+         true, 1, 6, 134 + 50},
         {"asf without index", &AnalyseWith<FileASFAnalyser>,
          Boxes({AsfObject(kAsfHeader, 30), AsfObject(kAsfData, 50)}), true, 1, 6, 80},
         {"asf, no data object", &AnalyseWith<FileASFAnalyser>,
@@ -313,10 +333,10 @@ TEST_F(ContainerWalkTest, WalksEndWhereTheirRecordsDo) {
          0, 0},
         {"rar, packed data past the device", &AnalyseWith<FileRARAnalyser>,
          Rar({rarMain, Claim(RarBlock(0x74, 32, 0), 7, 5000, false)}, false), true, 0, 0, 0, 0},
-        // tar: empty members do not end the archive; the zero block does.
+        // tar: empty members do not end the archive; the two zero blocks do.
         {"tar", &AnalyseWith<FileTARAnalyser>,
          Boxes({TarMember("d/", "00000000000", 0), TarMember("d/a.txt", "00000001130", 600), Bytes(512, 0)}),
-         true, 1, 59, 512 + 1536 + 512},
+         true, 1, 59, 512 + 1536 + 2 * 512},  // with the second zero block
         {"tar, damaged size field", &AnalyseWith<FileTARAnalyser>,
          Boxes({TarMember("a", "00000001130", 600), TarMember("b", "0000000x130", 600)}), true, 1, 59, 1536},
         {"tar, member past the device", &AnalyseWith<FileTARAnalyser>, TarMember("a", "00000011130", 600),

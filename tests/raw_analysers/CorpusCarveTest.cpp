@@ -41,12 +41,12 @@ const Row kRows[] = {
     {"textract/xls/standardized_text.xls", 67, kWhole},
     {"exiftool/Pentax.avi", 8, 117324624 + 8},  // a cut file states its whole size
     {"mimetype/3gp.3gp", 2, kWhole},
-    {"mimetype/asf.asf", 6, 877327},  // an index object other than the simple index follows
+    {"mimetype/asf.asf", 6, 877327},  // the length its header states: 56 bytes follow
     {"mimetype/au.au", 7, kWhole},
     {"hachoir/formats/georgia.cab", 10, kWhole},
     {"hachoir/formats/grasslogo_vector.emf", 24, kWhole},
-    {"mimetype/gz.gz", 29, 50000000},
-    {"dftt/4-kwsrch-ext3/index.html", 31, 2809},  // the line break after the closing tag is left
+    {"mimetype/gz.gz", 29, kWhole},
+    {"dftt/4-kwsrch-ext3/index.html", 31, kWhole},
     {"exiftool/ICO.ico", 32, kWhole},
     {"magika/mitra_candidates/lha.lzh", 34, kWhole},
     {"hachoir/formats/indiana.mid", 36, kWhole},
@@ -59,9 +59,8 @@ const Row kRows[] = {
     {"hachoir/formats/hachoir-core.rar", 54, kWhole},
     {"mimetype/rtf.rtf", 56, kWhole},
     {"hachoir/formats/claque-beignet.swf", 58, kWhole},
-    // Up to the first zero block, not the record's padding; the later members' headers are tar
-    // starts of their own.
-    {"hachoir/formats/small_text.tar", 59, 3072, 2},
+    // The later members' headers are tar starts of their own.
+    {"hachoir/formats/small_text.tar", 59, kWhole, 2},
     {"mimetype/tiff.tiff", 60, kWhole},
 };
 
@@ -106,9 +105,14 @@ TEST_F(CorpusCarveTest, SamplesAreFoundAtTheirSectorsAndCarvedWhole) {
     ScanRaw(scanner, device, store);
     size_t expected = 0;
     for (const Row& row : kRows) expected += 1 + row.inner;
-    EXPECT_EQ(store.GetCount(), expected);
+    // Sectors inside a stream of audio frames begin with a frame too; the walk tells them from a
+    // stream's start and keeps them out.
+    size_t kept = 0;
     for (size_t i = 0; i < store.GetCount(); ++i) {
-        const int64_t at = store.At(i)->startSector;
+        CRawFileInfo c = *store.At(i);
+        if (c.size == 0 && c.analyser->FindFileSize(c, &device) == 0) continue;
+        ++kept;
+        const int64_t at = c.startSector;
         // A candidate that is no sample's start must lie inside a sample that has such members.
         const auto after = std::upper_bound(sectors.begin(), sectors.end(), at);
         if (after == sectors.begin() || *(after - 1) == at) continue;
@@ -117,6 +121,7 @@ TEST_F(CorpusCarveTest, SamplesAreFoundAtTheirSectorsAndCarvedWhole) {
             << "a candidate of type " << store.At(i)->type << " at sector " << at;
         EXPECT_LT(at * 512, sectors[within] * 512 + static_cast<int64_t>(samples[within].size()));
     }
+    EXPECT_EQ(kept, expected);
 
     for (size_t i = 0; i < std::size(kRows); ++i) {
         const Row& row = kRows[i];

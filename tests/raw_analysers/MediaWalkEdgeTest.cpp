@@ -144,9 +144,11 @@ TEST_F(MediaWalkTest, Mp3FramesAfterTheTag) {
         {"reserved layer", &AnalyseWith<FileMP3Analyser>, Mp3({Frame(0xFFF99000, 417)}), true, 0, 0, 0},
         {"free bitrate", &AnalyseWith<FileMP3Analyser>, Mp3({Frame(0xFFFB0000, 417)}), true, 0, 0, 0},
         {"reserved sample rate", &AnalyseWith<FileMP3Analyser>, Mp3({Frame(0xFFFB9C00, 417)}), true, 0, 0, 0},
-        {"tag version 2.4", &AnalyseWith<FileMP3Analyser>, Id3(4), false, 0, 0, 0},
+        {"tag version 2.4 without frames", &AnalyseWith<FileMP3Analyser>, Id3(4), true, 0, 0, 0},
+        {"tag version 2.5", &AnalyseWith<FileMP3Analyser>, Id3(5), false, 0, 0, 0},
         {"tag size not sync-safe", &AnalyseWith<FileMP3Analyser>, Id3(3, 0x81), false, 0, 0, 0},
-        {"frame past the device", &AnalyseWith<FileMP3Analyser>, cutFrame, true, 0, 0, 0, 0},
+        // Cut by the end of the source: the file runs to it.
+        {"frame past the device", &AnalyseWith<FileMP3Analyser>, cutFrame, true, 1, 41, 512, 0},
     };
     for (const Expect& c : cases) Check(c);
 }

@@ -26,6 +26,16 @@
 namespace keldrin::test {
 namespace {
 
+// "CWS", version 9, the inflated length (8 + 360), and "SWF body " 40 times deflated by zlib,
+// followed by what is not the movie's.
+Bytes CompressedSwf() {
+    Bytes s = {'C',  'W',  'S',  9,    0,    0,    0,    0,    0x78, 0x9c, 0x0b, 0x0e, 0x77, 0x53, 0x48,
+               0xca, 0x4f, 0xa9, 0x54, 0x08, 0x1e, 0x65, 0xd0, 0x92, 0x01, 0x00, 0xdd, 0x68, 0x72, 0xb1};
+    PutLe32(s, 4, 8 + 360);
+    s.resize(512, 0x5A);
+    return s;
+}
+
 using StatedSizeTest = AnalyserTest;
 
 Bytes Sector(std::initializer_list<uint8_t> start) {
@@ -260,7 +270,8 @@ TEST_F(StatedSizeTest, HeadersStateTheSizeAndDamagedOnesAreRefused) {
         {"pst, no size", &AnalyseWith<FilePSTAnalyser>, Outlook(14, 0), false, 0, 0, 0},
         // Flash.
         {"swf", &AnalyseWith<FileSWFAnalyser>, [] { Bytes s = Sector({'F', 'W', 'S', 9}); PutLe32(s, 4, 3000); return s; }(), true, 1, 58, 3000},
-        {"swf, compressed", &AnalyseWith<FileSWFAnalyser>, [] { Bytes s = Sector({'C', 'W', 'S', 9}); PutLe32(s, 4, 3000); return s; }(), true, 1, 58, 3000},
+        // A compressed movie states its inflated length; it ends where its zlib stream does.
+        {"swf, compressed", &AnalyseWith<FileSWFAnalyser>, CompressedSwf(), true, 1, 58, 8 + 22},
         {"swf, no size", &AnalyseWith<FileSWFAnalyser>, Sector({'F', 'W', 'S', 9}), false, 0, 0, 0},
         // TrueType: at least half the tags known, at most 31 tables.
         {"ttf, 5 of 10 unknown", &AnalyseWith<FileTTFAnalyser>, Font(10, 5), true, 1, 61, 12 + 160 + 10 * 8},

@@ -79,7 +79,7 @@ TEST_F(TextScanTest, ScansEndAtTheirClosingMark) {
         {"fh11, cut before its end", &AnalyseWith<FileFH11Analyser>, FreeHand("11", "drawing"), true, 0, 0, 0,
          0},
         // HTML: the tag may follow a document type or comment within the first sector.
-        {"htm", &AnalyseWith<FileHTMAnalyser>, ToBytes("<html><p>x</p></html>\n"), true, 1, 31, 21},
+        {"htm", &AnalyseWith<FileHTMAnalyser>, ToBytes("<html><p>x</p></html>\n"), true, 1, 31, 22},
         {"htm with doctype", &AnalyseWith<FileHTMAnalyser>, ToBytes("<!DOCTYPE html>\n<html></HTML>"), true,
          1, 31, 29},
         {"htm after a comment", &AnalyseWith<FileHTMAnalyser>, ToBytes("<!-- c -->\n<HTML></HTML>"), true, 1,
@@ -110,7 +110,7 @@ TEST_F(TextScanTest, ScansEndAtTheirClosingMark) {
         {"rtf, escaped backslash", &AnalyseWith<FileRTFAnalyser>, ToBytes("{\\rtf1 a\\\\}tail"), true, 1, 56,
          11},
         {"rtf, zero byte", &AnalyseWith<FileRTFAnalyser>, ToBytes("{\\rtf1 {unclosed"), true, 1, 56, 16},
-        {"rtf, cut before its end", &AnalyseWith<FileRTFAnalyser>, rtfFull, true, 0, 0, 0, 0},
+        {"rtf, cut by the source end", &AnalyseWith<FileRTFAnalyser>, rtfFull, true, 1, 56, 512, 0},
         // Canon raw: the camera's closing record, rounded up to the sector.
         {"crw", &AnalyseWith<FileCRWAnalyser>, Crw(1000, true), true, 1, 16, 1024},
         {"crw, record on a sector start", &AnalyseWith<FileCRWAnalyser>, Crw(1024, true), true, 1, 16, 1024},
@@ -123,8 +123,8 @@ TEST_F(TextScanTest, ScansEndAtTheirClosingMark) {
 }
 
 TEST_F(TextScanTest, UndecidableEndsGetTheirFixedBounds) {
-    GetScanSettings().raw.maxFileSize = 123456;
-    EXPECT_EQ(AnalyseWith<FileGZAnalyser>({0x1F, 0x8B, 0x08, 0x00}).size, 123456);
+    // A gzip header followed by what inflates to nothing is no file.
+    EXPECT_EQ(AnalyseWith<FileGZAnalyser>({0x1F, 0x8B, 0x08, 0x00}).answer, 0);
     EXPECT_FALSE(AnalyseWith<FileGZAnalyser>({0x1F, 0x8B, 0x07, 0x00}).recognised);
 
     // HTML without its closing tag: the scan gives up just past a megabyte.

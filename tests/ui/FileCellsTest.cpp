@@ -8,6 +8,8 @@
 #include "engine/model/FileTime.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/MyFileProperties.h"
+#include "engine/raw/RAWFileProperties.h"
+#include "engine/raw/RawFileInfo.h"
 #include "ui/controller/FileCells.h"
 #include "ui/pages/CFileListModel.h"
 
@@ -133,6 +135,21 @@ TEST(FileCells, PropertyRowsFollowTheFileSystemOfTheNode) {
                     .toString()
                     .startsWith("Damaged size: the stored size was larger"));
     EXPECT_FALSE(list.data(list.index(0, kColumnName), Qt::ToolTipRole).isValid());
+
+    // A carved file shows what its check found.
+    TreeOwner<CFileSystemNode> raw(CreateFileSystemNode());
+    raw->SetFileSystemType(kFsRaw);
+    raw->SetVolumeLocation(0, 1);
+    const std::pair<uint8_t, const char*> checks[] = {
+        {kRawWhole, "Whole"}, {kRawTruncated, "Truncated"}, {kRawCheckNone, "Not checkable"}};
+    for (const auto& [check, text] : checks) {
+        CFileNode* carved = CreateFileNode();
+        carved->SetProperties(CRAWFileProperties::MakeFile("FILE001.JPG", 40, 700, check).release());
+        raw->AddChild(carved);
+        const std::vector<PropertyRow> expectCarved = {
+            {"Name", "FILE001.JPG"}, {"DataAreaSector", "0"}, {"Check", text}, {"Lay out", "40: 2."}};
+        EXPECT_EQ(PropertyRows(carved), expectCarved);
+    }
 
     // Ext2/3 nodes have no rows of their own.
     volume->SetFileSystemType(kFsExt3);

@@ -7,6 +7,8 @@
 #include "engine/fat/FATFileProperties.h"
 #include "engine/model/FileTime.h"
 #include "engine/ntfs/NTFSFileProperties.h"
+#include "engine/raw/RAWFileProperties.h"
+#include "engine/raw/RawFileInfo.h"
 #include "ui/controller/Format.h"
 #include "ui/controller/Messages.h"
 
@@ -225,6 +227,12 @@ std::vector<PropertyRow> PropertyRows(const CFileNode* node) {
     } else if (fs == kFsRaw && !folder) {
         rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Name"), p->GetName());
         rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "DataAreaSector"), Number(location.firstSector));
+        // What the carved file's own structure said of it where its end was found.
+        const uint8_t check = RawCheckOfState(p->GetState());
+        rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Check"),
+                          check == kRawWhole       ? QT_TRANSLATE_NOOP("Keldrin", "Whole")
+                          : check == kRawTruncated ? QT_TRANSLATE_NOOP("Keldrin", "Truncated")
+                                                   : QT_TRANSLATE_NOOP("Keldrin", "Not checkable"));
         if (runs) AddLayout(rows, *runs, 0);
     }
     return rows;

@@ -880,6 +880,22 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <translation>Größe beschädigt</translation>
     </message>
     <message>
+        <source>Check</source>
+        <translation>Prüfung</translation>
+    </message>
+    <message>
+        <source>Whole</source>
+        <translation>Vollständig</translation>
+    </message>
+    <message>
+        <source>Truncated</source>
+        <translation>Abgeschnitten</translation>
+    </message>
+    <message>
+        <source>Not checkable</source>
+        <translation>Nicht prüfbar</translation>
+    </message>
+    <message>
         <source>Code page of short names:</source>
         <translation>Codepage der Kurznamen:</translation>
     </message>

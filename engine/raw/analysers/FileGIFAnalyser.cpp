@@ -45,11 +45,9 @@ int FileGIFAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
     WalkPump pump(10);
     while (pos <= max) {
         uint32_t block = 0;
-        if (!ReadU8(reader, pos, block)) return 0;
-        if (block == 0x3B) {
-            candidate.size = pos + 1;
-            return 1;
-        }
+        if (!ReadU8(reader, pos, block)) return EndAtSourceEnd(reader, pos, candidate);
+        // The trailer after blocks that all held together.
+        if (block == 0x3B) return Decide(candidate, pos + 1, kRawWhole);
         if (block == '!') {
             pos += 2;  // introducer and label
             if (!SkipSubBlocks(reader, pos, max, pump)) return 0;

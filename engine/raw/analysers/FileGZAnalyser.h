@@ -1,4 +1,5 @@
-// Gzip streams: nothing states their length, so they get the maximal file size.
+// Gzip streams: nothing states their length, so the deflate data are inflated to the stream's
+// end, whose 8-byte trailer (CRC-32 and length) tells a whole file from a damaged one.
 #pragma once
 
 #include "engine/raw/RawFileAnalyser.h"

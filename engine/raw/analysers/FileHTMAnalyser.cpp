@@ -30,7 +30,8 @@ int FileHTMAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
     CRawByteReader reader(device, candidate.startSector);
     int64_t size = 0;
     if (!FindEndMarker(reader, kEnd, kLongest, size)) return 0;
-    candidate.size = size;
+    // The line break after the closing tag ends the file's last line.
+    candidate.size = size < kLongest ? AfterLineBreak(reader, size) : size;
     return 1;
 }
 

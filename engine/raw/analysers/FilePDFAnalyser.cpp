@@ -1,6 +1,8 @@
 #include "engine/raw/analysers/FilePDFAnalyser.h"
 
+#include <algorithm>
 #include <cstring>
+#include <string_view>
 
 #include "engine/raw/analysers/RawWalk.h"
 
@@ -10,8 +12,52 @@ using namespace rawwalk;
 
 namespace {
 
-bool IsTextByte(uint8_t c) {
-    return (c >= 0x20 && c < 0x7F) || c == '\r' || c == '\n';
+// How far an update may begin after "%%EOF" and its line break: linearized files pad the first
+// part with blanks.
+constexpr int kLookAhead = 1024;
+
+bool IsSpace(uint8_t c) {
+    return c == ' ' || c == '\r' || c == '\n' || c == '\t' || c == '\f' || c == 0;
+}
+bool IsDigit(uint8_t c) {
+    return c >= '0' && c <= '9';
+}
+
+// True when text (length bytes) begins, after blanks, with "N G obj" or "xref": the start of an
+// incremental update or of the rest of a linearized file.
+bool BeginsUpdate(const uint8_t* text, size_t length) {
+    size_t i = 0;
+    while (i < length && IsSpace(text[i])) ++i;
+    if (length - i >= 4 && std::memcmp(text + i, "xref", 4) == 0) return true;
+    for (int number = 0; number < 2; ++number) {
+        const size_t digits = i;
+        while (i < length && IsDigit(text[i])) ++i;
+        if (i == digits || i == length || !IsSpace(text[i])) return false;
+        while (i < length && IsSpace(text[i])) ++i;
+    }
+    return length - i >= 3 && std::memcmp(text + i, "obj", 3) == 0;
+}
+
+// True when the "startxref" just before the "%%EOF" at eof points at a cross-reference table or
+// stream inside the file: the sign of a file written to its end.
+bool TrailerHolds(CRawByteReader& reader, int64_t eof) {
+    uint8_t tail[48] = {};
+    const int64_t from = std::max<int64_t>(0, eof - static_cast<int64_t>(sizeof tail));
+    const size_t count = static_cast<size_t>(eof - from);
+    if (!reader.ReadBytes(from, tail, count)) return false;
+    const std::string_view text(reinterpret_cast<const char*>(tail), count);
+    const size_t at = text.rfind("startxref");
+    if (at == std::string_view::npos) return false;
+    size_t i = at + 9;
+    while (i < count && IsSpace(tail[i])) ++i;
+    int64_t offset = 0;
+    const size_t digits = i;
+    for (; i < count && IsDigit(tail[i]) && offset < (int64_t{1} << 40); ++i)
+        offset = offset * 10 + (tail[i] - '0');
+    if (i == digits || offset <= 0 || offset >= eof) return false;
+    uint8_t target[24] = {};
+    if (!reader.ReadBytes(offset, target, sizeof target)) return false;
+    return BeginsUpdate(target, sizeof target);
 }
 
 }  // namespace
@@ -29,8 +75,10 @@ int FilePDFAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
     const int64_t max = MaxFileSize();
     int type = 46;
     int64_t lastEnd = 0;  // after the last "%%EOF" that an update followed
+    uint8_t lastCheck = kRawCheckNone;
     WalkPump pump(512);
-    for (int64_t pos = 4; pos <= max;) {
+    int64_t pos = 4;
+    while (pos <= max) {
         const uint8_t* p = reader.GetByte(pos);
         if (!p) break;
         const size_t available = reader.GetAvailable(pos);
@@ -49,28 +97,37 @@ int FilePDFAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
         if (whole && SameBytes(b, "%!PS-Adobe", 10, false)) {
             type = 5;
         } else if (SameBytes(b, "%%EOF", 5, false)) {
-            const int64_t end = pos + (type == 5 ? 7 : 6);
-            uint8_t next[3];
-            if (reader.ReadBytes(pos + 5, next, 3) && IsTextByte(next[0]) && IsTextByte(next[1]) &&
-                IsTextByte(next[2])) {
-                lastEnd = end;  // an incremental update may follow
+            // The marker's own line break belongs to the file, whatever follows it.
+            int64_t end = pos + 5;
+            uint8_t after[kLookAhead + 2] = {};
+            size_t got = 0;
+            while (got < sizeof after && reader.ReadBytes(end + static_cast<int64_t>(got), after + got, 1))
+                ++got;
+            size_t eol = 0;
+            if (got > 0 && after[0] == '\r') ++eol;
+            if (got > eol && after[eol] == '\n') ++eol;
+            end += static_cast<int64_t>(eol);
+            const uint8_t check = TrailerHolds(reader, pos) ? kRawWhole : kRawCheckNone;
+            if (got > eol && BeginsUpdate(after + eol, got - eol)) {
+                lastEnd = end;  // an incremental update follows
+                lastCheck = check;
                 pos = end;
                 continue;
             }
+            if (got < sizeof after && reader.BytesToSourceEnd() < 0) return 0;  // decided later
             candidate.type = type;
-            candidate.size = end;
-            return 1;
+            return Decide(candidate, end, check);
         } else if (SameBytes(b, "%PDF-", 5, false)) {
+            // Another document begins before this one ended.
             candidate.type = type;
-            candidate.size = pos;
-            return 1;
+            return Decide(candidate, lastEnd ? lastEnd : pos, lastEnd ? lastCheck : uint8_t{kRawTruncated});
         }
         ++pos;
     }
-    if (lastEnd == 0) return 0;
     candidate.type = type;
-    candidate.size = lastEnd;
-    return 1;
+    if (lastEnd != 0) return Decide(candidate, lastEnd, lastCheck);
+    if (pos > max) return 0;
+    return EndAtSourceEnd(reader, pos, candidate);
 }
 
 bool FilePDFAnalyser::GetLeadingBytes(std::vector<uint16_t>& values) const {

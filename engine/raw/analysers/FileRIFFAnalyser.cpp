@@ -35,7 +35,9 @@ int FileRIFFAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candid
     const LeReader s = SectorBytes(sector);
     if (!SameBytes(s, 0, "RIFF", 4, false)) return 0;
     candidate.type = FormType(s);
-    candidate.size = static_cast<int64_t>(s.U32(4)) + 8;
+    // A form of odd length is followed by its pad byte, which the file holds.
+    const int64_t length = s.U32(4);
+    candidate.size = length + 8 + (length & 1);
     return 1;
 }
 

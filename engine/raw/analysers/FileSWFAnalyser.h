@@ -1,4 +1,5 @@
-// Flash movies: the header states the (uncompressed) length.
+// Flash movies: the header states the uncompressed length, which is the file's for a plain movie;
+// a compressed one is inflated to the end of its zlib stream.
 #pragma once
 
 #include "engine/raw/RawFileAnalyser.h"
@@ -9,6 +10,7 @@ class FileSWFAnalyser final : public IRawFileAnalyser {
   public:
     FileSWFAnalyser() : IRawFileAnalyser(58) {}
     int CheckSignature(const uint8_t* sector, CRawFileInfo& candidate) override;
+    int FindFileSize(CRawFileInfo& candidate, IStorageDevice* device) override;
     bool GetLeadingBytes(std::vector<uint16_t>& values) const override;
 };
 

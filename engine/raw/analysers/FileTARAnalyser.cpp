@@ -9,6 +9,15 @@ using namespace rawwalk;
 namespace {
 
 constexpr int64_t kBlock = 512;
+constexpr int64_t kRecord = 20 * kBlock;  // writers fill the last record with zeros
+
+bool IsZeroBlock(CRawByteReader& reader, int64_t pos) {
+    uint8_t bytes[kBlock];
+    if (!reader.ReadBytes(pos, bytes, sizeof bytes)) return false;
+    for (uint8_t b : bytes)
+        if (b != 0) return false;
+    return true;
+}
 
 // The octal size field (11 digits at 124, leading spaces allowed); false when it holds anything
 // else, as the base-256 form of very large members does.
@@ -47,8 +56,13 @@ int FileTARAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
         if (!reader.ReadBytes(pos, bytes, sizeof(bytes))) return 0;
         const LeReader h(bytes);
         if (h.U8(0) < '!') {
-            // A block without a name: the end of the archive, included.
+            // A block without a name: the end of the archive, included, with the second zero
+            // block after it and the zeros that fill the last record when they are all there.
             pos += kBlock;
+            const int64_t record = (pos + kRecord - 1) / kRecord * kRecord;
+            int64_t zeros = pos;
+            while (zeros < record && zeros + kBlock <= max && IsZeroBlock(reader, zeros)) zeros += kBlock;
+            pos = zeros == record ? record : zeros > pos ? pos + kBlock : pos;
             break;
         }
         int64_t size = 0;

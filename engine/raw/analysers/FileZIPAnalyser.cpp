@@ -1,5 +1,10 @@
 #include "engine/raw/analysers/FileZIPAnalyser.h"
 
+#include <zlib.h>
+
+#include <algorithm>
+
+#include "engine/raw/analysers/InflateWalk.h"
 #include "engine/raw/analysers/RawWalk.h"
 
 namespace keldrin {
@@ -9,34 +14,190 @@ using namespace rawwalk;
 namespace {
 
 constexpr uint32_t kLocalHeader = 0x04034B50;
+constexpr uint32_t kDataDescriptor = 0x08074B50;
 constexpr uint32_t kCentralHeader = 0x02014B50;
+constexpr uint32_t kZip64EndRecord = 0x06064B50;
+constexpr uint32_t kZip64Locator = 0x07064B50;
 constexpr uint32_t kEndRecord = 0x06054B50;
+constexpr uint32_t kSizeInDescriptor = 0x0008;  // general-purpose flag: sizes and CRC follow the data
 
-// The length of the record at pos, 0 when none is recognised there.
-int64_t RecordLength(CRawByteReader& reader, int64_t pos, bool& isEnd) {
-    uint32_t sig = 0, a = 0, b = 0, c = 0, d = 0;
-    isEnd = false;
-    if (!ReadLe32(reader, pos, sig)) return 0;
-    if (sig == kLocalHeader) {
-        uint32_t method = 0;
-        if (!ReadLe16(reader, pos + 8, method) || method > 10) return 0;
-        if (!ReadLe16(reader, pos + 26, a) || a > 1040) return 0;
-        if (!ReadLe32(reader, pos + 18, b) || !ReadLe16(reader, pos + 28, c)) return 0;
-        return 30 + int64_t{b} + a + c;
+enum class Step { kNext, kEnd, kBroken, kNoData, kTooLong };
+
+// The walk over an archive's records up to the end of its central directory.
+class ZipWalk {
+  public:
+    ZipWalk(CRawByteReader& reader, int64_t max) : reader_(reader), max_(max) {}
+
+    int Run(CRawFileInfo& candidate) {
+        WalkPump pump(10);
+        for (;;) {
+            const Step step = Record();
+            switch (step) {
+                case Step::kNext:
+                    break;
+                case Step::kEnd:
+                    return Decide(candidate, pos_,
+                                  !intact_   ? kRawTruncated
+                                  : checked_ ? kRawWhole
+                                             : kRawCheckNone);
+                case Step::kNoData:
+                    return EndAtSourceEnd(reader_, reached_, candidate);
+                case Step::kTooLong:
+                    // Cut at the last record that ends within the bound.
+                    if (entries_ == 0) return 0;
+                    return Decide(candidate, std::min(pos_, max_), kRawTruncated);
+                case Step::kBroken:
+                    // The records stop before the end record: what was walked is the file, cut.
+                    if (entries_ == 0) return 0;
+                    return Decide(candidate, pos_, kRawTruncated);
+            }
+            pump.Step();
+        }
     }
-    if (sig == kCentralHeader) {
-        if (!ReadLe16(reader, pos + 28, a) || !ReadLe16(reader, pos + 30, b) ||
-            !ReadLe16(reader, pos + 32, c))
-            return 0;
-        return 46 + int64_t{a} + b + c;
+
+  private:
+    Step Missing(int64_t at) {
+        reached_ = at;
+        return Step::kNoData;
     }
-    if (sig == kEndRecord) {
-        if (!ReadLe16(reader, pos + 20, d)) return 0;
-        isEnd = true;
-        return 22 + int64_t{d};
+
+    Step Record() {
+        if (pos_ > max_) return Step::kTooLong;
+        uint32_t sig = 0;
+        if (!ReadLe32(reader_, pos_, sig)) return Missing(pos_);
+        if (sig == kLocalHeader) return LocalEntry();
+        uint32_t a = 0, b = 0, c = 0;
+        uint64_t length = 0;
+        if (sig == kCentralHeader) {
+            if (!ReadLe16(reader_, pos_ + 28, a) || !ReadLe16(reader_, pos_ + 30, b) ||
+                !ReadLe16(reader_, pos_ + 32, c))
+                return Missing(pos_ + 28);
+            length = 46 + uint64_t{a} + b + c;
+        } else if (sig == kZip64EndRecord) {
+            uint32_t low = 0, high = 0;
+            if (!ReadLe32(reader_, pos_ + 4, low) || !ReadLe32(reader_, pos_ + 8, high))
+                return Missing(pos_ + 4);
+            if (high != 0 || low > 0x10000) return Step::kBroken;
+            length = 12 + uint64_t{low};
+        } else if (sig == kZip64Locator) {
+            length = 20;
+        } else if (sig == kEndRecord) {
+            if (!ReadLe16(reader_, pos_ + 20, c)) return Missing(pos_ + 20);
+            pos_ += 22 + int64_t{c};
+            return Step::kEnd;
+        } else {
+            return Step::kBroken;
+        }
+        pos_ += static_cast<int64_t>(length);
+        return Step::kNext;
     }
-    return 0;
-}
+
+    Step LocalEntry() {
+        uint32_t flags = 0, method = 0, crc = 0, compressed = 0, nameLength = 0, extraLength = 0;
+        if (!ReadLe16(reader_, pos_ + 6, flags) || !ReadLe16(reader_, pos_ + 8, method) ||
+            !ReadLe32(reader_, pos_ + 14, crc) || !ReadLe32(reader_, pos_ + 18, compressed) ||
+            !ReadLe16(reader_, pos_ + 26, nameLength) || !ReadLe16(reader_, pos_ + 28, extraLength))
+            return Missing(pos_);
+        if (method > 99 || nameLength > 1040) return Step::kBroken;
+        const int64_t data = pos_ + 30 + nameLength + extraLength;
+        const bool descriptor = flags & kSizeInDescriptor;
+        const bool encrypted = flags & 1;
+        int64_t stated = compressed;
+        if (compressed == 0xFFFFFFFF && !Zip64Size(pos_ + 30 + nameLength, extraLength, stated)) stated = -1;
+        const bool unknown = descriptor || stated < 0;
+        int64_t dataEnd = data + std::max<int64_t>(stated, 0);
+        uint32_t actual = 0;
+        bool known = false;  // whether actual is the CRC of the entry's bytes
+        if (method == 8 && !encrypted) {
+            // Deflate data end where the stream does: the only end an entry written with a
+            // descriptor has, and the proof of the stated one otherwise.
+            const InflateResult r = InflateFrom(reader_, data, max_, kInflateRaw);
+            if (r.outcome == InflateOutcome::kNoData) return Missing(r.end);
+            if (r.outcome == InflateOutcome::kTooLong) return Step::kTooLong;
+            if (r.outcome == InflateOutcome::kBroken) {
+                intact_ = false;
+                if (unknown) {
+                    pos_ = r.end;
+                    return Step::kBroken;
+                }
+            } else {
+                if (!unknown && r.end != dataEnd) intact_ = false;
+                if (unknown) dataEnd = r.end;
+                actual = r.crc;
+                known = true;
+            }
+        } else if (unknown) {
+            return Step::kBroken;  // no way to find where these data end
+        } else if (method == 0 && !encrypted) {
+            int64_t reached = 0;
+            if (!CrcOf(data, dataEnd - data, actual, reached)) return Missing(reached);
+            known = true;
+        }
+        if (dataEnd > max_) return Step::kTooLong;
+        pos_ = dataEnd;
+        if (descriptor) {
+            uint32_t first = 0;
+            if (!ReadLe32(reader_, pos_, first)) return Missing(pos_);
+            if (first == kDataDescriptor) {
+                pos_ += 4;
+                if (!ReadLe32(reader_, pos_, crc)) return Missing(pos_);
+            } else {
+                crc = first;
+            }
+            pos_ += 12;
+        }
+        if (!known) {
+            checked_ = false;
+        } else if (actual != crc) {
+            intact_ = false;
+        }
+        ++entries_;
+        return Step::kNext;
+    }
+
+    // The compressed length of a zip64 entry, from the extra field (id 1) of its local header,
+    // which holds the uncompressed and the compressed length there.
+    bool Zip64Size(int64_t extra, uint32_t length, int64_t& size) {
+        for (int64_t at = extra; at + 4 <= extra + length;) {
+            uint32_t id = 0, bytes = 0;
+            if (!ReadLe16(reader_, at, id) || !ReadLe16(reader_, at + 2, bytes)) return false;
+            if (id == 1 && bytes >= 16) {
+                uint32_t low = 0, high = 0;
+                if (!ReadLe32(reader_, at + 12, low) || !ReadLe32(reader_, at + 16, high) || high > 0x7FFF)
+                    return false;
+                size = int64_t{high} << 32 | low;
+                return true;
+            }
+            at += 4 + bytes;
+        }
+        return false;
+    }
+
+    bool CrcOf(int64_t offset, int64_t count, uint32_t& crc, int64_t& reached) {
+        uLong value = crc32(0L, Z_NULL, 0);
+        while (count > 0) {
+            const uint8_t* p = reader_.GetByte(offset);
+            if (!p) {
+                reached = offset;
+                return false;
+            }
+            const int64_t n = std::min<int64_t>(static_cast<int64_t>(reader_.GetAvailable(offset)), count);
+            value = crc32(value, p, static_cast<uInt>(n));
+            offset += n;
+            count -= n;
+        }
+        crc = static_cast<uint32_t>(value);
+        return true;
+    }
+
+    CRawByteReader& reader_;
+    int64_t max_;
+    int64_t pos_ = 0;
+    int64_t reached_ = 0;
+    int64_t entries_ = 0;
+    bool intact_ = true;   // every entry's data as its headers say
+    bool checked_ = true;  // every entry's CRC could be computed
+};
 
 }  // namespace
 
@@ -50,21 +211,8 @@ int FileZIPAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candida
 
 int FileZIPAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* device) {
     CRawByteReader reader(device, candidate.startSector);
-    const int64_t max = MaxFileSize();
-    bool isEnd = false;
-    int64_t length = RecordLength(reader, 0, isEnd);
-    if (length == 0 || length > max) return 0;
-    int64_t pos = length;
-    WalkPump pump(10);
     // The end record closes the archive: a file stored right after it is not part of it.
-    while (!isEnd) {
-        length = RecordLength(reader, pos, isEnd);
-        if (length == 0 || pos + length > max) break;
-        pos += length;
-        pump.Step();
-    }
-    candidate.size = pos;
-    return 1;
+    return ZipWalk(reader, MaxFileSize()).Run(candidate);
 }
 
 bool FileZIPAnalyser::GetLeadingBytes(std::vector<uint16_t>& values) const {

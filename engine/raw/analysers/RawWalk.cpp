@@ -133,4 +133,19 @@ int FindBytes(CRawByteReader& reader, std::span<const uint8_t> pattern, int64_t 
     return 0;
 }
 
+int64_t AfterLineBreak(CRawByteReader& reader, int64_t end) {
+    uint32_t c = 0;
+    if (ReadU8(reader, end, c) && c == '\r') ++end;
+    if (ReadU8(reader, end, c) && c == '\n') ++end;
+    return end;
+}
+
+int EndAtSourceEnd(CRawByteReader& reader, int64_t reached, CRawFileInfo& candidate) {
+    int64_t size = reader.BytesToSourceEnd();
+    if (size <= 0 || reached < size) return 0;
+    const int64_t max = MaxFileSize();
+    if (max > 0 && size > max) size = max;
+    return Decide(candidate, size, kRawTruncated);
+}
+
 }  // namespace keldrin::rawwalk

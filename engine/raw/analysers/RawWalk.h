@@ -11,6 +11,7 @@
 #include "engine/bytes/LeReader.h"
 #include "engine/devices/StorageDevice.h"
 #include "engine/raw/RawByteReader.h"
+#include "engine/raw/RawFileInfo.h"
 
 namespace keldrin::rawwalk {
 
@@ -72,5 +73,22 @@ int FindEndMarker(CRawByteReader& reader, std::span<const uint8_t> marker, int64
 // found set to the first such position, 0 when there is none up to limit or the data end first.
 int FindBytes(CRawByteReader& reader, std::span<const uint8_t> pattern, int64_t from, int64_t limit,
               int64_t& found);
+
+// For a walk that found no data at offset reached: when that is the end of the source itself, the
+// file ends there, cut (size bounded by the maximal file size, check truncated), and the answer is
+// 1; 0 when the data ended before it (unreadable sectors) or only where a scan's view of the
+// source does, which decides nothing yet.
+int EndAtSourceEnd(CRawByteReader& reader, int64_t reached, CRawFileInfo& candidate);
+
+// end moved over one line break ("\r\n", "\n" or "\r") that follows it, which text formats end
+// their files with.
+int64_t AfterLineBreak(CRawByteReader& reader, int64_t end);
+
+// Sets the decided end and check result; answers 1 for the walks to return.
+inline int Decide(CRawFileInfo& candidate, int64_t size, uint8_t check) {
+    candidate.size = size;
+    candidate.check = check;
+    return 1;
+}
 
 }  // namespace keldrin::rawwalk

@@ -1,0 +1,298 @@
+// Where the kinds whose end is only found in their data end when noise, text or the end of the
+// source follows them, and the check result each walk gives.
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/raw/analysers/FileGIFAnalyser.h"
+#include "engine/raw/analysers/FileGZAnalyser.h"
+#include "engine/raw/analysers/FileJPGAnalyser.h"
+#include "engine/raw/analysers/FileMP3Analyser.h"
+#include "engine/raw/analysers/FilePDFAnalyser.h"
+#include "engine/raw/analysers/FilePNGAnalyser.h"
+#include "engine/raw/analysers/FileRTFAnalyser.h"
+#include "engine/raw/analysers/FileZIPAnalyser.h"
+#include "tests/raw_analysers/AnalyserTestSupport.h"
+
+namespace keldrin::test {
+namespace {
+
+Bytes FromHex(const std::string& hex) {
+    Bytes out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out.push_back(static_cast<uint8_t>(std::stoi(hex.substr(i, 2), nullptr, 16)));
+    return out;
+}
+
+Bytes Noise(size_t count, uint32_t seed = 5) {
+    Bytes out;
+    for (size_t i = 0; i < count; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        out.push_back(static_cast<uint8_t>(seed >> 16));
+    }
+    return out;
+}
+
+Bytes Cut(Bytes b, size_t length) {
+    b.resize(length);
+    return b;
+}
+
+Bytes Join(Bytes a, const Bytes& b) {
+    Append(a, b);
+    return a;
+}
+
+// "hello hello hello, small gzip!!\n", 43 bytes with its header and trailer.
+const Bytes kGzip =
+    FromHex("1f8b0800000000000203cb48cdc9c957c840903a0ac5b98939390ae95599058a8a5c00a333048220000000");
+
+Bytes GzipWithBadCrc() {
+    Bytes b = kGzip;
+    b[b.size() - 8] ^= 0x55;
+    return b;
+}
+
+void PutChunk(Bytes& png, const char* type, const Bytes& data) {
+    Bytes chunk(4);
+    PutBe32(chunk, 0, static_cast<uint32_t>(data.size()));
+    AppendText(chunk, type);
+    Append(chunk, data);
+    chunk.resize(chunk.size() + 4);
+    SealPngChunk(chunk);
+    Append(png, chunk);
+}
+
+Bytes Png(bool badCrc) {
+    Bytes png = {0x89, 'P', 'N', 'G', 0x0D, 0x0A, 0x1A, 0x0A};
+    Bytes header(13, 0);
+    PutBe32(header, 0, 1);
+    PutBe32(header, 4, 1);
+    header[8] = 8;
+    PutChunk(png, "IHDR", header);
+    PutChunk(png, "IDAT", Noise(700, 9));
+    if (badCrc) png[png.size() - 1] ^= 1;
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+// Entropy-coded bytes: 0xFF is always followed by a stuffed zero.
+Bytes Entropy(size_t count, uint32_t seed) {
+    Bytes out;
+    for (uint8_t b : Noise(count, seed)) {
+        out.push_back(b);
+        if (b == 0xFF) out.push_back(0);
+    }
+    return out;
+}
+
+void Segment(Bytes& jpg, uint8_t code, const Bytes& body) {
+    jpg.push_back(0xFF);
+    jpg.push_back(code);
+    jpg.push_back(static_cast<uint8_t>((body.size() + 2) >> 8));
+    jpg.push_back(static_cast<uint8_t>(body.size() + 2));
+    Append(jpg, body);
+}
+
+// A JFIF file with an end-of-image marker inside an APP1 thumbnail; progressive: two scans with
+// tables between them and restart markers inside the data.
+Bytes Jpeg(bool progressive) {
+    Bytes jpg = {0xFF, 0xD8};
+    Bytes app0 = ToBytes("JFIF");
+    app0.resize(14, 0);
+    Segment(jpg, 0xE0, app0);
+    Segment(jpg, 0xE1, {0xFF, 0xD8, 0xFF, 0xD9, 1, 2});
+    Segment(jpg, progressive ? 0xC2 : 0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0});
+    Segment(jpg, 0xC4, Bytes(20, 1));
+    const int scans = progressive ? 2 : 1;
+    for (int i = 0; i < scans; ++i) {
+        Segment(jpg, 0xDA, {1, 1, 0, 0, 63, 0});
+        Append(jpg, Entropy(3000, 20 + i));
+        Append(jpg, {0xFF, 0xD0});  // a restart marker
+        Append(jpg, Entropy(500, 30 + i));
+        if (progressive && i == 0) Segment(jpg, 0xC4, Bytes(20, 2));
+    }
+    Append(jpg, {0xFF, 0xD9});
+    return jpg;
+}
+
+// A baseline file whose one scan holds the given restart markers between pieces of data.
+Bytes JpegRestarts(const Bytes& restarts) {
+    Bytes jpg = {0xFF, 0xD8};
+    Bytes app0 = ToBytes("JFIF");
+    app0.resize(14, 0);
+    Segment(jpg, 0xE0, app0);
+    Segment(jpg, 0xC0, {8, 0, 16, 0, 16, 1, 1, 0x11, 0});
+    Segment(jpg, 0xDA, {1, 1, 0, 0, 63, 0});
+    uint32_t seed = 50;
+    for (uint8_t marker : restarts) {
+        Append(jpg, Entropy(200, ++seed));
+        Append(jpg, {0xFF, marker});
+    }
+    Append(jpg, Entropy(200, ++seed));
+    Append(jpg, {0xFF, 0xD9});
+    return jpg;
+}
+
+const Bytes kPdf = ToBytes(
+    "%PDF-1.4\n1 0 obj\n<< /Type /Catalog >>\nendobj\nxref\n0 2\n0000000000 65535 f \n"
+    "0000000009 00000 n \ntrailer\n<< /Size 2 /Root 1 0 R >>\nstartxref\n45\n%%EOF\r\n");
+const Bytes kPdfUpdate = ToBytes(
+    "2 0 obj\n<< >>\nendobj\nxref\n0 1\n0000000000 65535 f \ntrailer\n<< /Prev 45 "
+    ">>\nstartxref\n169\n%%EOF\n");
+
+Bytes Zip(bool descriptor) {
+    // "ab\n" deflated
+    const Bytes deflated = {0x4B, 0x4C, 0xE2, 0x02, 0x00};
+    const uint32_t crc = 0x014A983E;  // CRC-32 of "ab\n"
+    Bytes local(30, 0);
+    PutLe32(local, 0, 0x04034B50);
+    PutLe16(local, 4, 20);
+    PutLe16(local, 6, descriptor ? 8 : 0);
+    PutLe16(local, 8, 8);
+    if (!descriptor) {
+        PutLe32(local, 14, crc);
+        PutLe32(local, 18, static_cast<uint32_t>(deflated.size()));
+        PutLe32(local, 22, 3);
+    }
+    PutLe16(local, 26, 1);
+    Bytes zip = Join(local, ToBytes("a"));
+    Append(zip, deflated);
+    if (descriptor) {
+        Bytes d(16, 0);
+        PutLe32(d, 0, 0x08074B50);
+        PutLe32(d, 4, crc);
+        PutLe32(d, 8, static_cast<uint32_t>(deflated.size()));
+        PutLe32(d, 12, 3);
+        Append(zip, d);
+    }
+    const size_t central = zip.size();
+    Bytes c(46, 0);
+    PutLe32(c, 0, 0x02014B50);
+    PutLe16(c, 10, 8);
+    PutLe32(c, 16, crc);
+    PutLe32(c, 20, static_cast<uint32_t>(deflated.size()));
+    PutLe32(c, 24, 3);
+    PutLe16(c, 28, 1);
+    Append(zip, c);
+    Append(zip, ToBytes("a"));
+    Bytes end(22, 0);
+    PutLe32(end, 0, 0x06054B50);
+    PutLe16(end, 8, 1);
+    PutLe16(end, 10, 1);
+    PutLe32(end, 12, static_cast<uint32_t>(zip.size() - central));
+    PutLe32(end, 16, static_cast<uint32_t>(central));
+    Append(zip, end);
+    return zip;
+}
+
+// MPEG-1 layer III frames at 32 kbit/s and 32 kHz: 144 bytes each, three to a sector.
+Bytes Mp3Frames(int count) {
+    Bytes out;
+    for (int i = 0; i < count; ++i) {
+        Bytes frame = Noise(144, 40 + i);
+        PutBe32(frame, 0, 0xFFFB1800 | 0xC4);
+        Append(out, frame);
+    }
+    return out;
+}
+
+struct EndCase {
+    const char* name;
+    std::function<std::unique_ptr<IRawFileAnalyser>()> make;
+    Bytes file;
+    Bytes after;   // what lies between the file and the end of the source
+    int64_t size;  // -1: the file's own length; -2: up to the end of the source
+    uint8_t check;
+};
+
+template <class A>
+std::unique_ptr<IRawFileAnalyser> Make() {
+    return std::make_unique<A>();
+}
+
+using FileEndTest = AnalyserTest;
+
+TEST_F(FileEndTest, EndsAfterNoiseTextAndAtTheSourceEnd) {
+    const Bytes text = ToBytes("} more text {\\rtf1 %%EOF 1 0 obj IEND \xFF\xD9 PK\x05\x06 and so on\n");
+    const int64_t kOwn = -1, kToEnd = -2;
+    const EndCase cases[] = {
+        {"43-byte gzip, noise after", Make<FileGZAnalyser>, kGzip, Noise(3000), kOwn, kRawWhole},
+        {"43-byte gzip, text after", Make<FileGZAnalyser>, kGzip, text, kOwn, kRawWhole},
+        {"43-byte gzip at the source end", Make<FileGZAnalyser>, kGzip, {}, kOwn, kRawWhole},
+        {"two gzip members", Make<FileGZAnalyser>, Join(kGzip, kGzip), Noise(600), kOwn, kRawWhole},
+        {"gzip whose CRC fails", Make<FileGZAnalyser>, GzipWithBadCrc(), Noise(600), kOwn, kRawTruncated},
+        {"gzip cut short", Make<FileGZAnalyser>, Cut(kGzip, 30), Noise(1000), 34, kRawTruncated},
+        {"JPEG cut at a sector's end by the source end",
+         Make<FileJPGAnalyser>,
+         Cut(Jpeg(false), 1024),
+         {},
+         kOwn,
+         kRawTruncated},
+        {"PNG, noise after", Make<FilePNGAnalyser>, Png(false), Noise(900), kOwn, kRawWhole},
+        {"PNG whose data CRC fails", Make<FilePNGAnalyser>, Png(true), Noise(900), 8 + 25 + 712,
+         kRawTruncated},
+        {"PNG cut by the source end", Make<FilePNGAnalyser>, Cut(Png(false), 400), {}, kToEnd, kRawTruncated},
+        {"baseline JPEG, noise after", Make<FileJPGAnalyser>, Jpeg(false), Noise(900), kOwn, kRawWhole},
+        {"progressive JPEG, text after", Make<FileJPGAnalyser>, Jpeg(true), text, kOwn, kRawWhole},
+        {"JPEG at the source end", Make<FileJPGAnalyser>, Jpeg(true), {}, kOwn, kRawWhole},
+        // Restart markers out of their order: data of something else stand inside the scan.
+        {"JPEG whose restarts skip one", Make<FileJPGAnalyser>, JpegRestarts({0xD0, 0xD1, 0xD3}), Noise(700),
+         kOwn, kRawTruncated},
+        {"JPEG whose restarts count on", Make<FileJPGAnalyser>,
+         JpegRestarts({0xD0, 0xD1, 0xD2, 0xD3, 0xD4, 0xD5, 0xD6, 0xD7, 0xD0}), Noise(700), kOwn, kRawWhole},
+        {"JPEG cut by the source end",
+         Make<FileJPGAnalyser>,
+         Cut(Jpeg(true), 4000),
+         {},
+         kToEnd,
+         kRawTruncated},
+        {"PDF, text after", Make<FilePDFAnalyser>, kPdf, text, kOwn, kRawWhole},
+        {"PDF with an update, noise after", Make<FilePDFAnalyser>, Join(kPdf, kPdfUpdate), Noise(700), kOwn,
+         kRawWhole},
+        {"RTF, text after", Make<FileRTFAnalyser>, ToBytes("{\\rtf1 {\\b bold} \\{x\\}}\r\n"), text, kOwn,
+         kRawWhole},
+        {"RTF cut by a zero", Make<FileRTFAnalyser>, ToBytes("{\\rtf1 {\\b bold"), Bytes(3, 0), 15,
+         kRawTruncated},
+        {"GIF, text after", Make<FileGIFAnalyser>,
+         Join(ToBytes("GIF89a"),
+              {1, 0, 1, 0, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 1, 0, 0x3B}),
+         text, kOwn, kRawWhole},
+        {"ZIP, noise after", Make<FileZIPAnalyser>, Zip(false), Noise(900), kOwn, kRawWhole},
+        {"ZIP with data descriptors, text after", Make<FileZIPAnalyser>, Zip(true), text, kOwn, kRawWhole},
+        {"MP3 frames without a tag, noise after", Make<FileMP3Analyser>, Mp3Frames(12), Noise(900), kOwn,
+         kRawCheckNone},
+    };
+    for (const EndCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes data = Join(c.file, c.after);
+        const std::unique_ptr<IRawFileAnalyser> analyser = c.make();
+        const Outcome out = Analyse(*analyser, data, 0);
+        ASSERT_TRUE(out.recognised);
+        ASSERT_EQ(out.answer, 1);
+        const int64_t toEnd = static_cast<int64_t>((data.size() + 511) / 512 * 512);
+        EXPECT_EQ(out.size, c.size == kOwn     ? static_cast<int64_t>(c.file.size())
+                            : c.size == kToEnd ? toEnd
+                                               : c.size);
+        EXPECT_EQ(out.check, c.check);
+    }
+}
+
+// Sectors in the middle of a stream of frames are no file's start, though they begin with a frame.
+TEST_F(FileEndTest, Mp3FramesInsideAStreamAreNoStart) {
+    const Bytes frames = Mp3Frames(40);  // frame 32 begins at 4608, sector 9 of the stream
+    MemoryDevice device(2 + 12 + 2);
+    device.Put(2 * 512, frames.data(), frames.size());
+    FileMP3Analyser analyser;
+    CRawFileInfo candidate;
+    const uint8_t* inside = device.bytes.data() + (2 + 9) * 512;
+    ASSERT_EQ(analyser.CheckSignature(inside, candidate), 1);
+    candidate.startSector = 2 + 9;
+    EXPECT_EQ(analyser.FindFileSize(candidate, &device), 0);
+}
+
+}  // namespace
+}  // namespace keldrin::test
