@@ -124,7 +124,12 @@ int RunCarve(const CarveOptions& options) {
     RawRecoverySettings& raw = GetScanSettings().raw;
     std::string error;
     RegisterUserTypes();
-    if (!options.types.empty()) {
+    if (options.types.empty()) {
+        // Every type by default: the user's own too.
+        for (int type = kFirstCustomRawType; type <= kLastCustomRawType && RawFileType::IsRegistered(type);
+             ++type)
+            raw.chosenTypes.push_back(type);
+    } else {
         std::vector<int> types;
         if (!ParseTypes(options.types, types, error)) {
             std::cerr << "keldrin-cli: " << error << "\n";

@@ -174,6 +174,23 @@ Decided DecideSize(CRawFileInfo& candidate, IStorageDevice* volume, int64_t maxS
     return d;
 }
 
+// A user type's file: from its start to the next file found (or the volume's end), at most the
+// largest RAW size; nothing can check it.
+Decided DecideUserTypeSize(const CRawFileInfo& candidate, IStorageDevice* volume,
+                           const std::vector<int64_t>& starts, int64_t maxSize) {
+    Decided d;
+    const int64_t total = volume ? volume->GetTotalSectors() : 0;
+    const auto next = std::upper_bound(starts.begin(), starts.end(), candidate.startSector);
+    int64_t end = next != starts.end() ? *next : total;
+    if (total > 0) end = std::min(end, total);
+    if (end <= candidate.startSector) return d;
+    int64_t size = (end - candidate.startSector) * kSectorSize;
+    if (maxSize > 0) size = std::min(size, maxSize);
+    d.size = static_cast<uint64_t>(size);
+    d.check = kRawCheckNone;
+    return d;
+}
+
 TreeOwner<CFileSystemNode> Build(IStorageDevice* volume, IIterator<CRawFileInfo*>& candidates,
                                  const IIsClusterUsed* usedMap, IDIRBuildCallback* callback) {
     const ScanSettings& settings = GetScanSettings();
@@ -194,13 +211,23 @@ TreeOwner<CFileSystemNode> Build(IStorageDevice* volume, IIterator<CRawFileInfo*
         callback->BeginPhase(PhaseText(settings.language), total);
     }
     const std::unordered_set<int> chosen(settings.raw.chosenTypes.begin(), settings.raw.chosenTypes.end());
+    // A user type's script says where its files start, not where they end: each runs to the next
+    // file found, so the starts of all of them are needed first.
+    std::vector<int64_t> starts;
+    if (std::any_of(chosen.begin(), chosen.end(), [](int t) { return t >= kFirstCustomRawType; })) {
+        for (candidates.First(); !candidates.IsDone(); candidates.Next())
+            if (const CRawFileInfo* c = candidates.CurrentItem()) starts.push_back(c->startSector);
+        std::sort(starts.begin(), starts.end());
+    }
     BranchBuilder branch(root.get());
     for (candidates.First(); !candidates.IsDone(); candidates.Next()) {
         CRawFileInfo* c = candidates.CurrentItem();
         if (callback) callback->IsCancelled();
         if (!c || !chosen.count(c->type)) continue;
         if (usedMap && usedMap->IsSectorUsed(c->startSector)) continue;
-        const Decided d = DecideSize(*c, volume, settings.raw.maxFileSize);
+        const Decided d = c->analyserId == kCustomAnalyserId && c->type >= kFirstCustomRawType && c->size == 0
+                              ? DecideUserTypeSize(*c, volume, starts, settings.raw.maxFileSize)
+                              : DecideSize(*c, volume, settings.raw.maxFileSize);
         if (d.size == 0) continue;
         if (!branch.AddFile(c->type, c->startSector, d)) break;  // out of memory
         if (callback && callback->Step(1) == kCancelled) break;
