@@ -111,19 +111,13 @@ int Recover(const CarveOptions& options, IStorageDevice* device, CFileSystemNode
     return status;
 }
 
-// The user's types get their indices before --types is read, so that it can name them.
-void RegisterUserTypes() {
-    CCustomHeaderManage scripts;
-    scripts.LoadFolders(CustomScriptFolders());
-    for (const CCustomHeader& header : scripts.Headers()) CustomTypeIndex(header.GetExtension());
-}
-
 int RunCarve(const CarveOptions& options) {
     if (options.checkScripts)
         return CheckScripts(CustomScriptFolders(), std::cout) == 0 ? kExitOk : kExitPartly;
     RawRecoverySettings& raw = GetScanSettings().raw;
     std::string error;
-    RegisterUserTypes();
+    // The user's types get their indices before --types is read, so that it can name them.
+    RegisterCustomTypes();
     if (options.types.empty()) {
         // Every type by default: the user's own too.
         for (int type = kFirstCustomRawType; type <= kLastCustomRawType && RawFileType::IsRegistered(type);

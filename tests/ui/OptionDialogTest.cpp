@@ -15,6 +15,7 @@
 #include <fstream>
 #include <iterator>
 
+#include "engine/raw/RawFileType.h"
 #include "shared/ScanSettings.h"
 #include "shared/TypeFilter.h"
 #include "tests/ui/UiFixtures.h"
@@ -192,6 +193,32 @@ TEST_F(OptionDialogTest, TheTreeTicksTheChosenTypesAndGivesBackTheTickedOnes) {
     TickOnly(dialog.RawTypeTree(), {21});
     dialog.OkButton()->click();
     EXPECT_EQ(GetScanSettings().raw.chosenTypes, (std::vector<int>{21, 44}));
+}
+
+// The user's own types (from their scripts) get a group of their own; ticked when chosen, and
+// left out of the chosen list once unticked.
+TEST_F(OptionDialogTest, UserTypesHaveTheirOwnGroupAndCanBeUnticked) {
+    RawFileType::ClearCustomTypes();
+    ASSERT_EQ(RawFileType::AddCustomType("SQLITE", "SQLITE file"), 1000);
+    ASSERT_EQ(RawFileType::AddCustomType("KDB", "KDB file"), 1001);
+    GetScanSettings().raw.chosenTypes = {33, 1000, 1001};
+    {
+        CAdvanceSettingMasterDlg dialog(true, nullptr);
+        QTreeWidget* tree = dialog.RawTypeTree();
+        QTreeWidgetItem* group = tree->topLevelItem(tree->topLevelItemCount() - 1);
+        EXPECT_EQ(group->text(0), "My File Types");
+        ASSERT_EQ(group->childCount(), 2);
+        EXPECT_EQ(group->child(0)->text(0), "SQLITE file(.sqlite)");
+        EXPECT_EQ(TickedTypes(tree), (std::vector<int>{33, 1000, 1001}));
+        dialog.PageButton(kOptionPageRaw)->click();
+        TickOnly(tree, {33, 1001});
+        dialog.OkButton()->click();
+    }
+    EXPECT_EQ(GetScanSettings().raw.chosenTypes, (std::vector<int>{33, 1001}));
+    RawFileType::ClearCustomTypes();
+    // Without scripts there is no such group.
+    CAdvanceSettingMasterDlg plain(true, nullptr);
+    EXPECT_EQ(plain.RawTypeTree()->topLevelItemCount(), 6);
 }
 
 TEST_F(OptionDialogTest, WithAFileTypeChoiceTheOleTypeIsNotAdded) {

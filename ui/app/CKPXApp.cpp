@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "engine/raw/custom/CustomFileAnalyser.h"
 #include "platform/DataFolder.h"
 #include "platform/Language.h"
 #include "shared/Log.h"
@@ -9,6 +10,7 @@
 #include "ui/app/CMainFrame.h"
 #include "ui/app/Prompts.h"
 #include "ui/app/Startup.h"
+#include "ui/controller/RawTypeGroups.h"
 
 namespace keldrin::ui {
 
@@ -32,6 +34,10 @@ bool CKPXApp::InitInstance() {
     InitLog(log.c_str(), HasTraceSwitch(arguments()) ? LOGLEVEL_TRACE : LOGLEVEL_RELEASE,
             LoaderIsRunning() ? LOGTYPE_LOADER : LOGTYPE_NORMAL);
     LogInfo("Keldrin started");
+    // The user's own file types, from their scripts: named in the Option dialog and chosen like
+    // the built-in ones until the user unticks them.
+    if (RegisterCustomTypes() > 0)
+        for (int type : UserRawTypes()) GetScanSettings().raw.chosenTypes.push_back(type);
     mainFrame_ = std::make_unique<CMainFrame>();
     mainFrame_->show();
     return true;

@@ -6,6 +6,7 @@
 #include "shared/ScanSettings.h"
 #include "shared/TypeFilter.h"
 #include "ui/controller/PageIndex.h"
+#include "ui/controller/RawTypeGroups.h"
 
 namespace keldrin::ui {
 namespace {
@@ -53,7 +54,10 @@ bool CTypeOfFileToRecoveryController::GoNext() {
     std::vector<int>& types = settings.raw.chosenTypes;
     types.clear();
     const bool filterOff = GetTypeFilter().IsOff();
-    for (int i = kFirstBuiltInRawType; i <= kLastBuiltInRawType; ++i) {
+    std::vector<int> all;
+    for (int i = kFirstBuiltInRawType; i <= kLastBuiltInRawType; ++i) all.push_back(i);
+    for (int i : UserRawTypes()) all.push_back(i);
+    for (int i : all) {
         if (!filterOff && !PassesTypeFilter(("." + std::string(RawFileType::Extension(i))).c_str(), false))
             continue;
         types.push_back(i);

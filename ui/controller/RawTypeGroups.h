@@ -4,6 +4,8 @@
 
 #include <vector>
 
+#include "ui/controller/Messages.h"
+
 namespace keldrin::ui {
 
 struct RawTypeGroup {
@@ -14,6 +16,10 @@ struct RawTypeGroup {
 
 // The six groups in tree order.
 const std::vector<RawTypeGroup>& RawTypeGroups();
+// The user's own types (from their scripts, registered at start), for a seventh group; empty
+// without scripts.
+std::vector<int> UserRawTypes();
+inline constexpr const char* kUserTypesGroupName = QT_TRANSLATE_NOOP("Keldrin", "My File Types");
 
 // The RAW settings' type list from the ticked types (in tree order). Unless a file-type choice is
 // active with RAW-only off, the OLE compound type follows each type stored in one, and PDF follows AI.

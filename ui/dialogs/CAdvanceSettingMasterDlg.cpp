@@ -204,7 +204,10 @@ QWidget* CAdvanceSettingMasterDlg::BuildRawPage() {
     tree_ = new QTreeWidget(page);
     tree_->setObjectName("rawTypes");
     tree_->setHeaderHidden(true);
-    for (const RawTypeGroup& group : RawTypeGroups()) {
+    std::vector<RawTypeGroup> groups = RawTypeGroups();
+    if (std::vector<int> user = UserRawTypes(); !user.empty())
+        groups.push_back({kUserTypesGroupName, "file.bin", std::move(user)});
+    for (const RawTypeGroup& group : groups) {
         auto* parentItem = new QTreeWidgetItem(tree_, QStringList(Tr(group.name)));
         parentItem->setIcon(0, IconOf(group.iconOf));
         for (int type : group.types) {

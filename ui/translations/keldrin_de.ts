@@ -1815,5 +1815,9 @@ Sie können den virtuellen Speicher vergrößern und es erneut versuchen.</trans
         <source>Forensic and virtual-machine images (*.E01 *.e01 *.Ex01 *.ex01 *.vhd *.vhdx *.vmdk *.qcow2 *.qcow)</source>
         <translation>Forensische und VM-Abbilder (*.E01 *.e01 *.Ex01 *.ex01 *.vhd *.vhdx *.vmdk *.qcow2 *.qcow)</translation>
     </message>
+    <message>
+        <source>My File Types</source>
+        <translation>Eigene Dateitypen</translation>
+    </message>
 </context>
 </TS>

@@ -56,6 +56,17 @@ int CustomTypeIndex(std::string_view extension) {
     return -1;
 }
 
+int RegisterCustomTypes() {
+    CCustomHeaderManage scripts;
+    scripts.LoadFolders(CustomScriptFolders());
+    for (const CCustomHeader& header : scripts.Headers()) CustomTypeIndex(header.GetExtension());
+    int registered = 0;
+    while (registered <= kLastCustomRawType - kFirstCustomRawType &&
+           RawFileType::IsRegistered(kFirstCustomRawType + registered))
+        ++registered;
+    return registered;
+}
+
 CustomFileAnalyser::CustomFileAnalyser() : CustomFileAnalyser(CustomScriptFolders()) {}
 
 CustomFileAnalyser::CustomFileAnalyser(const std::vector<std::string>& folders)

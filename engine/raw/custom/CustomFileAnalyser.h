@@ -49,6 +49,10 @@ std::vector<std::string> CustomScriptFolders();
 // characters. -1 when the extension is empty or all indices are taken.
 int CustomTypeIndex(std::string_view extension);
 
+// Gives every script of CustomScriptFolders() its type index now, so that settings and type
+// lists can name the user's types before a scan; the number of types registered in all.
+int RegisterCustomTypes();
+
 // Appends one CustomFileAnalyser to list unless it holds one already (one reads every script) or no
 // script can match: an analyser asked about every sector for nothing would slow every RAW scan.
 void AppendCustomAnalyser(std::vector<std::unique_ptr<IRawFileAnalyser>>& list);
