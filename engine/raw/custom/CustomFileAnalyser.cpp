@@ -6,10 +6,12 @@
 #include <cctype>
 #include <filesystem>
 #include <memory>
+#include <mutex>
 #include <system_error>
 
 #include "engine/raw/RawFileType.h"
 #include "platform/DataFolder.h"
+#include "shared/Log.h"
 
 namespace keldrin {
 
@@ -53,6 +55,12 @@ int CustomTypeIndex(std::string_view extension) {
         if (*known == '\0') return RawFileType::AddCustomType(kept, std::string(extension) + " file");
         if (SameNoCase(kept, known)) return index;
     }
+    // Once, not once per matching sector.
+    static std::once_flag logged;
+    std::call_once(logged, [&] {
+        LogError("No type index is left for the user's file type %.*s: its script is skipped",
+                 static_cast<int>(kept.size()), kept.data());
+    });
     return -1;
 }
 
