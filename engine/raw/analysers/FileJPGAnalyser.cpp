@@ -376,7 +376,9 @@ bool JoinFragments(IStorageDevice* device, CRawFileInfo& candidate, const Marker
             JoinedView view(device, start + split, gap);
             CRawByteReader joined(&view, start);
             const MarkerWalk rest = WalkMarkers(joined, split * kSectorSize, max, true);
-            if (rest.outcome != MarkerWalk::kWhole || !DecodesCleanly(joined, rest.end, split * kSectorSize + kDecodePastJoin)) continue;
+            if (rest.outcome != MarkerWalk::kWhole ||
+                !DecodesCleanly(joined, rest.end, split * kSectorSize + kDecodePastJoin))
+                continue;
             candidate.firstRunSectors = static_cast<uint32_t>(split);
             candidate.gapSectors = static_cast<uint32_t>(gap);
             Decide(candidate, rest.end, kRawWhole);
