@@ -181,33 +181,6 @@ MarkerWalk WalkMarkers(CRawByteReader& reader, int64_t pos, int64_t max, bool in
     }
 }
 
-// The source with a gap cut out: sectors from firstEnd on are read gap sectors further on.
-class JoinedView final : public IStorageDevice {
-  public:
-    JoinedView(IStorageDevice* device, int64_t firstEnd, int64_t gap)
-        : device_(device), firstEnd_(firstEnd), gap_(gap) {}
-    bool ReadSectors(void* buffer, int64_t first, int64_t count) override {
-        auto* out = static_cast<uint8_t*>(buffer);
-        while (count > 0) {
-            const bool before = first < firstEnd_;
-            const int64_t n = before ? std::min(count, firstEnd_ - first) : count;
-            if (!device_->ReadSectors(out, before ? first : first + gap_, n)) return false;
-            out += n * kSectorSize;
-            first += n;
-            count -= n;
-        }
-        return true;
-    }
-    int64_t GetTotalSectors() override { return device_->GetTotalSectors() - gap_; }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-  private:
-    IStorageDevice* device_;
-    int64_t firstEnd_;
-    int64_t gap_;
-};
-
 constexpr int64_t kSplitTries = 8;    // sectors before the suspect place where the first piece may end
 constexpr int64_t kMaxGap = 2048;     // sectors between the pieces, at most (1 MiB)
 constexpr int64_t kProbeSectors = 2;  // what is looked at of a place where the second piece may begin
