@@ -213,9 +213,10 @@ class ZipWalk {
     BrokenEntry firstBroken_;
 };
 
-constexpr int64_t kMaxGap = 2048;   // sectors between the pieces, at most (1 MiB)
-constexpr int64_t kSplitTries = 8;  // sectors before the failure where the first piece may end
-constexpr int kJoinsPerBreak = 4;   // places checked for the rest of a broken entry
+constexpr int64_t kMaxGap = 2048;              // sectors between the pieces, at most (1 MiB)
+constexpr int64_t kSplitTries = 8;             // sectors before the failure where the first piece may end
+constexpr int kJoinsPerBreak = 4;              // places checked for the rest of a broken entry
+constexpr int64_t kMaxJoinedBytes = 16 << 20;  // archives whose broken entry ends later are not joined
 
 bool IsRecordSignature(uint32_t sig) {
     return sig == kLocalHeader || sig == kCentralHeader || sig == kEndRecord || sig == kZip64EndRecord;
@@ -227,6 +228,8 @@ bool IsRecordSignature(uint32_t sig) {
 // must then walk the whole archive, every entry's CRC holding, to its end record.
 bool JoinBrokenEntry(CRawByteReader& reader, IStorageDevice* device, CRawFileInfo& candidate,
                      const ZipWalk::BrokenEntry& broken, int64_t max) {
+    // Each try inflates the archive up to the entry again: only for archives small enough.
+    if (broken.dataEnd > kMaxJoinedBytes) return false;
     const int64_t lastSplit = broken.failedAt / kSectorSize;
     const int64_t firstSplit = std::max(broken.data / kSectorSize + 1, lastSplit - kSplitTries + 1);
     if (firstSplit > lastSplit || lastSplit > UINT32_MAX) return false;
@@ -239,6 +242,9 @@ bool JoinBrokenEntry(CRawByteReader& reader, IStorageDevice* device, CRawFileInf
         for (int64_t split = lastSplit; split >= firstSplit; --split) {
             JoinedView view(device, candidate.startSector + split, gap);
             CRawByteReader joined(&view, candidate.startSector);
+            // The entry itself first: its data must now end where its size says.
+            const InflateResult entry = InflateFrom(joined, broken.data, broken.dataEnd + 1, kInflateRaw);
+            if (entry.outcome != InflateOutcome::kEnd || entry.end != broken.dataEnd) continue;
             CRawFileInfo trial = candidate;
             if (ZipWalk(joined, max).Run(trial) != 1 || trial.check != kRawWhole) continue;
             candidate.firstRunSectors = static_cast<uint32_t>(split);
