@@ -51,7 +51,7 @@ run() {
 
 bench() {
     local image="$1" manifest="$1.manifest.tsv" image_bytes name
-    image_bytes=$(stat -c %s "$image")
+    image_bytes=$(stat -L -c %s "$image")
     declare -A best=()
     dd if="$image" of=/dev/null bs=1M 2>/dev/null
     for _ in 1 2 3; do

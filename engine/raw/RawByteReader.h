@@ -40,11 +40,12 @@ class CRawByteReader {
     int64_t BytesToSourceEnd() const;
 
   private:
-    bool Load(int64_t window);
+    bool Load(int64_t window, size_t inside);
 
     IStorageDevice* device_;
     int64_t start_;
     int64_t window_ = -1;
+    int64_t loaded_ = 0;  // sectors of window_ read; past kRawWindowSectors once all are
 };
 
 }  // namespace keldrin

@@ -265,7 +265,7 @@ TEST_F(CarveNoiseTest, ValidOnlyCopiesTheWholeFiles) {
 
 // A JPEG whose second part lies further on, behind noise, is joined again: a baseline and a
 // progressive one, each cut inside its scan data on a sector boundary.
-TEST(CarveJoinTest, AJpegInTwoPiecesIsJoined) {
+TEST(CarveJoinTest, FilesInTwoPiecesAreJoined) {
     const fs::path corpus = CorpusDir();
     if (corpus.empty()) GTEST_SKIP() << "no corpus";
     struct Piece {
@@ -274,7 +274,10 @@ TEST(CarveJoinTest, AJpegInTwoPiecesIsJoined) {
         int64_t gapSectors;
     };
     const Piece pieces[] = {{"hachoir/formats/usa_railroad.jpg", 100, 40},
-                            {"textract/jpg/standardized_text.jpg", 8, 300}};
+                            {"textract/jpg/standardized_text.jpg", 8, 300},
+                            {"magika/basic/png/magika_test.png", 17, 2},
+                            {"mimetype/png.png", 12, 900},
+                            {"dftt/5-fat-daylight/5-fat-daylight.zip", 6, 25}};
     ScopedTempDir dir;
     Bytes image;
     uint32_t seed = 23;
@@ -296,10 +299,11 @@ TEST(CarveJoinTest, AJpegInTwoPiecesIsJoined) {
     std::ofstream(imagePath, std::ios::binary)
         .write(image.data(), static_cast<std::streamsize>(image.size()));
 
-    const CliRun list = RunCli({"carve", imagePath.string(), "--types", "jpg", "--list"});
+    const CliRun list = RunCli({"carve", imagePath.string(), "--types", "jpg,png,zip", "--list"});
     ASSERT_EQ(list.status, 0) << list.err;
     const fs::path out = dir.path() / "out";
-    ASSERT_EQ(RunCli({"carve", imagePath.string(), "--types", "jpg", "--out", out.string()}).status, 0);
+    ASSERT_EQ(RunCli({"carve", imagePath.string(), "--types", "jpg,png,zip", "--out", out.string()}).status,
+              0);
     for (size_t i = 0; i < std::size(pieces); ++i) {
         SCOPED_TRACE(pieces[i].path);
         const int64_t second = starts[i] + pieces[i].firstSectors + pieces[i].gapSectors;

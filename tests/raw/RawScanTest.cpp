@@ -243,5 +243,39 @@ TEST(RawByteReaderTest, WindowsAndTheEndOfTheDevice) {
     EXPECT_EQ(exact.GetByte(kRawWindowBytes), nullptr);
 }
 
+// A window is read a part at a time: every byte comes out right across the parts' ends, also
+// when the device ends inside a part and when another reader took the window in between.
+TEST(RawByteReaderTest, WindowsReadInParts) {
+    for (const int64_t sectors : {int64_t{100}, int64_t{1030}, int64_t{2100}}) {
+        SCOPED_TRACE(sectors);
+        MemoryDevice device(sectors);
+        for (size_t i = 0; i < device.bytes.size(); ++i)
+            device.bytes[i] = static_cast<uint8_t>(i * 13 + i / 512);
+        CRawByteReader reader(&device, 0);
+        const int64_t size = sectors * 512;
+        for (int64_t offset = 0; offset < size; offset += 509) {
+            if (offset % (100 * 509) == 0) {
+                CRawByteReader other(&device, 1);
+                ASSERT_NE(other.GetByte(0), nullptr);
+            }
+            const uint8_t* b = reader.GetByte(offset);
+            ASSERT_NE(b, nullptr) << offset;
+            ASSERT_EQ(*b, device.bytes[static_cast<size_t>(offset)]) << offset;
+            const size_t available = reader.GetAvailable(offset);
+            ASSERT_GT(available, 0u);
+            ASSERT_LE(offset + static_cast<int64_t>(available), size);
+            ASSERT_EQ(b[available - 1], device.bytes[static_cast<size_t>(offset) + available - 1]) << offset;
+        }
+        EXPECT_EQ(reader.GetByte(size), nullptr);
+        EXPECT_EQ(reader.GetByte(size), nullptr);  // asked again past the end
+        EXPECT_EQ(*reader.GetByte(size - 1), device.bytes.back());
+        // A far jump lands in the middle of a window: the part read reaches it at once.
+        CRawByteReader far(&device, 0);
+        const int64_t deep = std::min<int64_t>(size - 1, 900 * 512 + 7);
+        ASSERT_NE(far.GetByte(deep), nullptr);
+        EXPECT_EQ(*far.GetByte(deep), device.bytes[static_cast<size_t>(deep)]);
+    }
+}
+
 }  // namespace
 }  // namespace keldrin::test

@@ -2,6 +2,7 @@
 // source follows them, and the check result each walk gives.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <string>
@@ -292,6 +293,71 @@ TEST_F(FileEndTest, Mp3FramesInsideAStreamAreNoStart) {
     ASSERT_EQ(analyser.CheckSignature(inside, candidate), 1);
     candidate.startSector = 2 + 9;
     EXPECT_EQ(analyser.FindFileSize(candidate, &device), 0);
+}
+
+// A PNG whose image data come in three chunks: 33 + 12 + 979 ends the first at byte 1024, a
+// sector boundary; the second holds sectors 3 to 8 of the file.
+Bytes ThreeChunkPng() {
+    Bytes png = Png(false);
+    png.resize(33);
+    PutChunk(png, "IDAT", Noise(979, 11));
+    PutChunk(png, "IDAT", Noise(3000, 12));
+    PutChunk(png, "IDAT", Noise(500, 13));
+    PutChunk(png, "IEND", {});
+    return png;
+}
+
+// A PNG cut on a sector boundary with noise between its two pieces is joined again when the chunk
+// CRCs hold across the join, and only then.
+TEST_F(FileEndTest, PngInTwoPiecesIsJoined) {
+    const Bytes png = ThreeChunkPng();
+    struct JoinCase {
+        const char* name;
+        int64_t split;  // sectors in the first piece; 0: one piece
+        int64_t gap;
+        int64_t flip;  // a byte of the second piece changed (its offset in the file); -1: none
+        int64_t size;  // -1: the file's own length
+        uint8_t check;
+        int64_t decoyGap;  // a chunk header placed where a shorter gap would want one; 0: none
+    };
+    const JoinCase cases[] = {
+        {"no gap", 0, 0, -1, -1, kRawWhole, 0},
+        {"one sector of noise", 4, 1, -1, -1, kRawWhole, 0},
+        {"a gap near the bound", 5, 2000, -1, -1, kRawWhole, 0},
+        {"cut near the chunk's end", 7, 7, -1, -1, kRawWhole, 0},
+        {"cut in the last chunk before IEND", 8, 3, -1, -1, kRawWhole, 0},
+        {"cut between two chunks", 2, 30, -1, -1, kRawWhole, 0},
+        {"a chunk header on the way, of no continuation", 6, 40, -1, -1, kRawWhole, 12},
+        // The second piece's chunk fails its CRC there: no join, and the file is cut where its
+        // broken chunk says it ends.
+        {"second piece damaged", 4, 9, 2500, 1024 + 12 + 3000, kRawTruncated, 0},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t first = c.split > 0 ? c.split * 512 : static_cast<int64_t>(png.size());
+        const int64_t sectors = (static_cast<int64_t>(png.size()) + 511) / 512 + c.gap + 4;
+        Bytes image = Noise(static_cast<size_t>(sectors * 512), 77);
+        std::copy(png.begin(), png.begin() + first, image.begin());
+        const int64_t second = first + c.gap * 512;
+        std::copy(png.begin() + first, png.end(), image.begin() + second);
+        if (c.flip >= 0) image[static_cast<size_t>(c.flip + c.gap * 512)] ^= 0x20;
+        if (c.decoyGap > 0) {
+            // Where a gap of decoyGap sectors would put the chunk after the broken one.
+            const size_t at = static_cast<size_t>(1024 + 12 + 3000 + c.decoyGap * 512);
+            const Bytes header = {0, 0, 1, 0, 'I', 'D', 'A', 'T'};
+            std::copy(header.begin(), header.end(), image.begin() + at);
+        }
+        MemoryDevice device(image);
+        FilePNGAnalyser analyser;
+        CRawFileInfo candidate;
+        ASSERT_EQ(analyser.CheckSignature(image.data(), candidate), 1);
+        ASSERT_EQ(analyser.FindFileSize(candidate, &device), 1);
+        EXPECT_EQ(candidate.size, c.size < 0 ? static_cast<int64_t>(png.size()) : c.size);
+        EXPECT_EQ(candidate.check, c.check);
+        const bool joined = c.check == kRawWhole && c.split > 0;
+        EXPECT_EQ(candidate.firstRunSectors, joined ? c.split : 0);
+        EXPECT_EQ(candidate.gapSectors, joined ? c.gap : 0);
+    }
 }
 
 }  // namespace

@@ -36,6 +36,18 @@ bool IsStandalone(uint32_t code) {
 int64_t FindNextMarker(CRawByteReader& reader, int64_t start, int64_t limit, int64_t& reached, bool& inOrder,
                        int64_t& firstBadRestart) {
     uint32_t nextRestart = 0xD0;
+    // Both bytes of a pair seen: false for a stuffed zero or a restart, when the walk goes on.
+    const auto ends = [&](uint32_t next, int64_t at) {
+        if (next >= 0xD0 && next <= 0xD7) {
+            if (next != nextRestart && inOrder) {
+                inOrder = false;
+                firstBadRestart = at;
+            }
+            nextRestart = next == 0xD7 ? 0xD0 : next + 1;
+            return false;
+        }
+        return next != 0x00 && next != 0xFF;
+    };
     WalkPump pump(512);
     for (int64_t pos = start; pos < limit;) {
         const uint8_t* p = reader.GetByte(pos);
@@ -44,27 +56,29 @@ int64_t FindNextMarker(CRawByteReader& reader, int64_t start, int64_t limit, int
             return -1;
         }
         const int64_t span = std::min<int64_t>(static_cast<int64_t>(reader.GetAvailable(pos)), limit - pos);
-        const void* hit = std::memchr(p, 0xFF, static_cast<size_t>(span));
-        if (!hit) {
-            pos += span;
-            pump.Step();
-            continue;
+        // The pairs that lie whole in this span are looked at in place.
+        int64_t i = 0;
+        for (;;) {
+            const void* hit = std::memchr(p + i, 0xFF, static_cast<size_t>(span - i));
+            if (!hit) {
+                i = span;
+                break;
+            }
+            i = static_cast<const uint8_t*>(hit) - p;
+            if (i + 1 >= span) break;
+            if (ends(p[i + 1], pos + i)) return pos + i;
+            ++i;
         }
-        pos += static_cast<const uint8_t*>(hit) - p;
+        pos += i;
+        pump.Step();
+        if (i == span) continue;
+        // A 0xFF as the span's last byte: the byte after it lies in the next window.
         uint32_t next = 0;
         if (!ReadU8(reader, pos + 1, next)) {
             reached = pos + 1;
             return -1;
         }
-        if (next >= 0xD0 && next <= 0xD7) {
-            if (next != nextRestart && inOrder) {
-                inOrder = false;
-                firstBadRestart = pos;
-            }
-            nextRestart = next == 0xD7 ? 0xD0 : next + 1;
-        } else if (next != 0x00 && next != 0xFF) {
-            return pos;
-        }
+        if (ends(next, pos)) return pos;
         ++pos;
     }
     return limit;
@@ -167,38 +181,12 @@ MarkerWalk WalkMarkers(CRawByteReader& reader, int64_t pos, int64_t max, bool in
     }
 }
 
-// The source with a gap cut out: sectors from firstEnd on are read gap sectors further on.
-class JoinedView final : public IStorageDevice {
-  public:
-    JoinedView(IStorageDevice* device, int64_t firstEnd, int64_t gap)
-        : device_(device), firstEnd_(firstEnd), gap_(gap) {}
-    bool ReadSectors(void* buffer, int64_t first, int64_t count) override {
-        auto* out = static_cast<uint8_t*>(buffer);
-        while (count > 0) {
-            const bool before = first < firstEnd_;
-            const int64_t n = before ? std::min(count, firstEnd_ - first) : count;
-            if (!device_->ReadSectors(out, before ? first : first + gap_, n)) return false;
-            out += n * kSectorSize;
-            first += n;
-            count -= n;
-        }
-        return true;
-    }
-    int64_t GetTotalSectors() override { return device_->GetTotalSectors() - gap_; }
-    bool Open() override { return true; }
-    bool Close() override { return true; }
-
-  private:
-    IStorageDevice* device_;
-    int64_t firstEnd_;
-    int64_t gap_;
-};
-
 constexpr int64_t kSplitTries = 8;    // sectors before the suspect place where the first piece may end
 constexpr int64_t kMaxGap = 2048;     // sectors between the pieces, at most (1 MiB)
 constexpr int64_t kProbeSectors = 2;  // what is looked at of a place where the second piece may begin
 constexpr int kJoinsPerSplit = 3;     // continuations decoded for each end of the first piece
 constexpr int kStuffingsToTrust = 2;  // stuffed 0xFF bytes that make bytes look like scan data
+constexpr int64_t kDecodePastJoin = 64 << 10;  // bytes of the second piece that must decode
 
 // True when bytes look like the middle of scan data: not a sector of zeros, and at least two
 // stuffed 0xFF before any marker, which must then be one that may follow scan data.
@@ -231,6 +219,8 @@ struct ReaderSource {
     CRawByteReader* reader;
     int64_t next;
     int64_t end;
+    int64_t enough;  // the decoder asking for data past this has decoded what had to be seen
+    jmp_buf* done;
     JOCTET eoi[2];
 };
 
@@ -239,6 +229,7 @@ void TermSource(j_decompress_ptr) {}
 
 boolean FillInput(j_decompress_ptr cinfo) {
     auto* src = reinterpret_cast<ReaderSource*>(cinfo->src);
+    if (src->next >= src->enough && src->next < src->end) longjmp(*src->done, 2);
     const uint8_t* p = src->next < src->end ? src->reader->GetByte(src->next) : nullptr;
     if (!p) {
         // No more: an end marker lets the decoder stop, and the warning marks the file cut.
@@ -249,8 +240,9 @@ boolean FillInput(j_decompress_ptr cinfo) {
         src->pub.bytes_in_buffer = 2;
         return TRUE;
     }
+    const int64_t until = src->next < src->enough ? src->enough : src->end;
     const int64_t n =
-        std::min<int64_t>(static_cast<int64_t>(src->reader->GetAvailable(src->next)), src->end - src->next);
+        std::min<int64_t>(static_cast<int64_t>(src->reader->GetAvailable(src->next)), until - src->next);
     src->pub.next_input_byte = p;
     src->pub.bytes_in_buffer = static_cast<size_t>(n);
     src->next += n;
@@ -283,9 +275,11 @@ void Quiet(j_common_ptr) {}
 
 constexpr long kDecodeMemory = 256L << 20;
 
-// True when libjpeg-turbo decodes every scan of the file from reader up to its end marker without
-// a warning, and that marker ends at end. Plain data only in this frame, which longjmp leaves.
-bool DecodesCleanly(CRawByteReader& reader, int64_t end) {
+// True when libjpeg-turbo decodes the file from reader without a warning up to enough (its data
+// past a join are judged by their first stretch: wrong data trouble the decoder at once), or up to
+// its end marker when that comes first and ends at end. Plain data only in this frame, which
+// longjmp leaves.
+bool DecodesCleanly(CRawByteReader& reader, int64_t end, int64_t enough) {
     jpeg_decompress_struct cinfo;
     StopOnTrouble trouble;
     ReaderSource src;
@@ -293,9 +287,9 @@ bool DecodesCleanly(CRawByteReader& reader, int64_t end) {
     trouble.pub.error_exit = Stop;
     trouble.pub.emit_message = Message;
     trouble.pub.output_message = Quiet;
-    if (setjmp(trouble.jump)) {
+    if (const int left = setjmp(trouble.jump)) {
         jpeg_destroy_decompress(&cinfo);
-        return false;
+        return left == 2;
     }
     jpeg_create_decompress(&cinfo);
     cinfo.mem->max_memory_to_use = kDecodeMemory;
@@ -309,6 +303,8 @@ bool DecodesCleanly(CRawByteReader& reader, int64_t end) {
     src.reader = &reader;
     src.next = 0;
     src.end = end;
+    src.enough = enough;
+    src.done = &trouble.jump;
     cinfo.src = &src.pub;
     jpeg_read_header(&cinfo, TRUE);
     jpeg_read_coefficients(&cinfo);
@@ -353,7 +349,9 @@ bool JoinFragments(IStorageDevice* device, CRawFileInfo& candidate, const Marker
             JoinedView view(device, start + split, gap);
             CRawByteReader joined(&view, start);
             const MarkerWalk rest = WalkMarkers(joined, split * kSectorSize, max, true);
-            if (rest.outcome != MarkerWalk::kWhole || !DecodesCleanly(joined, rest.end)) continue;
+            if (rest.outcome != MarkerWalk::kWhole ||
+                !DecodesCleanly(joined, rest.end, split * kSectorSize + kDecodePastJoin))
+                continue;
             candidate.firstRunSectors = static_cast<uint32_t>(split);
             candidate.gapSectors = static_cast<uint32_t>(gap);
             Decide(candidate, rest.end, kRawWhole);

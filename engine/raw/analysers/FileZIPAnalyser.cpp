@@ -55,6 +55,15 @@ class ZipWalk {
         }
     }
 
+    // The first deflated entry with a stated size whose data did not inflate: where its data
+    // begin and end, and where inflating them failed. dataEnd -1: none.
+    struct BrokenEntry {
+        int64_t data = 0;
+        int64_t dataEnd = -1;
+        int64_t failedAt = 0;
+    };
+    const BrokenEntry& FirstBroken() const { return firstBroken_; }
+
   private:
     Step Missing(int64_t at) {
         reached_ = at;
@@ -116,12 +125,16 @@ class ZipWalk {
             if (r.outcome == InflateOutcome::kTooLong) return Step::kTooLong;
             if (r.outcome == InflateOutcome::kBroken) {
                 intact_ = false;
+                if (!unknown && firstBroken_.dataEnd < 0) firstBroken_ = {data, dataEnd, r.end};
                 if (unknown) {
                     pos_ = r.end;
                     return Step::kBroken;
                 }
             } else {
-                if (!unknown && r.end != dataEnd) intact_ = false;
+                if (!unknown && r.end != dataEnd) {
+                    intact_ = false;
+                    if (firstBroken_.dataEnd < 0) firstBroken_ = {data, dataEnd, std::min(r.end, dataEnd)};
+                }
                 if (unknown) dataEnd = r.end;
                 actual = r.crc;
                 known = true;
@@ -197,7 +210,50 @@ class ZipWalk {
     int64_t entries_ = 0;
     bool intact_ = true;   // every entry's data as its headers say
     bool checked_ = true;  // every entry's CRC could be computed
+    BrokenEntry firstBroken_;
 };
+
+constexpr int64_t kMaxGap = 2048;              // sectors between the pieces, at most (1 MiB)
+constexpr int64_t kSplitTries = 8;             // sectors before the failure where the first piece may end
+constexpr int kJoinsPerBreak = 4;              // places checked for the rest of a broken entry
+constexpr int64_t kMaxJoinedBytes = 16 << 20;  // archives whose broken entry ends later are not joined
+
+bool IsRecordSignature(uint32_t sig) {
+    return sig == kLocalHeader || sig == kCentralHeader || sig == kEndRecord || sig == kZip64EndRecord;
+}
+
+// An entry whose deflated data stop inflating may have been cut on a sector boundary shortly
+// before the failure, its rest up to kMaxGap sectors further on. The rest must end where the
+// entry's stated size says, so a place for it is only where a record follows that end; a join
+// must then walk the whole archive, every entry's CRC holding, to its end record.
+bool JoinBrokenEntry(CRawByteReader& reader, IStorageDevice* device, CRawFileInfo& candidate,
+                     const ZipWalk::BrokenEntry& broken, int64_t max) {
+    // Each try inflates the archive up to the entry again: only for archives small enough.
+    if (broken.dataEnd > kMaxJoinedBytes) return false;
+    const int64_t lastSplit = broken.failedAt / kSectorSize;
+    const int64_t firstSplit = std::max(broken.data / kSectorSize + 1, lastSplit - kSplitTries + 1);
+    if (firstSplit > lastSplit || lastSplit > UINT32_MAX) return false;
+    int tried = 0;
+    for (int64_t gap = 1; gap <= kMaxGap && tried < kJoinsPerBreak; ++gap) {
+        uint32_t sig = 0;
+        if (!ReadLe32(reader, broken.dataEnd + gap * kSectorSize, sig)) break;
+        if (!IsRecordSignature(sig)) continue;
+        ++tried;
+        for (int64_t split = lastSplit; split >= firstSplit; --split) {
+            JoinedView view(device, candidate.startSector + split, gap);
+            CRawByteReader joined(&view, candidate.startSector);
+            // The entry itself first: its data must now end where its size says.
+            const InflateResult entry = InflateFrom(joined, broken.data, broken.dataEnd + 1, kInflateRaw);
+            if (entry.outcome != InflateOutcome::kEnd || entry.end != broken.dataEnd) continue;
+            CRawFileInfo trial = candidate;
+            if (ZipWalk(joined, max).Run(trial) != 1 || trial.check != kRawWhole) continue;
+            candidate.firstRunSectors = static_cast<uint32_t>(split);
+            candidate.gapSectors = static_cast<uint32_t>(gap);
+            return Decide(candidate, trial.size, kRawWhole) == 1;
+        }
+    }
+    return false;
+}
 
 }  // namespace
 
@@ -212,7 +268,21 @@ int FileZIPAnalyser::CheckSignature(const uint8_t* sector, CRawFileInfo& candida
 int FileZIPAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* device) {
     CRawByteReader reader(device, candidate.startSector);
     // The end record closes the archive: a file stored right after it is not part of it.
-    return ZipWalk(reader, MaxFileSize()).Run(candidate);
+    const int64_t max = MaxFileSize();
+    ZipWalk walk(reader, max);
+    const int answer = walk.Run(candidate);
+    if (answer != 1 || candidate.check != kRawTruncated || walk.FirstBroken().dataEnd < 0) return answer;
+    // The rest of the broken entry may lie further on: looked for only with the whole source at
+    // hand, as the scan's window holds too little of it.
+    if (reader.BytesToSourceEnd() < 0) {
+        candidate.size = 0;
+        candidate.check = kRawCheckNone;
+        return 0;
+    }
+    const CRawFileInfo cut = candidate;
+    if (JoinBrokenEntry(reader, device, candidate, walk.FirstBroken(), max)) return 1;
+    candidate = cut;
+    return 1;
 }
 
 bool FileZIPAnalyser::GetLeadingBytes(std::vector<uint16_t>& values) const {

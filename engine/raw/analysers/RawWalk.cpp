@@ -1,5 +1,6 @@
 #include "engine/raw/analysers/RawWalk.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "platform/Worker.h"
@@ -146,6 +147,19 @@ int EndAtSourceEnd(CRawByteReader& reader, int64_t reached, CRawFileInfo& candid
     const int64_t max = MaxFileSize();
     if (max > 0 && size > max) size = max;
     return Decide(candidate, size, kRawTruncated);
+}
+
+bool JoinedView::ReadSectors(void* buffer, int64_t first, int64_t count) {
+    auto* out = static_cast<uint8_t*>(buffer);
+    while (count > 0) {
+        const bool before = first < firstEnd_;
+        const int64_t n = before ? std::min(count, firstEnd_ - first) : count;
+        if (!device_->ReadSectors(out, before ? first : first + gap_, n)) return false;
+        out += n * kSectorSize;
+        first += n;
+        count -= n;
+    }
+    return true;
 }
 
 }  // namespace keldrin::rawwalk

@@ -84,6 +84,23 @@ int EndAtSourceEnd(CRawByteReader& reader, int64_t reached, CRawFileInfo& candid
 // their files with.
 int64_t AfterLineBreak(CRawByteReader& reader, int64_t end);
 
+// The source with a gap cut out, through which a file found in two pieces is read whole: sectors
+// from firstEnd on are read gap sectors further on.
+class JoinedView final : public IStorageDevice {
+  public:
+    JoinedView(IStorageDevice* device, int64_t firstEnd, int64_t gap)
+        : device_(device), firstEnd_(firstEnd), gap_(gap) {}
+    bool ReadSectors(void* buffer, int64_t first, int64_t count) override;
+    int64_t GetTotalSectors() override { return device_->GetTotalSectors() - gap_; }
+    bool Open() override { return true; }
+    bool Close() override { return true; }
+
+  private:
+    IStorageDevice* device_;
+    int64_t firstEnd_;
+    int64_t gap_;
+};
+
 // Sets the decided end and check result; answers 1 for the walks to return.
 inline int Decide(CRawFileInfo& candidate, int64_t size, uint8_t check) {
     candidate.size = size;
