@@ -136,7 +136,12 @@ Command AddDevicesCommand(CLI::App& app) {
     auto options = std::make_shared<DevicesOptions>();
     CLI::App* sub =
         app.add_subcommand("devices", "List the disks and the volumes on them, mounted ones first");
-    sub->add_flag("--json", options->json, "Write the lists as JSON");
+    sub->add_flag("--json", options->json, "Write the lists as JSON (the same as --format json)");
+    // --format as the other listing commands take it.
+    sub->add_option_function<std::string>(
+           "--format", [options](const std::string& format) { options->json = format == "json"; },
+           "text (default) or json")
+        ->check(CLI::IsMember({"text", "json"}));
     AddDiskSetArguments(sub, options->diskSet, nullptr, false);
     return {sub, [options] { return RunDevices(*options); }};
 }

@@ -146,8 +146,9 @@ TEST_F(DynamicCommandLine, AMissingOrCutMemberOfARedundantVolume) {
         if (!c.cut) {
             EXPECT_NE(info.out.find("member: missing disk "), std::string::npos);
         }
-        // devices --json carries both marks for scripts.
-        const testing::CliRun json = RunCli(Join({"devices", "--json"}, disks));
+        // devices' JSON carries both marks for scripts; --json and --format json give the same.
+        const testing::CliRun json = RunCli(Join({"devices", "--format", "json"}, disks));
+        EXPECT_EQ(json.out, RunCli(Join({"devices", "--json"}, disks)).out);
         EXPECT_NE(json.out.find(std::string("\"memberCutShort\": ") + (c.cut ? "true" : "false")),
                   std::string::npos);
         EXPECT_NE(json.out.find(std::string("\"memberMissing\": ") + (c.cut ? "false" : "true")),
