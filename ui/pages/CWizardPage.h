@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QAbstractButton;
+
 #include "ui/controller/IWizardPageController.h"
 
 namespace keldrin::ui {
@@ -20,6 +22,8 @@ class CWizardPage : public QWidget {
     virtual void OnShow() {}
     // The frame's Ctrl+O.
     virtual void OnOpenImage() {}
+    // What Enter presses on a page without "Next >"; null for nothing.
+    virtual QAbstractButton* DefaultButton() const { return nullptr; }
 
   private:
     IWizardPageController* controller_;

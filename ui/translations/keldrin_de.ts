@@ -20,8 +20,8 @@
         <translation> Information</translation>
     </message>
     <message>
-        <source>&lt; Back</source>
-        <translation>&lt; Zurück</translation>
+        <source>&lt; &amp;Back</source>
+        <translation>&lt; &amp;Zurück</translation>
     </message>
     <message>
         <source>Abort Building?</source>
@@ -100,8 +100,8 @@
         <translation>Hilfe</translation>
     </message>
     <message>
-        <source>Home</source>
-        <translation>Startseite</translation>
+        <source>&amp;Home</source>
+        <translation>&amp;Startseite</translation>
     </message>
     <message>
         <source>If the files are not found or corrupted in this mode, please go to &quot;Complete Recovery&quot;!</source>
@@ -120,12 +120,12 @@
         <translation>Keldrin stellt gelöschte und verlorene Dateien von NTFS-, FAT- und Ext2/3-Laufwerken und Datenträgerabbildern wieder her.</translation>
     </message>
     <message>
-        <source>Menu</source>
-        <translation>Menü</translation>
+        <source>&amp;Menu</source>
+        <translation>&amp;Menü</translation>
     </message>
     <message>
-        <source>Next &gt;</source>
-        <translation>Weiter &gt;</translation>
+        <source>&amp;Next &gt;</source>
+        <translation>&amp;Weiter &gt;</translation>
     </message>
     <message>
         <source>No files found, please go to Complete Recovery mode!</source>
