@@ -24,6 +24,8 @@ class CWizardPage : public QWidget {
     virtual void OnOpenImage() {}
     // What Enter presses on a page without "Next >"; null for nothing.
     virtual QAbstractButton* DefaultButton() const { return nullptr; }
+    // What has the focus when the page shows; null for its first control.
+    virtual QWidget* FirstFocus() const { return nullptr; }
 
   private:
     IWizardPageController* controller_;

@@ -1815,5 +1815,41 @@ Sie können den virtuellen Speicher vergrößern und es erneut versuchen.</trans
         <source>Forensic and virtual-machine images (*.E01 *.e01 *.Ex01 *.ex01 *.vhd *.vhdx *.vmdk *.qcow2 *.qcow)</source>
         <translation>Forensische und VM-Abbilder (*.E01 *.e01 *.Ex01 *.ex01 *.vhd *.vhdx *.vmdk *.qcow2 *.qcow)</translation>
     </message>
+    <message>
+        <source>Saving was cancelled</source>
+        <translation>Das Speichern wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>The recovery was cancelled. Files copied before it stopped: </source>
+        <translation>Die Wiederherstellung wurde abgebrochen. Bis dahin kopierte Dateien: </translation>
+    </message>
+    <message>
+        <source>Stopped while writing this file, kept incomplete: </source>
+        <translation>Beim Schreiben dieser Datei angehalten, unvollständig behalten: </translation>
+    </message>
+    <message>
+        <source>Do you want to stop recovering and exit?</source>
+        <translation>Möchten Sie die Wiederherstellung abbrechen und Keldrin beenden?</translation>
+    </message>
+    <message>
+        <source>Do you want to stop building the directory and exit?</source>
+        <translation>Möchten Sie den Aufbau des Verzeichnisses abbrechen und Keldrin beenden?</translation>
+    </message>
+    <message>
+        <source>Do you want to stop searching and exit?</source>
+        <translation>Möchten Sie die Suche abbrechen und Keldrin beenden?</translation>
+    </message>
+    <message>
+        <source>Keldrin Help</source>
+        <translation>Keldrin-Hilfe</translation>
+    </message>
+    <message>
+        <source>The help could not be opened: no web browser started and no help pages are installed. The help is at </source>
+        <translation>Die Hilfe konnte nicht geöffnet werden: Es startete kein Webbrowser, und es sind keine Hilfeseiten installiert. Die Hilfe finden Sie unter </translation>
+    </message>
+    <message>
+        <source>Files matching: %1, ticked: %2.</source>
+        <translation>Passende Dateien: %1, markiert: %2.</translation>
+    </message>
 </context>
 </TS>

@@ -68,9 +68,13 @@ void WaitUntilFinished(QDialog& dialog) {
     if (dialog.isVisible()) loop.exec();
 }
 
-// The page itself when it takes the keys, else its first control that does: keys work on a page
-// as soon as it shows.
-void FocusFirstControl(QWidget* page) {
+// The page's chosen control, the page itself when it takes the keys, else its first control that
+// does: keys work on a page as soon as it shows.
+void FocusFirstControl(CWizardPage* page) {
+    if (QWidget* chosen = page->FirstFocus(); chosen && chosen->isEnabled() && chosen->isVisibleTo(page)) {
+        chosen->setFocus();
+        return;
+    }
     if (page->focusPolicy() & Qt::TabFocus) {
         page->setFocus();
         return;
@@ -306,7 +310,11 @@ void CWizardSheet::paintEvent(QPaintEvent*) {
 
 void CWizardSheet::SetBusy(bool busy) {
     window()->setEnabled(!busy);
-    if (!busy) window()->activateWindow();
+    if (busy) return;
+    window()->activateWindow();
+    // Disabling took the focus away: the page gets it back, so the keys go on working.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !window()->isAncestorOf(focus)) FocusFirstControl(GetCurrentPage());
 }
 
 void CWizardSheet::ShowMessage(const char* text) {
