@@ -74,8 +74,7 @@ TEST_F(RecoveringDialogTest, CopiesEveryCheckedFileAndNamesTheFolderItMade) {
     EXPECT_EQ(stopped.RecoveredFiles(), 0u);
     ASSERT_EQ(stopped.ResultFolders().size(), 1);
     const std::filesystem::path incomplete = stopped.CancelledFile();
-    EXPECT_EQ(incomplete.string().rfind(stopped.ResultFolders()[0].toStdString() + "/", 0), 0u)
-        << incomplete;
+    EXPECT_EQ(incomplete.string().rfind(stopped.ResultFolders()[0].toStdString() + "/", 0), 0u) << incomplete;
     EXPECT_TRUE(std::filesystem::exists(incomplete));
     EXPECT_EQ(prompts_.asked.size(), 1);  // Stop asks nothing
 }

@@ -1,20 +1,20 @@
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
+#include <QKeyEvent>
+#include <QSettings>
+#include <QTemporaryDir>
+#include <QTextBrowser>
 #include <QTimer>
+#include <QTranslator>
+#include <QUrl>
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <QCoreApplication>
-#include <QApplication>
-#include <QDir>
-#include <QTextBrowser>
-#include <QSettings>
-#include <QKeyEvent>
-#include <QTemporaryDir>
-#include <QTranslator>
-#include <QUrl>
 
 #include "tests/ui/UiFixtures.h"
 #include "ui/app/CMainFrame.h"
@@ -163,7 +163,8 @@ TEST(StartupTest, ClosingWhileABuildRunsAsksAndStopsIt) {
     const auto start = std::chrono::steady_clock::now();
     const bool finished = sheet->RunBuild([&](IDIRBuildCallback& callback) {
         // Runs until stopped, never longer than 20 s.
-        while (callback.IsCancelled() == kGoOn && std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
+        while (callback.IsCancelled() == kGoOn &&
+               std::chrono::steady_clock::now() - start < std::chrono::seconds(20)) {
             if (std::chrono::steady_clock::now() - start > std::chrono::milliseconds(100))
                 stillRunningAfterNo = true;
             std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -177,7 +178,8 @@ TEST(StartupTest, ClosingWhileABuildRunsAsksAndStopsIt) {
                                           "Do you want to stop building the directory and exit?"}));
     EXPECT_TRUE(frame.isVisible());  // closes from the event loop, once the build is over
     QDeadlineTimer deadline(5000);
-    while (frame.isVisible() && !deadline.hasExpired()) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    while (frame.isVisible() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_FALSE(frame.isVisible());
     EXPECT_EQ(prompts.asked.size(), 2);  // no "Exit now?" after the agreed stop
 }
@@ -220,7 +222,8 @@ TEST(StartupTest, HelpWithoutABrowserShowsInItsOwnWindowAndAboutNamesTheVersion)
     ASSERT_EQ(tried.size(), 2);
     EXPECT_EQ(tried[0], QUrl(QString::fromLatin1(kOnlineHelpAddress)));
     const QString page = tried[1].toLocalFile();
-    EXPECT_TRUE(page.endsWith("/en/" + QString::number(HelpContextId(kPageModeSelect)) + ".html")) << page.toStdString();
+    EXPECT_TRUE(page.endsWith("/en/" + QString::number(HelpContextId(kPageModeSelect)) + ".html"))
+        << page.toStdString();
     QWidget* window = nullptr;
     for (QWidget* w : QApplication::topLevelWidgets())
         if (w->objectName() == "helpWindow" && w->isVisible()) window = w;

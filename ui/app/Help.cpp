@@ -2,9 +2,9 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
-#include <QDialog>
 #include <QKeyEvent>
 #include <QPointer>
 #include <QTextBrowser>
@@ -74,8 +74,9 @@ void ShowHelpWindow(const QString& page) {
 
 QString AboutText() {
     return QStringLiteral("Keldrin ") + KELDRIN_VERSION + "\n\n" +
-           Keldrin::tr("Keldrin recovers deleted and lost files from NTFS, FAT and Ext2/3 volumes "
-                       "and disk images.");
+           Keldrin::tr(
+               "Keldrin recovers deleted and lost files from NTFS, FAT and Ext2/3 volumes "
+               "and disk images.");
 }
 
 bool OpenOnlineHelp() {

@@ -51,7 +51,8 @@ CSaveResultPage::CSaveResultPage(CSaveResultController& controller, const CSaveF
     return_ = new QPushButton(Keldrin::tr("Return"), this);
     return_->setObjectName("return");
     return_->setFixedWidth(110);
-    for (QWidget* w : std::initializer_list<QWidget*>{title, subtitle_, result_, count_, incomplete_, unreadable_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{title, subtitle_, result_, count_, incomplete_, unreadable_})
         layout->addWidget(w);
     layout->addWidget(new QLabel(Keldrin::tr("Files are saved in:"), this));
     layout->addWidget(target_);
@@ -86,9 +87,10 @@ void CSaveResultPage::OnShow() {
                     Keldrin::tr(", total recovered files: ") + QString::number(recovered) + ".");
     const std::string& incomplete = save_.GetCancelledFile();
     incomplete_->setVisible(cancelled && !incomplete.empty());
-    incomplete_->setText(incomplete.empty() ? QString()
-                                            : Keldrin::tr("Stopped while writing this file, kept incomplete: ") +
-                                                  QString::fromStdString(incomplete));
+    incomplete_->setText(incomplete.empty()
+                             ? QString()
+                             : Keldrin::tr("Stopped while writing this file, kept incomplete: ") +
+                                   QString::fromStdString(incomplete));
     unreadable_->setVisible(unreadable > 0);
     unreadable_->setText(unreadable == 0
                              ? QString()

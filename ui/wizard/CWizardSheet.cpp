@@ -80,7 +80,8 @@ void FocusFirstControl(CWizardPage* page) {
         return;
     }
     for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
-        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() && w->isVisibleTo(page)) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(page)) {
             w->setFocus();
             return;
         }
@@ -333,7 +334,8 @@ RecoveryRun CWizardSheet::RunRecovery(CFileSystemNode* root, IStorageDevice* dev
                                       const std::string& destination) {
     CRecoveringDlg dialog(root, device, destination, nullptr);
     dialog.setModal(false);
-    RunningScope running(*this, Keldrin::tr("Do you want to stop recovering and exit?"), [&] { dialog.Stop(); });
+    RunningScope running(*this, Keldrin::tr("Do you want to stop recovering and exit?"),
+                         [&] { dialog.Stop(); });
     SetBusy(true);
     ShowAbove(&dialog);
     WaitUntilFinished(dialog);
@@ -379,7 +381,8 @@ bool CWizardSheet::RunBuild(const std::function<void(IDIRBuildCallback&)>& work)
 bool CWizardSheet::RunScan(const std::function<void(IIntelligentSearchCallback&)>& work) {
     // A window of its own, as the build's: Cancel must work while the main window is disabled.
     CIntelligentSearchingDialog dialog(nullptr);
-    RunningScope running(*this, Keldrin::tr("Do you want to stop searching and exit?"), [&] { dialog.Stop(); });
+    RunningScope running(*this, Keldrin::tr("Do you want to stop searching and exit?"),
+                         [&] { dialog.Stop(); });
     SetBusy(true);
     ShowAbove(&dialog);
     CIntelligentSearchCallback callback(&dialog);
@@ -392,7 +395,8 @@ bool CWizardSheet::RunScan(const std::function<void(IIntelligentSearchCallback&)
 bool CWizardSheet::RunPartitionSearch(const std::function<void(IPartitionSearchCallback&)>& work) {
     // A window of its own, as the scan's: Cancel must work while the main window is disabled.
     CLostPartitionSearchingDialog dialog(nullptr);
-    RunningScope running(*this, Keldrin::tr("Do you want to stop searching and exit?"), [&] { dialog.Stop(); });
+    RunningScope running(*this, Keldrin::tr("Do you want to stop searching and exit?"),
+                         [&] { dialog.Stop(); });
     SetBusy(true);
     ShowAbove(&dialog);
     CLostPartitionSearchCallback callback(&dialog);
