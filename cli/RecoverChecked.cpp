@@ -187,7 +187,11 @@ int RecoverCheckedFiles(IStorageDevice* device, CFileSystemNode* root, const Des
                   << " bytes\n";
     result.failures.insert(result.failures.begin(), skipped.begin(), skipped.end());
     nameFailures(result.failures);
-    if (progress.WasCancelled()) std::cerr << "keldrin-cli: cancelled\n";
+    if (progress.WasCancelled()) {
+        std::cerr << "keldrin-cli: cancelled\n";
+        if (!result.cancelledFile.empty())
+            std::cerr << "keldrin-cli: incomplete file kept: " << result.cancelledFile << "\n";
+    }
     // The folder stays last on the line, where scripts look for it.
     std::cout << "Recovered " << progress.FilesDone() << " of " << chosenFiles << " files ("
               << progress.BytesDone() << " bytes" << FailureCounts(result.failures) << ") to "

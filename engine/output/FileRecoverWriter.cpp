@@ -299,7 +299,10 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
         LogError("It is a directory.Not valid!");
         return kOutcomeFailure;
     }
-    if (callback_ && callback_->SetCurrentFile(properties->GetName()) == kCancelled) return kOutcomeCancelled;
+    if (callback_ && callback_->SetCurrentFile(properties->GetName()) == kCancelled) {
+        cancelledFile_ = path;  // made empty already by the caller
+        return kOutcomeCancelled;
+    }
     const uint16_t attributes = properties->GetAttributes();
     // NTFS compresses only volumes with clusters of at most 4 KiB.
     if ((attributes & kAttrCompressed) && volume_.sectorsPerCluster > 8) return kOutcomeFailure;
@@ -358,6 +361,7 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
         }
     }
     out.Close();
+    if (outcome == kOutcomeCancelled) cancelledFile_ = path;
     if (outcome != kOutcomeSuccess) return outcome;
 
     std::string written = path;
@@ -365,7 +369,10 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
     if (efsWritten) {
         std::string streamName;
         const EfsResult converted = ConvertToEfsRaw(folder, name, size, callback_, streamName);
-        if (converted == EfsResult::kCancelled) return kOutcomeCancelled;
+        if (converted == EfsResult::kCancelled) {
+            cancelledFile_ = path;
+            return kOutcomeCancelled;
+        }
         if (converted == EfsResult::kFailed) return Fail(FailureReason::kOther, EIO);
         written = path.substr(0, path.size() - name.size()) + streamName;
         writtenName = streamName;

@@ -73,6 +73,9 @@ class CFileRecoverWriter {
     // as written, as its other bytes are the source's.
     int UnreadableFiles() const { return unreadableFiles_; }
     const std::string& FirstUnreadableFile() const { return firstUnreadableFile_; }
+    // The file a cancel left incomplete (kept as far as it was written); empty when the cancel
+    // came between files or there was none.
+    const std::string& CancelledFile() const { return cancelledFile_; }
 
     int CopyRuns(IDataRunList& list, uint64_t toWrite, bool holes, COutputFile& out);
     int CopyCompressed(IDataRunList& list, uint64_t size, COutputFile& out);
@@ -113,6 +116,7 @@ class CFileRecoverWriter {
     std::string outOfSpaceFile_;
     std::string lastWritten_;
     std::string firstUnreadableFile_;
+    std::string cancelledFile_;
     int unreadableFiles_ = 0;
     std::vector<FileFailure> failures_;
     FailureReason failureReason_ = FailureReason::kReadError;

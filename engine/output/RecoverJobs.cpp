@@ -65,6 +65,7 @@ void RunTreeJob(IFileRecoverCallback* callback, IStorageDevice* device, CFileNod
     result.folder = folderError == 0 ? destinationRoot + name : destinationRoot;
     result.outcome = writer.RecoverFolder(root, result.folder, folderError);
     result.outOfSpaceFile = writer.OutOfSpaceFile();
+    result.cancelledFile = writer.CancelledFile();
     result.unreadableFiles = writer.UnreadableFiles();
     result.firstUnreadableFile = writer.FirstUnreadableFile();
     result.failures = writer.Failures();

@@ -18,6 +18,7 @@ struct RecoverTreeResult {
     int outcome = 0;             // kOutcomeSuccess, kOutcomeFailure or kOutcomeCancelled
     std::string folder;          // the folder made for the root
     std::string outOfSpaceFile;  // the file the destination filled up on, if it did
+    std::string cancelledFile;   // the file a cancel left incomplete, if one did
     // Files written with zeros where the source could not be read, and the first of them.
     int unreadableFiles = 0;
     std::string firstUnreadableFile;

@@ -236,6 +236,8 @@ TEST(FileRecoverWriter, CancellingMidFileKeepsThePartAndStopsTheWalk) {
     RecoverTreeResult result;
     ASSERT_TRUE(RecoverTree(&callback, &device, root.get(), dir.path().string(), &result));
     EXPECT_EQ(result.outcome, kOutcomeCancelled);
+    // The file cut short is named, so the user knows which one to throw away.
+    EXPECT_EQ(result.cancelledFile, result.folder + "/big.bin");
     const uintmax_t kept = fs::file_size(dir.path() / "Volume/big.bin");
     EXPECT_EQ(kept, callback.bytes);
     EXPECT_GT(kept, 0u);

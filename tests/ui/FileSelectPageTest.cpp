@@ -138,10 +138,13 @@ TEST_F(FileSelectPageTest, TickingAFolderInTheTreeUpdatesTheListAndTheStatistics
 
 TEST_F(FileSelectPageTest, SearchWithAutoSelectTicksTheMatchesAndANameWithoutMatchesTicksNothing) {
     {
+        // No match: said, and the dialog stays for other criteria.
         CSearchFileDlg search(Tree().Root(), Page()->SelectedFolder(), nullptr);
+        int finished = 0;
+        QObject::connect(&search, &QDialog::finished, [&finished] { ++finished; });
         search.NameEdit()->setText("nothing-*.here");
         search.Search();
-        EXPECT_EQ(search.result(), QDialog::Rejected);
+        EXPECT_EQ(finished, 0);
         EXPECT_TRUE(search.Results().empty());
         EXPECT_EQ(prompts_.informed, QStringList{"No files match specific criteria."});
     }
@@ -155,6 +158,7 @@ TEST_F(FileSelectPageTest, SearchWithAutoSelectTicksTheMatchesAndANameWithoutMat
     search.Search();
     EXPECT_EQ(search.result(), QDialog::Accepted);
     EXPECT_EQ(search.Results().size(), 2u);
+    EXPECT_EQ(prompts_.informed.back(), "Files matching: 2, ticked: 2.");
     Page()->RefreshStatistics();
     EXPECT_EQ(Selected(), "Selected 3.91 KB in 2 files");
 

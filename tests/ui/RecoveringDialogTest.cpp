@@ -47,18 +47,36 @@ TEST_F(RecoveringDialogTest, CopiesEveryCheckedFileAndNamesTheFolderItMade) {
     ASSERT_GT(stats.checkedFiles, 0u);
     const std::filesystem::path out = dir_.path() / "out";
     CRecoveringDlg dialog(root, device_.get(), out.string(), nullptr);
-    // Escape and Enter never close it; it ends when the copy is done.
+    // Escape is Cancel, which asks first (here: No); Enter does nothing. It ends when the copy is done.
+    prompts_.onAsk = [](const QString&) { return false; };
     QTimer::singleShot(0, &dialog, [&] {
-        QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
-        QCoreApplication::sendEvent(&dialog, &escape);
+        for (const int key : {Qt::Key_Escape, Qt::Key_Return}) {
+            QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+            QCoreApplication::sendEvent(&dialog, &press);
+        }
     });
     EXPECT_EQ(dialog.exec(), QDialog::Accepted);
+    EXPECT_EQ(prompts_.asked, QStringList{"Quit recovering?"});
+    EXPECT_FALSE(dialog.IsCancelled());
+    EXPECT_TRUE(dialog.CancelledFile().empty());
     EXPECT_EQ(dialog.SelectedFiles(), stats.checkedFiles);
     EXPECT_EQ(dialog.RecoveredFiles(), stats.checkedFiles);
     EXPECT_EQ(dialog.BytesDone(), static_cast<int64_t>(stats.checkedSize));
     ASSERT_EQ(dialog.ResultFolders().size(), 1);
     EXPECT_TRUE(std::filesystem::is_directory(dialog.ResultFolders()[0].toStdString()));
-    EXPECT_TRUE(prompts_.asked.isEmpty());
+
+    // Stopped before its first file: nothing copied, and the file begun is named, kept as it is.
+    CRecoveringDlg stopped(root, device_.get(), (dir_.path() / "stopped").string(), nullptr);
+    stopped.Stop();
+    EXPECT_EQ(stopped.windowTitle(), "Cancelling...");
+    EXPECT_EQ(stopped.exec(), QDialog::Accepted);
+    EXPECT_TRUE(stopped.IsCancelled());
+    EXPECT_EQ(stopped.RecoveredFiles(), 0u);
+    ASSERT_EQ(stopped.ResultFolders().size(), 1);
+    const std::filesystem::path incomplete = stopped.CancelledFile();
+    EXPECT_EQ(incomplete.string().rfind(stopped.ResultFolders()[0].toStdString() + "/", 0), 0u) << incomplete;
+    EXPECT_TRUE(std::filesystem::exists(incomplete));
+    EXPECT_EQ(prompts_.asked.size(), 1);  // Stop asks nothing
 }
 
 TEST_F(RecoveringDialogTest, NothingCheckedCopiesNothingAndShowsAFullBar) {

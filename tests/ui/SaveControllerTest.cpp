@@ -264,5 +264,45 @@ TEST_F(SaveControllerTest, OnlyFilesTooLargeAloneAreNamedAndNothingIsWritten) {
     EXPECT_EQ(fileSelect_.Statistics().checkedFiles, 2u);
 }
 
+// A copy the user stops is reported as stopped, not as saved: how many files were written, and
+// the one cut short, which stays as far as it was written.
+TEST_F(SaveControllerTest, ACancelledCopySaysSoAndNamesTheIncompleteFile) {
+    const std::filesystem::path image = dir_.path() / "blank.img";
+    std::ofstream(image, std::ios::binary) << std::string(4096, 'k');
+    source_.volume.device = std::make_unique<CImageFileDevice>(image.string());
+    ASSERT_TRUE(source_.volume.device->Open());
+    std::vector<std::unique_ptr<IFileProperties>> files;
+    files.push_back(CRAWFileProperties::MakeFile("one.bin", 0, 10));
+    files.push_back(CRAWFileProperties::MakeFile("two.bin", 1, 10));
+    GiveFiles(std::move(files), true);
+    ASSERT_TRUE(fileSelect_.GoNext());
+    host_.recoverCallback.cancelAtBytes = 20;  // while the second file is written
+    save_.SetPath((dir_.path() / "out").string());
+    ASSERT_TRUE(save_.GoNext());
+    EXPECT_TRUE(save_.WasCancelled());
+    EXPECT_EQ(save_.GetRecoveredCount(), 1u);
+    ASSERT_EQ(save_.GetNameCount(), 1u);
+    const std::filesystem::path incomplete = save_.GetCancelledFile();
+    EXPECT_EQ(incomplete.parent_path(), std::filesystem::path(save_.GetName(0)));
+    EXPECT_TRUE(std::filesystem::exists(incomplete));
+
+    CSaveResultPage page(result_, save_, nullptr);
+    page.OnShow();
+    EXPECT_EQ(page.SubtitleLine()->text(), "Saving was cancelled");
+    EXPECT_EQ(page.ResultLine()->text(), "The recovery was cancelled. Files copied before it stopped: 1");
+    EXPECT_FALSE(page.IncompleteLine()->isHidden());
+    EXPECT_EQ(page.IncompleteLine()->text(), "Stopped while writing this file, kept incomplete: " +
+                                                 QString::fromStdString(incomplete.string()));
+
+    // The next copy, run to its end, is reported as saved again.
+    host_.recoverCallback = {};
+    ASSERT_TRUE(save_.GoNext());
+    EXPECT_FALSE(save_.WasCancelled());
+    page.OnShow();
+    EXPECT_EQ(page.SubtitleLine()->text(), "Saving is completed");
+    EXPECT_EQ(page.ResultLine()->text(), "All files are recovered successfully.");
+    EXPECT_TRUE(page.IncompleteLine()->isHidden());
+}
+
 }  // namespace
 }  // namespace keldrin::ui

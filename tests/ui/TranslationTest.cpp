@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QKeySequence>
 #include <QTranslator>
 #include <algorithm>
 #include <iterator>
@@ -49,6 +50,16 @@ TEST(TranslationTest, GermanShowsTheTextsOfConstants) {
     for (int code = kDestinationNoDisk; code <= kDestinationEmpty; ++code)
         texts.push_back(MessageForDestination(code).text);
     for (const char* text : texts) EXPECT_NE(Tr(text), QString::fromUtf8(text)) << text;
+    // The strip keeps a mnemonic in German, with letters of the German words, none twice.
+    const QKeySequence keys[] = {QKeySequence::mnemonic(Tr("&Menu")), QKeySequence::mnemonic(Tr("&Home")),
+                                 QKeySequence::mnemonic(Tr("< &Back")),
+                                 QKeySequence::mnemonic(Tr("&Next >"))};
+    EXPECT_EQ(keys[3], QKeySequence(Qt::ALT | Qt::Key_W));
+    EXPECT_EQ(keys[2], QKeySequence(Qt::ALT | Qt::Key_Z));
+    for (size_t i = 0; i < std::size(keys); ++i) {
+        EXPECT_FALSE(keys[i].isEmpty()) << i;
+        for (size_t j = i + 1; j < std::size(keys); ++j) EXPECT_NE(keys[i], keys[j]) << i << " " << j;
+    }
     QCoreApplication::removeTranslator(&german);
 }
 

@@ -10,6 +10,7 @@
 #include "engine/model/MyFileProperties.h"
 #include "engine/model/ProgressCallbacks.h"
 #include "engine/output/RecoverJobs.h"
+#include "ui/app/Tips.h"
 
 namespace keldrin::ui::testing {
 
@@ -106,11 +107,13 @@ RecoveryRun RecordingHost::RunRecovery(CFileSystemNode* root, IStorageDevice* de
         if (result.unreadableFiles > 0 && run.unreadable == 0)
             run.firstUnreadable = result.firstUnreadableFile;
         run.unreadable += static_cast<uint32_t>(result.unreadableFiles);
+        if (!result.cancelledFile.empty()) run.cancelledFile = result.cancelledFile;
         for (const output::FileFailure& failure : result.failures)
             run.failures.push_back(output::PathBelow(failure.node, root) + ": " +
                                    output::FailureText(failure));
     }
     run.recovered = recoverCallback.files;
+    run.cancelled = recoverCallback.cancelled;
     return run;
 }
 
@@ -125,8 +128,10 @@ ScriptedPrompts::ScriptedPrompts() : saved_(GetPrompts()) {
     p.savePath = [this](QWidget*, const QString&, const QString&) { return savePath; };
     p.tip = [this](QWidget*, const QString& text) {
         informed << text;
-        return true;
+        return onTip(text);
     };
+    // Tips ticked away by an earlier case of the same run are shown again.
+    ForgetHiddenTips();
 }
 
 ScriptedPrompts::~ScriptedPrompts() {

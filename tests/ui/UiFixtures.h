@@ -27,7 +27,8 @@ struct CountingRecoverCallback final : IFileRecoverCallback {
     }
     int AddBytes(uint64_t count) override {
         bytes += count;
-        return 1;
+        if (cancelAtBytes > 0 && bytes >= cancelAtBytes) cancelled = true;
+        return cancelled ? kCancelled : 1;
     }
     int SubtractBytes(uint32_t count) override {
         bytes -= count;
@@ -37,6 +38,8 @@ struct CountingRecoverCallback final : IFileRecoverCallback {
     int IsCancelled() override { return 0; }
     uint32_t files = 0;
     uint64_t bytes = 0;
+    uint64_t cancelAtBytes = 0;  // the user cancels once this many bytes are copied; 0 never
+    bool cancelled = false;
 };
 
 class RecordingHost final : public IWizardHost {
@@ -96,6 +99,8 @@ class ScriptedPrompts {
     ScriptedPrompts();
     ~ScriptedPrompts();
     std::function<bool(const QString&)> onAsk = [](const QString&) { return true; };
+    // Whether "Do not show this again" is ticked on a tip.
+    std::function<bool(const QString&)> onTip = [](const QString&) { return true; };
     QStringList asked;
     QStringList informed;
     QStringList warned;

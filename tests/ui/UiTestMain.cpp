@@ -38,8 +38,14 @@ class DataFolderPerTest final : public ::testing::EmptyTestEventListener {
 
 int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Settings the cases write (the tips ticked away) go to a folder of their own, never the user's.
+    std::string config = (std::filesystem::temp_directory_path() / "keldrin-ui-config-XXXXXX").string();
+    if (mkdtemp(config.data())) setenv("XDG_CONFIG_HOME", config.c_str(), 1);
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     ::testing::UnitTest::GetInstance()->listeners().Append(new DataFolderPerTest);
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    std::error_code error;
+    if (config.find("XXXXXX") == std::string::npos) std::filesystem::remove_all(config, error);
+    return result;
 }

@@ -47,8 +47,19 @@ QString CMainFrame::ClosingQuestion() const {
 }
 
 void CMainFrame::closeEvent(QCloseEvent* event) {
-    // While an engine operation runs the window is disabled and cannot close under it.
-    if (!isEnabled() || !GetPrompts().ask(this, ClosingQuestion())) {
+    // While an engine operation runs the window is disabled and cannot close under it: a build,
+    // scan, search or copy is stopped first when the user agrees, and the window closes once it
+    // has ended. What cannot be stopped (saving the state) is waited for.
+    if (!isEnabled()) {
+        event->ignore();
+        CWizardSheet* sheet = Sheet();
+        const QString question = sheet->RunningQuestion();
+        if (closeAfterRun_ || question.isEmpty() || !GetPrompts().ask(this, question)) return;
+        closeAfterRun_ = true;
+        sheet->StopRunning([this] { close(); });
+        return;
+    }
+    if (!closeAfterRun_ && !GetPrompts().ask(this, ClosingQuestion())) {
         event->ignore();
         return;
     }

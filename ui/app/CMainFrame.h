@@ -25,6 +25,8 @@ class CMainFrame final : public QMainWindow {
 
   private:
     CChildView* view_;
+    // The user agreed to stop a running operation and exit: the window closes, unasked, when it ends.
+    bool closeAfterRun_ = false;
 };
 
 }  // namespace keldrin::ui

@@ -2,10 +2,20 @@
 
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QDialog>
 #include <QDir>
 #include <QFileInfo>
 #include <QKeyEvent>
+#include <QPointer>
+#include <QTextBrowser>
 #include <QUrl>
+#include <QVBoxLayout>
+
+#include "ui/app/Prompts.h"
+
+#ifndef KELDRIN_VERSION
+#define KELDRIN_VERSION "unknown"
+#endif
 
 namespace keldrin::ui {
 
@@ -36,7 +46,37 @@ std::function<bool(const QUrl&)>& HelpOpener() {
 
 bool OpenHelp(int contextId, int language) {
     const QString page = HelpPagePath(contextId, language);
-    return !page.isEmpty() && HelpOpener()(QUrl::fromLocalFile(page));
+    if (page.isEmpty()) return false;
+    if (!HelpOpener()(QUrl::fromLocalFile(page))) ShowHelpWindow(page);
+    return true;
+}
+
+void ShowHelpWindow(const QString& page) {
+    static QPointer<QDialog> window;
+    if (!window) {
+        window = new QDialog(nullptr, Qt::Window);
+        window->setObjectName("helpWindow");
+        window->setAttribute(Qt::WA_DeleteOnClose);
+        window->setWindowTitle(Keldrin::tr("Keldrin Help"));
+        auto* layout = new QVBoxLayout(window);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* browser = new QTextBrowser(window);
+        browser->setObjectName("helpBrowser");
+        browser->setOpenExternalLinks(true);
+        layout->addWidget(browser);
+        window->resize(640, 520);
+    }
+    window->findChild<QTextBrowser*>("helpBrowser")->setSource(QUrl::fromLocalFile(page));
+    window->show();
+    window->raise();
+    window->activateWindow();
+}
+
+QString AboutText() {
+    return QStringLiteral("Keldrin ") + KELDRIN_VERSION + "\n\n" +
+           Keldrin::tr(
+               "Keldrin recovers deleted and lost files from NTFS, FAT and Ext2/3 volumes "
+               "and disk images.");
 }
 
 bool OpenOnlineHelp() {

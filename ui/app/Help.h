@@ -1,5 +1,6 @@
 // The help pages shipped with the program, one per help context id, in English and German, opened
-// in the desktop's browser. A missing page is silent, as a missing help file would be.
+// in the desktop's browser, or in the program's own help window when no browser opens them (a bare
+// X session). A missing page is silent, as a missing help file would be.
 #pragma once
 
 #include <QString>
@@ -23,9 +24,14 @@ inline constexpr const char* kOnlineHelpAddress = "https://keldrin.ostrevan.exam
 QString HelpFolder();
 // The page of contextId in language (0 English, 1 German); empty when there is none.
 QString HelpPagePath(int contextId, int language);
-// Opens the page; false when there is none.
+// Opens the page, in the help window when the browser does not open; false when there is none.
 bool OpenHelp(int contextId, int language);
+// False when no browser opens the address.
 bool OpenOnlineHelp();
+// The page in the program's own help window: one window, brought up again for each page.
+void ShowHelpWindow(const QString& page);
+// The text of "About": the program, its version and what it does.
+QString AboutText();
 // F1 in a dialog: opens the dialog's English page and takes the key; false for any other key.
 bool HandleHelpKey(QKeyEvent* event, int contextId);
 

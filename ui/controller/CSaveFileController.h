@@ -45,6 +45,8 @@ class CSaveFileController final : public CWizardPageControllerBase {
     const std::string& GetFirstUnreadable() const { return run_.firstUnreadable; }
     // Every file not written, as "path: reason".
     const std::vector<std::string>& GetFailures() const { return run_.failures; }
+    bool WasCancelled() const { return run_.cancelled; }
+    const std::string& GetCancelledFile() const { return run_.cancelledFile; }
 
   private:
     IWizardPageController& result_;

@@ -25,6 +25,9 @@ struct RecoveryRun {
     std::string firstUnreadable;
     // Every file not written: "path in the tree: reason".
     std::vector<std::string> failures;
+    // The user stopped the copy; cancelledFile is the file it left incomplete, if any.
+    bool cancelled = false;
+    std::string cancelledFile;
 };
 
 class IWizardHost {

@@ -57,7 +57,11 @@ void CBuildDirectoryDlg::Cancel() {
     asking_ = true;
     const bool abort = GetPrompts().ask(this, Keldrin::tr("Abort Building?"));
     asking_ = false;
-    if (!abort) return;
+    if (abort) Stop();
+}
+
+void CBuildDirectoryDlg::Stop() {
+    if (cancelled_.load() || cancel_->isHidden()) return;
     cancelled_.store(true);
     cancel_->setEnabled(false);
     setWindowTitle(Keldrin::tr("Cancelling..."));

@@ -28,6 +28,8 @@ class CBuildDirectoryDlg final : public QDialog {
     void SetPosition(qint64 position);
     void Finish();
     void Cancel();
+    // Cancel already agreed to (closing the main window): stops without asking.
+    void Stop();
 
   protected:
     // Escape comes here and means Cancel; the dialog is closed only by its owner.

@@ -260,7 +260,7 @@ void CImageDiskMasterDlg::ShowPage(int page) {
     next_->setEnabled(page != kRunPage);
     next_->setText(page == kResultPage    ? Keldrin::tr("Finish")
                    : page == kSummaryPage ? Keldrin::tr("Start")
-                                          : Keldrin::tr("Next >"));
+                                          : Keldrin::tr("&Next >"));
     cancel_->setEnabled(page != kResultPage);
     if (page == kSummaryPage) FillSummary();
 }

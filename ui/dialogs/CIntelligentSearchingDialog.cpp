@@ -157,7 +157,11 @@ void CIntelligentSearchingDialog::Cancel() {
     asking_ = true;
     const bool stop = GetPrompts().ask(this, Tr(msg::kStopSearching));
     asking_ = false;
-    if (!stop) return;
+    if (stop) Stop();
+}
+
+void CIntelligentSearchingDialog::Stop() {
+    if (cancelled_.load()) return;
     cancelled_.store(true);
     cancel_->setEnabled(false);
     setWindowTitle(Keldrin::tr("Cancelling..."));

@@ -52,6 +52,8 @@ class CIntelligentSearchingDialog final : public QDialog {
 
   public slots:
     void Cancel();
+    // Cancel already agreed to (closing the main window): stops without asking.
+    void Stop();
 
   protected:
     void reject() override { Cancel(); }

@@ -51,6 +51,8 @@ class CLostPartitionSearchingDialog final : public QDialog {
 
   public slots:
     void Cancel();
+    // Cancel already agreed to (closing the main window): stops without asking.
+    void Stop();
 
   protected:
     void reject() override { Cancel(); }

@@ -162,7 +162,7 @@ void COpenDiskImageMasterDlg::ShowPage(int page) {
     pages_->setCurrentIndex(page);
     title_->setText(Tr(kPageTitles[page]));
     back_->setEnabled(page != kPathPage);
-    next_->setText(page == kInfoPage ? Keldrin::tr("Finish") : Keldrin::tr("Next >"));
+    next_->setText(page == kInfoPage ? Keldrin::tr("Finish") : Keldrin::tr("&Next >"));
 }
 
 QString COpenDiskImageMasterDlg::Choose(const QString& folder, const QString& filter) {

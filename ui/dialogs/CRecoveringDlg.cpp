@@ -135,6 +135,7 @@ void CRecoveringDlg::Run() {
         folders_.append(QString::fromStdString(result.folder));
         if (result.unreadableFiles > 0 && unreadable_ == 0) firstUnreadable_ = result.firstUnreadableFile;
         unreadable_ += static_cast<uint32_t>(result.unreadableFiles);
+        if (!result.cancelledFile.empty()) cancelledFile_ = result.cancelledFile;
         for (const output::FileFailure& failure : result.failures)
             failures_.push_back(output::PathBelow(failure.node, root_) + ": " + output::FailureText(failure));
     }
@@ -145,14 +146,23 @@ void CRecoveringDlg::Run() {
 
 void CRecoveringDlg::Cancel() {
     if (cancelled_.load()) return;
-    if (!GetPrompts().ask(this, Keldrin::tr("Quit recovering?"))) return;
+    if (GetPrompts().ask(this, Keldrin::tr("Quit recovering?"))) Stop();
+}
+
+void CRecoveringDlg::Stop() {
+    if (cancelled_.load()) return;
     cancelled_.store(true);
     setWindowTitle(Keldrin::tr("Cancelling..."));
     cancel_->setEnabled(false);
 }
 
 void CRecoveringDlg::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape || event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        Cancel();
+        return;
+    }
+    if (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) {
         event->accept();
         return;
     }

@@ -54,16 +54,20 @@ class CRecoveringDlg final : public QDialog {
     const std::string& FirstUnreadableFile() const { return firstUnreadable_; }
     // Every file not written, as "path below the root: reason".
     const std::vector<std::string>& Failures() const { return failures_; }
+    // The file the cancel left incomplete; empty when the copy stopped between files.
+    const std::string& CancelledFile() const { return cancelledFile_; }
     bool IsCancelled() const { return cancelled_.load(); }
     QPushButton* CancelButton() const { return cancel_; }
     int BarMaximum() const;
 
   public slots:
     void Cancel();
+    // Cancel already agreed to (closing the main window): stops without asking.
+    void Stop();
 
   protected:
     void showEvent(QShowEvent* event) override;
-    // Enter and Escape never close the dialog: it ends when the copy returns.
+    // Escape means Cancel (asked first) and Enter nothing: the dialog ends when the copy returns.
     void keyPressEvent(QKeyEvent* event) override;
     void reject() override {}
 
@@ -90,6 +94,7 @@ class CRecoveringDlg final : public QDialog {
     uint32_t unreadable_ = 0;
     std::string firstUnreadable_;
     std::vector<std::string> failures_;
+    std::string cancelledFile_;
     bool started_ = false;
     QLabel* recoveredText_;
     QLabel* selectedText_;

@@ -266,11 +266,15 @@ void CSearchFileDlg::Search() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     const bool found = SearchFiles(values, top_, results_);
     QApplication::restoreOverrideCursor();
+    // No match keeps the dialog, so the criteria can be changed at once.
     if (!found) {
         GetPrompts().inform(this, Tr(kNoFilesMatchMessage));
-        reject();
         return;
     }
+    const int matches = static_cast<int>(results_.size());
+    GetPrompts().inform(this, Keldrin::tr("Files matching: %1, ticked: %2.")
+                                  .arg(matches)
+                                  .arg(autoSelect_->isChecked() ? matches : 0));
     accept();
 }
 

@@ -47,7 +47,8 @@ class CSingleFileCopyDlg : public QDialog, private IFileRecoverCallback {
 
   protected:
     void showEvent(QShowEvent* event) override;
-    void reject() override {}
+    // Escape means Abort; the dialog is closed only when the copy returns.
+    void reject() override { Abort(); }
     // Runs while the file is copied; the preview holds its lock here.
     virtual bool Copy(IFileRecoverCallback* callback, IStorageDevice* device, CFileNode* node,
                       const std::string& path);

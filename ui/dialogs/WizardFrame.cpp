@@ -25,8 +25,8 @@ WizardFrame BuildWizardFrame(QDialog& dialog) {
     layout->addWidget(frame.pages, 1);
 
     auto* buttons = new QHBoxLayout;
-    frame.back = new QPushButton(Keldrin::tr("< Back"), &dialog);
-    frame.next = new QPushButton(Keldrin::tr("Next >"), &dialog);
+    frame.back = new QPushButton(Keldrin::tr("< &Back"), &dialog);
+    frame.next = new QPushButton(Keldrin::tr("&Next >"), &dialog);
     frame.cancel = new QPushButton(Keldrin::tr("Cancel"), &dialog);
     frame.next->setDefault(true);
     buttons->addStretch();

@@ -384,6 +384,10 @@ void CFileSelectPage::OpenFind() {
     find_->activateWindow();
 }
 
+QWidget* CFileSelectPage::FirstFocus() const {
+    return tree_;  // the folders: arrows to move, Space to tick
+}
+
 bool CFileSelectPage::OpenSearch() {
     CFileSystemNode* top = controller_.TopRoot();
     if (!top) return false;

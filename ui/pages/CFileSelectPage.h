@@ -32,6 +32,7 @@ class CFileSelectPage final : public CWizardPage {
     void OnShow() override;
 
     QTreeView* FolderTree() const { return tree_; }
+    QWidget* FirstFocus() const override;
     QTreeView* FileList() const { return list_; }
     CFolderTreeModel* FolderModel() const { return treeModel_; }
     CFileListModel* ListModel() const { return listModel_; }

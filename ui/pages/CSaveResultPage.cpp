@@ -17,7 +17,8 @@ CSaveResultPage::CSaveResultPage(CSaveResultController& controller, const CSaveF
     layout->setContentsMargins(24, 12, 24, 8);
     auto* title = new QLabel(Keldrin::tr("Report"), this);
     title->setObjectName("pageTitle");
-    auto* subtitle = new QLabel(Keldrin::tr("Saving is completed"), this);
+    subtitle_ = new QLabel(this);
+    subtitle_->setObjectName("subtitleLine");
     result_ = new QLabel(this);
     result_->setObjectName("resultLine");
     QFont bold = result_->font();
@@ -25,6 +26,12 @@ CSaveResultPage::CSaveResultPage(CSaveResultController& controller, const CSaveF
     result_->setFont(bold);
     count_ = new QLabel(this);
     count_->setObjectName("countLine");
+    incomplete_ = new QLabel(this);
+    incomplete_->setObjectName("incompleteLine");
+    incomplete_->setWordWrap(true);
+    incomplete_->setTextFormat(Qt::PlainText);
+    incomplete_->setTextInteractionFlags(Qt::TextSelectableByMouse);
+    incomplete_->setStyleSheet("color: #b00000;");
     unreadable_ = new QLabel(this);
     unreadable_->setObjectName("unreadableLine");
     unreadable_->setWordWrap(true);
@@ -44,7 +51,8 @@ CSaveResultPage::CSaveResultPage(CSaveResultController& controller, const CSaveF
     return_ = new QPushButton(Keldrin::tr("Return"), this);
     return_->setObjectName("return");
     return_->setFixedWidth(110);
-    for (QWidget* w : std::initializer_list<QWidget*>{title, subtitle, result_, count_, unreadable_})
+    for (QWidget* w :
+         std::initializer_list<QWidget*>{title, subtitle_, result_, count_, incomplete_, unreadable_})
         layout->addWidget(w);
     layout->addWidget(new QLabel(Keldrin::tr("Files are saved in:"), this));
     layout->addWidget(target_);
@@ -55,12 +63,21 @@ CSaveResultPage::CSaveResultPage(CSaveResultController& controller, const CSaveF
     connect(return_, &QPushButton::clicked, this, [&controller] { controller.Return(); });
 }
 
+QAbstractButton* CSaveResultPage::DefaultButton() const {
+    return return_;
+}
+
 void CSaveResultPage::OnShow() {
     const uint32_t recovered = save_.GetRecoveredCount();
     const uint32_t selected = save_.GetSelectedCount();
     // Files written with zeros where the source failed are written, but not recovered whole.
     const uint32_t unreadable = save_.GetUnreadableCount();
-    if (recovered == 0)
+    const bool cancelled = save_.WasCancelled();
+    subtitle_->setText(cancelled ? Keldrin::tr("Saving was cancelled") : Keldrin::tr("Saving is completed"));
+    if (cancelled)
+        result_->setText(Keldrin::tr("The recovery was cancelled. Files copied before it stopped: ") +
+                         QString::number(recovered));
+    else if (recovered == 0)
         result_->setText(Keldrin::tr("Files are recovered unsuccessfully."));
     else if (recovered == selected && unreadable == 0)
         result_->setText(Keldrin::tr("All files are recovered successfully."));
@@ -68,6 +85,12 @@ void CSaveResultPage::OnShow() {
         result_->setText(Keldrin::tr("Some files are recovered successfully."));
     count_->setText(Keldrin::tr("Files need to recover: ") + QString::number(selected) +
                     Keldrin::tr(", total recovered files: ") + QString::number(recovered) + ".");
+    const std::string& incomplete = save_.GetCancelledFile();
+    incomplete_->setVisible(cancelled && !incomplete.empty());
+    incomplete_->setText(incomplete.empty()
+                             ? QString()
+                             : Keldrin::tr("Stopped while writing this file, kept incomplete: ") +
+                                   QString::fromStdString(incomplete));
     unreadable_->setVisible(unreadable > 0);
     unreadable_->setText(unreadable == 0
                              ? QString()

@@ -18,7 +18,10 @@ class CSaveResultPage final : public CWizardPage {
     void OnShow() override;
 
     QLabel* ResultLine() const { return result_; }
+    QLabel* SubtitleLine() const { return subtitle_; }
     QLabel* CountLine() const { return count_; }
+    // Shown only after a cancel that cut a file short.
+    QLabel* IncompleteLine() const { return incomplete_; }
     QLabel* TargetLine() const { return target_; }
     // Shown only when files hold zeros where the source could not be read.
     QLabel* UnreadableLine() const { return unreadable_; }
@@ -27,11 +30,14 @@ class CSaveResultPage final : public CWizardPage {
     QLabel* FailuresLine() const { return failuresLine_; }
     QListWidget* Failures() const { return failures_; }
     QPushButton* ReturnButton() const { return return_; }
+    QAbstractButton* DefaultButton() const override;
 
   private:
     const CSaveFileController& save_;
+    QLabel* subtitle_;
     QLabel* result_;
     QLabel* count_;
+    QLabel* incomplete_;
     QLabel* unreadable_;
     QLabel* target_;
     QListWidget* names_;

@@ -4,6 +4,8 @@
 
 #include <QWidget>
 
+class QAbstractButton;
+
 #include "ui/controller/IWizardPageController.h"
 
 namespace keldrin::ui {
@@ -20,6 +22,10 @@ class CWizardPage : public QWidget {
     virtual void OnShow() {}
     // The frame's Ctrl+O.
     virtual void OnOpenImage() {}
+    // What Enter presses on a page without "Next >"; null for nothing.
+    virtual QAbstractButton* DefaultButton() const { return nullptr; }
+    // What has the focus when the page shows; null for its first control.
+    virtual QWidget* FirstFocus() const { return nullptr; }
 
   private:
     IWizardPageController* controller_;

@@ -20,8 +20,8 @@
         <translation> Information</translation>
     </message>
     <message>
-        <source>&lt; Back</source>
-        <translation>&lt; Zurück</translation>
+        <source>&lt; &amp;Back</source>
+        <translation>&lt; &amp;Zurück</translation>
     </message>
     <message>
         <source>Abort Building?</source>
@@ -100,8 +100,8 @@
         <translation>Hilfe</translation>
     </message>
     <message>
-        <source>Home</source>
-        <translation>Startseite</translation>
+        <source>&amp;Home</source>
+        <translation>&amp;Startseite</translation>
     </message>
     <message>
         <source>If the files are not found or corrupted in this mode, please go to &quot;Complete Recovery&quot;!</source>
@@ -120,12 +120,12 @@
         <translation>Keldrin stellt gelöschte und verlorene Dateien von NTFS-, FAT- und Ext2/3-Laufwerken und Datenträgerabbildern wieder her.</translation>
     </message>
     <message>
-        <source>Menu</source>
-        <translation>Menü</translation>
+        <source>&amp;Menu</source>
+        <translation>&amp;Menü</translation>
     </message>
     <message>
-        <source>Next &gt;</source>
-        <translation>Weiter &gt;</translation>
+        <source>&amp;Next &gt;</source>
+        <translation>&amp;Weiter &gt;</translation>
     </message>
     <message>
         <source>No files found, please go to Complete Recovery mode!</source>
@@ -1818,6 +1818,42 @@ Sie können den virtuellen Speicher vergrößern und es erneut versuchen.</trans
     <message>
         <source>My File Types</source>
         <translation>Eigene Dateitypen</translation>
+    </message>
+    <message>
+        <source>Saving was cancelled</source>
+        <translation>Das Speichern wurde abgebrochen</translation>
+    </message>
+    <message>
+        <source>The recovery was cancelled. Files copied before it stopped: </source>
+        <translation>Die Wiederherstellung wurde abgebrochen. Bis dahin kopierte Dateien: </translation>
+    </message>
+    <message>
+        <source>Stopped while writing this file, kept incomplete: </source>
+        <translation>Beim Schreiben dieser Datei angehalten, unvollständig behalten: </translation>
+    </message>
+    <message>
+        <source>Do you want to stop recovering and exit?</source>
+        <translation>Möchten Sie die Wiederherstellung abbrechen und Keldrin beenden?</translation>
+    </message>
+    <message>
+        <source>Do you want to stop building the directory and exit?</source>
+        <translation>Möchten Sie den Aufbau des Verzeichnisses abbrechen und Keldrin beenden?</translation>
+    </message>
+    <message>
+        <source>Do you want to stop searching and exit?</source>
+        <translation>Möchten Sie die Suche abbrechen und Keldrin beenden?</translation>
+    </message>
+    <message>
+        <source>Keldrin Help</source>
+        <translation>Keldrin-Hilfe</translation>
+    </message>
+    <message>
+        <source>The help could not be opened: no web browser started and no help pages are installed. The help is at </source>
+        <translation>Die Hilfe konnte nicht geöffnet werden: Es startete kein Webbrowser, und es sind keine Hilfeseiten installiert. Die Hilfe finden Sie unter </translation>
+    </message>
+    <message>
+        <source>Files matching: %1, ticked: %2.</source>
+        <translation>Passende Dateien: %1, markiert: %2.</translation>
     </message>
 </context>
 </TS>

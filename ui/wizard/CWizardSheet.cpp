@@ -1,7 +1,9 @@
 #include "ui/wizard/CWizardSheet.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDesktopServices>
+#include <QEventLoop>
 #include <QMenu>
 #include <QMessageBox>
 #include <QPainter>
@@ -9,12 +11,16 @@
 #include <QShortcut>
 #include <QStackedWidget>
 #include <QSvgRenderer>
+#include <QTimer>
 #include <QUrl>
+#include <QWindow>
+#include <utility>
 
 #include "platform/Language.h"
 #include "platform/Worker.h"
 #include "ui/app/Help.h"
 #include "ui/app/Prompts.h"
+#include "ui/app/Tips.h"
 #include "ui/dialogs/CBuildDirectoryDlg.h"
 #include "ui/dialogs/CIntelligentSearchingDialog.h"
 #include "ui/dialogs/CLostPartitionSearchingDialog.h"
@@ -55,6 +61,34 @@ constexpr Header kHeaders[kPageCount] = {
     {":/pictures/header_filetype.svg", QT_TRANSLATE_NOOP("Keldrin", "Type of Files")},
 };
 
+// Keeps this thread's events flowing until dialog is done (accepted or rejected).
+void WaitUntilFinished(QDialog& dialog) {
+    QEventLoop loop;
+    QObject::connect(&dialog, &QDialog::finished, &loop, &QEventLoop::quit);
+    if (dialog.isVisible()) loop.exec();
+}
+
+// The page's chosen control, the page itself when it takes the keys, else its first control that
+// does: keys work on a page as soon as it shows.
+void FocusFirstControl(CWizardPage* page) {
+    if (QWidget* chosen = page->FirstFocus(); chosen && chosen->isEnabled() && chosen->isVisibleTo(page)) {
+        chosen->setFocus();
+        return;
+    }
+    if (page->focusPolicy() & Qt::TabFocus) {
+        page->setFocus();
+        return;
+    }
+    for (QWidget* w = page->nextInFocusChain(); w && w != page; w = w->nextInFocusChain()) {
+        if (page->isAncestorOf(w) && (w->focusPolicy() & Qt::TabFocus) && w->isEnabled() &&
+            w->isVisibleTo(page)) {
+            w->setFocus();
+            return;
+        }
+    }
+    page->setFocus();
+}
+
 QPushButton* StripButton(const QString& text, const char* name, QWidget* parent) {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
@@ -63,6 +97,42 @@ QPushButton* StripButton(const QString& text, const char* name, QWidget* parent)
 }
 
 }  // namespace
+
+class CWizardSheet::RunningScope {
+  public:
+    RunningScope(CWizardSheet& sheet, const QString& question, std::function<void()> stop) : sheet_(sheet) {
+        sheet_.runningQuestion_ = question;
+        sheet_.stopRunning_ = std::move(stop);
+    }
+    ~RunningScope() {
+        sheet_.runningQuestion_.clear();
+        sheet_.stopRunning_ = nullptr;
+        if (sheet_.afterStop_) QTimer::singleShot(0, sheet_.window(), std::exchange(sheet_.afterStop_, {}));
+    }
+    RunningScope(const RunningScope&) = delete;
+    RunningScope& operator=(const RunningScope&) = delete;
+
+  private:
+    CWizardSheet& sheet_;
+};
+
+void CWizardSheet::StopRunning(std::function<void()> then) {
+    if (!stopRunning_) {  // ended while the user was asked
+        if (then) QTimer::singleShot(0, window(), std::move(then));
+        return;
+    }
+    afterStop_ = std::move(then);
+    stopRunning_();
+}
+
+void CWizardSheet::ShowAbove(QWidget* dialog) {
+    dialog->adjustSize();
+    dialog->move(window()->geometry().center() - dialog->rect().center());
+    dialog->winId();
+    if (QWindow* own = dialog->windowHandle(); own && window()->windowHandle())
+        own->setTransientParent(window()->windowHandle());
+    dialog->show();
+}
 
 CWizardSheet::CWizardSheet(QWidget* parent) : QWidget(parent) {
     setObjectName("wizardSheet");
@@ -90,25 +160,25 @@ CWizardSheet::CWizardSheet(QWidget* parent) : QWidget(parent) {
     pages_[kPageTypeOfFile] = new CTypeOfFileToRecoveryPage(c.TypeOfFile(), stack_);
     for (CWizardPage* page : pages_) stack_->addWidget(page);
 
-    menu_ = StripButton(Keldrin::tr("Menu"), "menu", this);
-    home_ = StripButton(Keldrin::tr("Home"), "home", this);
-    back_ = StripButton(Keldrin::tr("< Back"), "back", this);
-    next_ = StripButton(Keldrin::tr("Next >"), "next", this);
+    menu_ = StripButton(Keldrin::tr("&Menu"), "menu", this);
+    home_ = StripButton(Keldrin::tr("&Home"), "home", this);
+    back_ = StripButton(Keldrin::tr("< &Back"), "back", this);
+    next_ = StripButton(Keldrin::tr("&Next >"), "next", this);
     next_->setDefault(true);
     auto* menu = new QMenu(this);
     menu->addAction(Keldrin::tr("Help"), this, &CWizardSheet::ShowHelp);
     menu->addAction(Keldrin::tr("Help on this page"), this,
                     [this] { ShowPageHelp(platform::CurrentLanguage() == platform::kGerman ? 1 : 0); });
-    menu->addAction(Keldrin::tr("About"), this, [this] {
-        QMessageBox::about(
-            this, "Keldrin",
-            Keldrin::tr("Keldrin recovers deleted and lost files from NTFS, FAT and Ext2/3 volumes "
-                        "and disk images."));
-    });
+    menu->addAction(Keldrin::tr("About"), this, [this] { QMessageBox::about(this, "Keldrin", AboutText()); });
     menu_->setMenu(menu);
     connect(home_, &QPushButton::clicked, this, &CWizardSheet::Home);
     connect(back_, &QPushButton::clicked, this, &CWizardSheet::Back);
     connect(next_, &QPushButton::clicked, this, &CWizardSheet::Next);
+    // A plain widget has no default button: Enter is handled here for every page.
+    for (const int key : {Qt::Key_Return, Qt::Key_Enter}) {
+        auto* enter = new QShortcut(QKeySequence(key), this);
+        connect(enter, &QShortcut::activated, this, &CWizardSheet::PressDefault);
+    }
     auto* help = new QShortcut(QKeySequence::HelpContents, this);
     connect(help, &QShortcut::activated, this, &CWizardSheet::ShowHelp);
     ShowPage(kPageModeSelect);
@@ -149,8 +219,27 @@ void CWizardSheet::Next() {
     controllers_->Next(current_);
 }
 
+void CWizardSheet::PressDefault() {
+    if (!isEnabled()) return;
+    auto* focused = qobject_cast<QPushButton*>(QApplication::focusWidget());
+    if (focused && isAncestorOf(focused) && focused->isVisible() && focused->isEnabled()) {
+        focused->click();
+        return;
+    }
+    if (next_->isVisible() && next_->isEnabled()) {
+        next_->click();
+        return;
+    }
+    QAbstractButton* own = GetCurrentPage()->DefaultButton();
+    if (own && own->isVisible() && own->isEnabled()) own->click();
+}
+
 void CWizardSheet::ShowHelp() {
-    OpenOnlineHelp();
+    // Without a browser, the shipped page of this page stands in for the online help.
+    if (OpenOnlineHelp() || ShowPageHelp(platform::CurrentLanguage() == platform::kGerman ? 1 : 0)) return;
+    GetPrompts().warn(window(), Keldrin::tr("The help could not be opened: no web browser started and no "
+                                            "help pages are installed. The help is at ") +
+                                    QString::fromLatin1(kOnlineHelpAddress));
 }
 
 bool CWizardSheet::ShowPageHelp(int language) {
@@ -168,7 +257,7 @@ void CWizardSheet::ShowPage(int index) {
     Layout();
     pages_[index]->OnShow();
     stack_->setCurrentIndex(index);
-    pages_[index]->setFocus();
+    FocusFirstControl(pages_[index]);
     update();
 }
 
@@ -197,7 +286,11 @@ void CWizardSheet::paintEvent(QPaintEvent*) {
     sky.setColorAt(1, QColor(73, 150, 212));
     painter.fillRect(top, sky);
     const int pictureWidth = header * 3;
-    if (const char* picture = kHeaders[current_].picture) {
+    const char* picture = kHeaders[current_].picture;
+    // A stopped copy is not shown with the tick of a finished one.
+    if (current_ == kPageSaveResult && controllers_->SaveFile().WasCancelled())
+        picture = ":/pictures/header_result_cancelled.svg";
+    if (picture) {
         QSvgRenderer svg(QString::fromLatin1(picture));
         if (svg.isValid()) svg.render(&painter, QRectF(width() - pictureWidth - 8, 0, pictureWidth, header));
     }
@@ -218,7 +311,11 @@ void CWizardSheet::paintEvent(QPaintEvent*) {
 
 void CWizardSheet::SetBusy(bool busy) {
     window()->setEnabled(!busy);
-    if (!busy) window()->activateWindow();
+    if (busy) return;
+    window()->activateWindow();
+    // Disabling took the focus away: the page gets it back, so the keys go on working.
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus || !window()->isAncestorOf(focus)) FocusFirstControl(GetCurrentPage());
 }
 
 void CWizardSheet::ShowMessage(const char* text) {
@@ -235,8 +332,15 @@ bool CWizardSheet::Ask(const char* text) {
 
 RecoveryRun CWizardSheet::RunRecovery(CFileSystemNode* root, IStorageDevice* device,
                                       const std::string& destination) {
-    CRecoveringDlg dialog(root, device, destination, window());
-    dialog.exec();
+    CRecoveringDlg dialog(root, device, destination, nullptr);
+    dialog.setModal(false);
+    RunningScope running(*this, Keldrin::tr("Do you want to stop recovering and exit?"),
+                         [&] { dialog.Stop(); });
+    SetBusy(true);
+    ShowAbove(&dialog);
+    WaitUntilFinished(dialog);
+    dialog.hide();
+    SetBusy(false);
     RecoveryRun run;
     run.selected = dialog.SelectedFiles();
     run.recovered = dialog.RecoveredFiles();
@@ -244,6 +348,8 @@ RecoveryRun CWizardSheet::RunRecovery(CFileSystemNode* root, IStorageDevice* dev
     run.unreadable = dialog.UnreadableFiles();
     run.firstUnreadable = dialog.FirstUnreadableFile();
     run.failures = dialog.Failures();
+    run.cancelled = dialog.IsCancelled();
+    run.cancelledFile = dialog.CancelledFile();
     return run;
 }
 
@@ -261,11 +367,10 @@ void CWizardSheet::EndWaiting() {
 bool CWizardSheet::RunBuild(const std::function<void(IDIRBuildCallback&)>& work) {
     // A window of its own, so disabling the main window leaves its Cancel working.
     CBuildDirectoryDlg dialog(nullptr);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.adjustSize();
-    dialog.move(window()->geometry().center() - dialog.rect().center());
+    RunningScope running(*this, Keldrin::tr("Do you want to stop building the directory and exit?"),
+                         [&] { dialog.Stop(); });
     SetBusy(true);
-    dialog.show();
+    ShowAbove(&dialog);
     CDIRBuildCallback callback(&dialog);
     platform::RunWorker([&] { work(callback); });
     dialog.hide();
@@ -276,11 +381,10 @@ bool CWizardSheet::RunBuild(const std::function<void(IDIRBuildCallback&)>& work)
 bool CWizardSheet::RunScan(const std::function<void(IIntelligentSearchCallback&)>& work) {
     // A window of its own, as the build's: Cancel must work while the main window is disabled.
     CIntelligentSearchingDialog dialog(nullptr);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.adjustSize();
-    dialog.move(window()->geometry().center() - dialog.rect().center());
+    RunningScope running(*this, Keldrin::tr("Do you want to stop searching and exit?"),
+                         [&] { dialog.Stop(); });
     SetBusy(true);
-    dialog.show();
+    ShowAbove(&dialog);
     CIntelligentSearchCallback callback(&dialog);
     platform::RunWorker([&] { work(callback); });
     dialog.hide();
@@ -291,11 +395,10 @@ bool CWizardSheet::RunScan(const std::function<void(IIntelligentSearchCallback&)
 bool CWizardSheet::RunPartitionSearch(const std::function<void(IPartitionSearchCallback&)>& work) {
     // A window of its own, as the scan's: Cancel must work while the main window is disabled.
     CLostPartitionSearchingDialog dialog(nullptr);
-    dialog.setWindowModality(Qt::ApplicationModal);
-    dialog.adjustSize();
-    dialog.move(window()->geometry().center() - dialog.rect().center());
+    RunningScope running(*this, Keldrin::tr("Do you want to stop searching and exit?"),
+                         [&] { dialog.Stop(); });
     SetBusy(true);
-    dialog.show();
+    ShowAbove(&dialog);
     CLostPartitionSearchCallback callback(&dialog);
     // The search starts its own worker and pumps this thread's events until it ends.
     work(callback);
@@ -335,7 +438,11 @@ void CWizardSheet::RunStateRestore(const std::function<void(IDIRBuildCallback&)>
 }
 
 bool CWizardSheet::ShowTip(const char* text) {
-    return GetPrompts().tip(window(), Tr(text));
+    // A tip ticked away in an earlier run stays away.
+    if (TipHidden(text)) return true;
+    const bool ticked = GetPrompts().tip(window(), Tr(text));
+    if (ticked) HideTip(text);
+    return ticked;
 }
 
 }  // namespace keldrin::ui

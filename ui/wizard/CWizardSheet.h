@@ -5,6 +5,7 @@
 
 #include <QPixmap>
 #include <QWidget>
+#include <functional>
 #include <memory>
 
 #include "ui/controller/CWizardControllers.h"
@@ -42,10 +43,20 @@ class CWizardSheet final : public QWidget, public IWizardHost {
     void Home();
     void Back();
     void Next();
-    // The menu's "Help" and F1: the online help.
+    // Enter: a focused push button of the sheet, else "Next >", else the page's own default.
+    void PressDefault();
+    // The menu's "Help" and F1: the online help; without a browser, this page's shipped help in the
+    // help window, and at least a message saying where the help is.
     void ShowHelp();
     // The shipped page of the current page's help context id (language 0 English, 1 German).
     bool ShowPageHelp(int language);
+
+    // The question asked when the window is closed while a build, scan, search or copy runs;
+    // empty when none runs that can be stopped.
+    QString RunningQuestion() const { return runningQuestion_; }
+    // Stops what runs as its Cancel would, without asking again; then is called (from the event
+    // loop) once it has ended.
+    void StopRunning(std::function<void()> then);
 
     // IWizardHost
     void ShowPage(int index) override;
@@ -68,6 +79,11 @@ class CWizardSheet final : public QWidget, public IWizardHost {
     void resizeEvent(QResizeEvent* event) override;
 
   private:
+    // Marks a stoppable run for its lifetime: the window's close can stop it.
+    class RunningScope;
+    // Shows dialog as a window of its own above the main window: not modal, so that the main
+    // window still hears its close button while its input is off.
+    void ShowAbove(QWidget* dialog);
     void Layout();
     void SetBusy(bool busy);
     // The state files' dialog: "Building directory" under caption, without Cancel; work runs on a
@@ -83,6 +99,9 @@ class CWizardSheet final : public QWidget, public IWizardHost {
     QPushButton* back_;
     QPushButton* next_;
     std::unique_ptr<CWaitingDlg> waiting_;
+    QString runningQuestion_;
+    std::function<void()> stopRunning_;
+    std::function<void()> afterStop_;
     int current_ = 0;
 };
 
