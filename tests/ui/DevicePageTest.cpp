@@ -1,6 +1,7 @@
 // The device page listing disk images: a bare volume and a partitioned disk.
 #include <gtest/gtest.h>
 
+#include <QLabel>
 #include <QPushButton>
 #include <fstream>
 
@@ -9,6 +10,7 @@
 #include "ui/controller/DeviceRows.h"
 #include "ui/controller/Format.h"
 #include "ui/pages/CDeleteRecoveryPartitionDeviceSelectPage.h"
+#include "ui/pages/DiskAccessNote.h"
 #include "ui/wizard/CWizardSheet.h"
 
 namespace keldrin::ui {
@@ -67,6 +69,28 @@ TEST_F(DevicePageTest, ListsTheVolumesOfADiskImageWithTheirSizes) {
     sheet_.Next();
     EXPECT_EQ(sheet_.CurrentIndex(), kPageFileSelect);
     EXPECT_TRUE(sheet_.isEnabled());
+}
+
+// A list short of the machine's disks says why, with the remedy; a full one says nothing.
+TEST_F(DevicePageTest, DisksThatCannotBeOpenedAreExplained) {
+    size_t unreadable = 2;
+    sheet_.Controllers().DeleteDevice().SetDiskSource(
+        [&](DiskDeviceList&) { NoteUnreadableDisks(unreadable); });
+    QLabel* note = Page()->findChild<QLabel*>("diskAccessNote");
+    ASSERT_NE(note, nullptr);
+    Page()->findChild<QPushButton*>("refresh")->click();
+    EXPECT_EQ(sheet_.Controllers().DeleteDevice().UnreadableDisks(), 2u);
+    EXPECT_TRUE(note->isVisibleTo(Page()));
+    EXPECT_TRUE(note->text().startsWith("2 disk(s) of this computer could not be opened"))
+        << note->text().toStdString();
+    unreadable = 0;
+    Page()->findChild<QPushButton*>("refresh")->click();
+    EXPECT_FALSE(note->isVisibleTo(Page()));
+    // The remedy for a user without the rights; as root the system refused.
+    ShowDiskAccessNote(note, 1, false);
+    EXPECT_TRUE(note->text().contains("as a member of the \"disk\" group")) << note->text().toStdString();
+    ShowDiskAccessNote(note, 1, true);
+    EXPECT_TRUE(note->text().endsWith("the system refused access.")) << note->text().toStdString();
 }
 
 TEST_F(DevicePageTest, HomeAsksFirstAndOnYesReleasesTheWayBack) {

@@ -54,7 +54,7 @@ CCompleteRecoveryPartitionDeviceSelectController::CCompleteRecoveryPartitionDevi
     : CWizardPageControllerBase(host, kPageCompleteDevice),
       scanPage_(scanPage),
       fileSelect_(fileSelect),
-      diskSource_(CCollectDiskDevice::CollectDiskDevice),
+      diskSource_(CollectSystemDisks),
       analyserSource_([] { return MakeScanAnalysers(GetScanSettings().raw); }) {}
 
 void CCompleteRecoveryPartitionDeviceSelectController::Enter() {
@@ -82,7 +82,7 @@ void CCompleteRecoveryPartitionDeviceSelectController::Release() {
 void CCompleteRecoveryPartitionDeviceSelectController::RefreshDevices() {
     host_.BeginWaiting();
     Release();
-    CollectDevices(diskSource_, disks_, volumes_);
+    unreadableDisks_ = CollectDevices(diskSource_, disks_, volumes_);
     host_.EndWaiting();
     RebuildRows();
 }

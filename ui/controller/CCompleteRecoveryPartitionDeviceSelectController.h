@@ -27,6 +27,8 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
                                                      CFileSelectController& fileSelect);
 
     void SetDiskSource(DiskSource source) { diskSource_ = std::move(source); }
+    // The machine's disks the last refresh could not open for reading.
+    size_t UnreadableDisks() const { return unreadableDisks_; }
     void SetAnalyserSource(AnalyserSource source) { analyserSource_ = std::move(source); }
     // Where "Previous Recovery..." finds the process-wide page of each state kind.
     void SetStatePageLookup(StatePageLookup lookup) { lookup_ = std::move(lookup); }
@@ -91,6 +93,7 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     ScanPageController& scanPage_;
     CFileSelectController& fileSelect_;
     DiskSource diskSource_;
+    size_t unreadableDisks_ = 0;
     AnalyserSource analyserSource_;
     DiskDeviceList disks_;
     VolumeList volumes_;

@@ -25,7 +25,7 @@ CDeleteRecoveryPartitionDeviceSelectController::CDeleteRecoveryPartitionDeviceSe
     : CWizardPageControllerBase(host, kPageDeleteDevice),
       fileSelect_(fileSelect),
       builder_(BuildEntryTree),
-      diskSource_(CCollectDiskDevice::CollectDiskDevice) {}
+      diskSource_(CollectSystemDisks) {}
 
 void CDeleteRecoveryPartitionDeviceSelectController::Enter() {
     RefreshDevices();
@@ -43,7 +43,7 @@ void CDeleteRecoveryPartitionDeviceSelectController::Release() {
 void CDeleteRecoveryPartitionDeviceSelectController::RefreshDevices() {
     host_.BeginWaiting();
     Release();
-    CollectDevices(diskSource_, disks_, volumes_);
+    unreadableDisks_ = CollectDevices(diskSource_, disks_, volumes_);
     host_.EndWaiting();
     RebuildRows();
 }

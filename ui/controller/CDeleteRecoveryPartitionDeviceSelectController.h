@@ -26,6 +26,8 @@ class CDeleteRecoveryPartitionDeviceSelectController final : public CWizardPageC
 
     void SetTreeBuilder(TreeBuilder builder) { builder_ = std::move(builder); }
     void SetDiskSource(DiskSource source) { diskSource_ = std::move(source); }
+    // The machine's disks the last refresh could not open for reading.
+    size_t UnreadableDisks() const { return unreadableDisks_; }
 
     void Enter() override;
     bool GoNext() override;
@@ -63,6 +65,7 @@ class CDeleteRecoveryPartitionDeviceSelectController final : public CWizardPageC
     CFileSelectController& fileSelect_;
     TreeBuilder builder_;
     DiskSource diskSource_;
+    size_t unreadableDisks_ = 0;
     // Disks before the volumes on them, so each list of volumes goes first.
     DiskDeviceList disks_;
     VolumeList volumes_;

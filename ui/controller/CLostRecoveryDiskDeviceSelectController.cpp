@@ -23,7 +23,7 @@ CLostRecoveryDiskDeviceSelectController::CLostRecoveryDiskDeviceSelectController
     IWizardHost& host, CLostRecoveryPartitionDeviceSelectController& partitionPage)
     : CWizardPageControllerBase(host, kPageLostDisk),
       partitionPage_(partitionPage),
-      diskSource_(CCollectDiskDevice::CollectDiskDevice) {}
+      diskSource_(CollectSystemDisks) {}
 
 void CLostRecoveryDiskDeviceSelectController::Enter() {
     // The state the previous run reached is offered from now on; once per run, so that this run's
@@ -49,7 +49,7 @@ void CLostRecoveryDiskDeviceSelectController::Release() {
 void CLostRecoveryDiskDeviceSelectController::RefreshDevices() {
     host_.BeginWaiting();
     Release();
-    CollectDevices(diskSource_, disks_, volumes_);
+    unreadableDisks_ = CollectDevices(diskSource_, disks_, volumes_);
     host_.EndWaiting();
     RebuildRows();
 }

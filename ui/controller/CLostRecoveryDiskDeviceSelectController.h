@@ -23,6 +23,8 @@ class CLostRecoveryDiskDeviceSelectController final : public CWizardPageControll
                                             CLostRecoveryPartitionDeviceSelectController& partitionPage);
 
     void SetDiskSource(DiskSource source) { diskSource_ = std::move(source); }
+    // The machine's disks the last refresh could not open for reading.
+    size_t UnreadableDisks() const { return unreadableDisks_; }
     // Where "Previous Recovery..." finds the process-wide page of each state kind.
     void SetStatePageLookup(StatePageLookup lookup) { lookup_ = std::move(lookup); }
 
@@ -72,6 +74,7 @@ class CLostRecoveryDiskDeviceSelectController final : public CWizardPageControll
 
     CLostRecoveryPartitionDeviceSelectController& partitionPage_;
     DiskSource diskSource_;
+    size_t unreadableDisks_ = 0;
     DiskDeviceList disks_;
     // Only for the names of what lives on each disk.
     VolumeList volumes_;

@@ -4,8 +4,10 @@
 #include <filesystem>
 
 #include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
+#include "engine/devices/CollectDiskDevice.h"
 #include "engine/devices/FileSystemTypeName.h"
 #include "engine/identify/IdentifyVolume.h"
+#include "platform/DiskList.h"
 #include "ui/controller/Format.h"
 #include "ui/controller/Messages.h"
 
@@ -131,11 +133,30 @@ DeviceRow PreviousRecoveryRow(const std::string& description) {
     return row;
 }
 
-void CollectDevices(const DiskSource& source, DiskDeviceList& disks, VolumeList& volumes) {
+namespace {
+// Collections run on the window's thread, one at a time.
+size_t unreadableDisks = 0;
+}  // namespace
+
+void NoteUnreadableDisks(size_t count) {
+    unreadableDisks = count;
+}
+
+void CollectSystemDisks(DiskDeviceList& disks) {
+    CCollectDiskDevice::CollectDiskDevice(disks);
+    const size_t listed = platform::DiskList().Count();
+    NoteUnreadableDisks(listed > disks.size() ? listed - disks.size() : 0);
+}
+
+size_t CollectDevices(const DiskSource& source, DiskDeviceList& disks, VolumeList& volumes) {
+    unreadableDisks = 0;
     source(disks);
+    const size_t unreadable = unreadableDisks;
+    unreadableDisks = 0;
     if (!disks.empty())
         CCollectAllBasicPartitionandDynamicVolume::CollectAllBasicPartitionandDynamicVolume(disks, volumes,
                                                                                             IdentifyVolume);
+    return unreadable;
 }
 
 }  // namespace keldrin::ui

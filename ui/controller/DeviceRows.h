@@ -60,8 +60,15 @@ DeviceRow DiskSetRow(const VolumeEntry& entry);
 
 // Where a device page takes the machine's disks from (the real list, or a test's).
 using DiskSource = std::function<void(DiskDeviceList&)>;
-// The disks source gives, and the partitions and volumes on them with their file systems.
-void CollectDevices(const DiskSource& source, DiskDeviceList& disks, VolumeList& volumes);
+// The disks source gives, and the partitions and volumes on them with their file systems. Answers
+// how many of the machine's disks the source could not open for reading (see NoteUnreadableDisks),
+// so that a page can say why its list is short.
+size_t CollectDevices(const DiskSource& source, DiskDeviceList& disks, VolumeList& volumes);
+// The machine's disks, as the pages list them by default; the ones the system lists but that
+// cannot be opened (no rights to read disks) are counted through NoteUnreadableDisks.
+void CollectSystemDisks(DiskDeviceList& disks);
+// Called by a disk source during CollectDevices: count disks could not be opened.
+void NoteUnreadableDisks(size_t count);
 
 }  // namespace keldrin::ui
 

@@ -9,6 +9,7 @@
 #include "ui/pages/CWizardPage.h"
 
 class QAction;
+class QLabel;
 
 namespace keldrin::ui {
 
@@ -44,6 +45,7 @@ class CCompleteRecoveryPartitionDeviceSelectPage final : public CWizardPage {
     CCompleteRecoveryPartitionDeviceSelectController& controller_;
     std::function<void()> next_;
     CDeviceSelectCtrl* list_;
+    QLabel* accessNote_ = nullptr;  // why the list may be short
     QAction* deleteImage_;
 };
 

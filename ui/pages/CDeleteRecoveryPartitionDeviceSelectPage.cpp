@@ -1,5 +1,7 @@
 #include "ui/pages/CDeleteRecoveryPartitionDeviceSelectPage.h"
 
+#include <unistd.h>
+
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -14,6 +16,7 @@
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
 #include "ui/dialogs/DiskSetChooser.h"
 #include "ui/dialogs/ImageWizards.h"
+#include "ui/pages/DiskAccessNote.h"
 
 namespace keldrin::ui {
 
@@ -31,6 +34,8 @@ CDeleteRecoveryPartitionDeviceSelectPage::CDeleteRecoveryPartitionDeviceSelectPa
     layout->addWidget(heading);
     list_ = new CDeviceSelectCtrl(this);
     layout->addWidget(list_, 1);
+    accessNote_ = MakeDiskAccessNote(this);
+    layout->addWidget(accessNote_);
     auto* buttons = new QHBoxLayout;
     auto* refresh = new QPushButton(Keldrin::tr("Refresh"), this);
     refresh->setObjectName("refresh");
@@ -89,6 +94,7 @@ void CDeleteRecoveryPartitionDeviceSelectPage::DeleteImage() {
 
 void CDeleteRecoveryPartitionDeviceSelectPage::Reload() {
     list_->SetRows(controller_.Rows());
+    ShowDiskAccessNote(accessNote_, controller_.UnreadableDisks(), ::geteuid() == 0);
     controller_.SelectEntry(-1);
 }
 

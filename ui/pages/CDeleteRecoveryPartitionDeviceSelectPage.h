@@ -9,6 +9,7 @@
 #include "ui/pages/CWizardPage.h"
 
 class QAction;
+class QLabel;
 
 namespace keldrin::ui {
 
@@ -38,6 +39,7 @@ class CDeleteRecoveryPartitionDeviceSelectPage final : public CWizardPage {
     CDeleteRecoveryPartitionDeviceSelectController& controller_;
     std::function<void()> next_;
     CDeviceSelectCtrl* list_;
+    QLabel* accessNote_ = nullptr;  // why the list may be short
     QAction* deleteImage_;
 };
 

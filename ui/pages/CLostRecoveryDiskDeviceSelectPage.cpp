@@ -1,5 +1,7 @@
 #include "ui/pages/CLostRecoveryDiskDeviceSelectPage.h"
 
+#include <unistd.h>
+
 #include <QFileDialog>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -13,6 +15,7 @@
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
 #include "ui/dialogs/DiskSetChooser.h"
 #include "ui/dialogs/ImageWizards.h"
+#include "ui/pages/DiskAccessNote.h"
 
 namespace keldrin::ui {
 
@@ -30,6 +33,8 @@ CLostRecoveryDiskDeviceSelectPage::CLostRecoveryDiskDeviceSelectPage(
     layout->addWidget(heading);
     list_ = new CDeviceSelectCtrl(this);
     layout->addWidget(list_, 1);
+    accessNote_ = MakeDiskAccessNote(this);
+    layout->addWidget(accessNote_);
     auto* buttons = new QHBoxLayout;
     auto* refresh = new QPushButton(Keldrin::tr("Refresh"), this);
     refresh->setObjectName("refresh");
@@ -98,6 +103,7 @@ void CLostRecoveryDiskDeviceSelectPage::OnShow() {
 
 void CLostRecoveryDiskDeviceSelectPage::Reload() {
     list_->SetRows(controller_.Rows());
+    ShowDiskAccessNote(accessNote_, controller_.UnreadableDisks(), ::geteuid() == 0);
     controller_.SelectEntry(-1);
 }
 

@@ -9,6 +9,7 @@
 #include "ui/pages/CWizardPage.h"
 
 class QAction;
+class QLabel;
 
 namespace keldrin::ui {
 
@@ -42,6 +43,7 @@ class CLostRecoveryDiskDeviceSelectPage final : public CWizardPage {
     CLostRecoveryDiskDeviceSelectController& controller_;
     std::function<void()> next_;
     CDeviceSelectCtrl* list_;
+    QLabel* accessNote_ = nullptr;  // why the list may be short
     QAction* makeImage_;
     QAction* deleteImage_;
 };

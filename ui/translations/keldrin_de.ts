@@ -1855,5 +1855,13 @@ Sie können den virtuellen Speicher vergrößern und es erneut versuchen.</trans
         <source>Files matching: %1, ticked: %2.</source>
         <translation>Passende Dateien: %1, markiert: %2.</translation>
     </message>
+    <message>
+        <source>%1 disk(s) of this computer could not be opened for reading, so their volumes are not listed: the system refused access.</source>
+        <translation>%1 Datenträger dieses Computers konnten nicht zum Lesen geöffnet werden, daher werden ihre Volumes nicht aufgeführt: Das System hat den Zugriff verweigert.</translation>
+    </message>
+    <message>
+        <source>%1 disk(s) of this computer could not be opened for reading, so their volumes are not listed. Run Keldrin with the rights to read disks: as root (for example through pkexec), or as a member of the &quot;disk&quot; group.</source>
+        <translation>%1 Datenträger dieses Computers konnten nicht zum Lesen geöffnet werden, daher werden ihre Volumes nicht aufgeführt. Starten Sie Keldrin mit dem Recht, Datenträger zu lesen: als root (zum Beispiel über pkexec) oder als Mitglied der Gruppe &quot;disk&quot;.</translation>
+    </message>
 </context>
 </TS>
