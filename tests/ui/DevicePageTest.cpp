@@ -93,6 +93,24 @@ TEST_F(DevicePageTest, DisksThatCannotBeOpenedAreExplained) {
     EXPECT_TRUE(note->text().endsWith("the system refused access.")) << note->text().toStdString();
 }
 
+// An image just opened is selected, so Next goes on with it; the same image again is refused
+// rather than listed twice.
+TEST_F(DevicePageTest, AnOpenedImageIsSelectedAndNotOpenedTwice) {
+    const std::filesystem::path volume = testing::SampleVolume(dir_.path());
+    const std::filesystem::path disk = testing::TwoPartitionDisk(dir_.path());
+    ASSERT_TRUE(Page()->OpenImagePath(QString::fromStdString(volume.string())));
+    EXPECT_EQ(Page()->List()->SelectedRow(), 0);
+    ASSERT_TRUE(Page()->OpenImagePath(QString::fromStdString(disk.string())));
+    EXPECT_EQ(Page()->List()->SelectedRow(), 1);
+    EXPECT_TRUE(sheet_.Controllers().DeleteDevice().IsImageEntry());
+    // Again, by another spelling of its path.
+    const std::string again = (volume.parent_path() / "." / volume.filename()).string();
+    EXPECT_FALSE(Page()->OpenImagePath(QString::fromStdString(again)));
+    ASSERT_EQ(prompts_.informed.size(), 1);
+    EXPECT_EQ(prompts_.informed.front(), "This image file is open!");
+    EXPECT_EQ(Page()->List()->topLevelItemCount(), 3);
+}
+
 TEST_F(DevicePageTest, HomeAsksFirstAndOnYesReleasesTheWayBack) {
     ASSERT_TRUE(Page()->OpenImagePath(QString::fromStdString(testing::SampleVolume(dir_.path()).string())));
     prompts_.onAsk = [](const QString&) { return false; };

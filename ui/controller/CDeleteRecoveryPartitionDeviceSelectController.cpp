@@ -82,6 +82,18 @@ bool CDeleteRecoveryPartitionDeviceSelectController::OpenDiskSet(const std::vect
         refusal_ = opened.refusal ? opened.refusal : msg::kImageNotReadable;
         return false;
     }
+    // An image listed already would be listed twice, its volumes read through two devices.
+    std::error_code error;
+    for (const std::string& path : paths) {
+        const std::filesystem::path wanted = std::filesystem::weakly_canonical(path, error);
+        for (const std::unique_ptr<ImageSet>& set : imageSets_)
+            for (const StorageDisk& disk : set->disks)
+                if (!disk.devicePath.empty() &&
+                    std::filesystem::weakly_canonical(disk.devicePath, error) == wanted) {
+                    refusal_ = msg::kImageAlreadyOpen;
+                    return false;
+                }
+    }
     if (std::none_of(opened.set->volumes.begin(), opened.set->volumes.end(), IsListed)) {
         // A disk of a RAID-5 or striped set alone gives nothing readable: the user is told to open
         // it with the others rather than that it cannot be read.
@@ -92,6 +104,15 @@ bool CDeleteRecoveryPartitionDeviceSelectController::OpenDiskSet(const std::vect
     imageSets_.push_back(std::move(opened.set));
     RebuildRows();
     return true;
+}
+
+int CDeleteRecoveryPartitionDeviceSelectController::FirstRowOfLastOpened() const {
+    if (imageSets_.empty()) return -1;
+    const ImageSet& last = *imageSets_.back();
+    for (size_t row = 0; row < rowEntries_.size(); ++row)
+        for (const VolumeEntry& entry : last.volumes)
+            if (rowEntries_[row] == &entry) return static_cast<int>(row);
+    return -1;
 }
 
 bool CDeleteRecoveryPartitionDeviceSelectController::DeleteImage() {

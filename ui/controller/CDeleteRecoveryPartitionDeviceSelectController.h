@@ -47,6 +47,9 @@ class CDeleteRecoveryPartitionDeviceSelectController final : public CWizardPageC
     bool OpenDiskSet(const std::vector<std::string>& paths);
     // Why the last image or set was not opened: a text marked for translation.
     const char* Refusal() const { return refusal_; }
+    // The first row listed from the image or set opened last, so the page can select it; -1 when
+    // none is listed.
+    int FirstRowOfLastOpened() const;
     // Takes the selected image or disk set, with every volume listed from it, off the list.
     bool DeleteImage();
     // The row the user selected, -1 for none; true when it is a row of the list.

@@ -115,7 +115,14 @@ bool CDeleteRecoveryPartitionDeviceSelectPage::OpenImagePath(const QString& path
     const bool opened = controller_.OpenImage(path.toStdString());
     if (!opened) GetPrompts().inform(this, Tr(controller_.Refusal()));
     Reload();
+    if (opened) SelectLastOpened();
     return opened;
+}
+
+void CDeleteRecoveryPartitionDeviceSelectPage::SelectLastOpened() {
+    // What the user just opened is what they mean to take: selected, so Next goes on with it.
+    const int row = controller_.FirstRowOfLastOpened();
+    if (row >= 0 && row < list_->topLevelItemCount()) list_->setCurrentItem(list_->topLevelItem(row));
 }
 
 void CDeleteRecoveryPartitionDeviceSelectPage::ChooseDiskSet() {
@@ -127,6 +134,7 @@ bool CDeleteRecoveryPartitionDeviceSelectPage::OpenDiskSetPaths(const QStringLis
     const bool opened = controller_.OpenDiskSet(ToPaths(paths));
     if (!opened) GetPrompts().inform(this, Tr(controller_.Refusal()));
     Reload();
+    if (opened) SelectLastOpened();
     return opened;
 }
 

@@ -33,6 +33,8 @@ class CDeleteRecoveryPartitionDeviceSelectPage final : public CWizardPage {
     void CreateImage();
 
   private:
+    // Selects the first row of the image or set opened last.
+    void SelectLastOpened();
     void Reload();
     void ChooseDiskSet();
 
