@@ -62,6 +62,8 @@ class CompleteRecoveryTest : public ::testing::Test {
     void ScanImage(const std::filesystem::path& image) {
         ToDevicePage();
         ASSERT_TRUE(controllers_.CompleteDevice().OpenImage(image.string()));
+        // The page selects the image just opened.
+        ASSERT_EQ(controllers_.CompleteDevice().RowOfLastOpened(), 0);
         ASSERT_TRUE(controllers_.CompleteDevice().SelectEntry(0));
         controllers_.Next(kPageCompleteDevice);
     }

@@ -144,6 +144,12 @@ bool CCompleteRecoveryPartitionDeviceSelectController::OpenDiskSet(const std::ve
     return true;
 }
 
+int CCompleteRecoveryPartitionDeviceSelectController::RowOfLastOpened() const {
+    for (size_t row = 0; row < rowEntries_.size(); ++row)
+        if (lastOpened_ && rowEntries_[row] == lastOpened_) return static_cast<int>(row);
+    return -1;
+}
+
 bool CCompleteRecoveryPartitionDeviceSelectController::OpenImage(const std::string& path) {
     std::error_code error;
     const std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
@@ -158,6 +164,7 @@ bool CCompleteRecoveryPartitionDeviceSelectController::OpenImage(const std::stri
         return false;
     }
     images_.push_back(std::move(*entry));
+    lastOpened_ = &images_.back();
     RebuildRows();
     return true;
 }
@@ -178,6 +185,7 @@ bool CCompleteRecoveryPartitionDeviceSelectController::OpenRawImage(const std::s
 bool CCompleteRecoveryPartitionDeviceSelectController::DeleteImage() {
     if (!IsImageEntry()) return false;
     const VolumeEntry* image = selected_;
+    lastOpened_ = nullptr;
     // A volume of a disk set takes the whole set with it.
     if (const ImageSet* set = SetOf(sets_, image))
         std::erase_if(sets_, [set](const std::unique_ptr<ImageSet>& s) { return s.get() == set; });
@@ -284,6 +292,7 @@ bool CCompleteRecoveryPartitionDeviceSelectController::RestoreState(IRSData& in,
         if (!found) {
             std::unique_ptr<VolumeEntry> entry = ImageEntry(saved.imagePath);
             if (!entry) return false;
+            lastOpened_ = nullptr;  // the list may move
             images_.push_back(std::move(*entry));
             found = &images_.back();
         }

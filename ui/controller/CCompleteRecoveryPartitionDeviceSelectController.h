@@ -49,6 +49,8 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     // Lists a raw disk image as one more source, scanned whole. False when it cannot be read or is
     // open here already (the warning said so).
     bool OpenImage(const std::string& path);
+    // The row of the image opened last, so the page can select it; -1 when it is not listed.
+    int RowOfLastOpened() const;
     // Opens the images together as the disks of one machine and lists the dynamic volumes of the set
     // (readable or not) and the recognised basic partitions on them. False (the message said so)
     // when an image cannot be read or the set holds no volume.
@@ -104,6 +106,7 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     std::unique_ptr<VolumeEntry> rawImage_;
     std::vector<DeviceRow> rows_;
     std::vector<VolumeEntry*> rowEntries_;
+    const VolumeEntry* lastOpened_ = nullptr;  // the image opened last, while it is listed
     VolumeEntry* selected_ = nullptr;
     StatePageLookup lookup_;
     ScanCheckpointPolicy checkpointPolicy_;

@@ -150,6 +150,9 @@ bool CCompleteRecoveryPartitionDeviceSelectPage::OpenDiskSetPaths(const QStringL
 bool CCompleteRecoveryPartitionDeviceSelectPage::OpenImagePath(const QString& path) {
     const bool opened = controller_.OpenImage(path.toStdString());
     Reload();
+    // What the user just opened is what they mean to scan: selected, so Next goes on with it.
+    const int row = opened ? controller_.RowOfLastOpened() : -1;
+    if (row >= 0 && row < list_->topLevelItemCount()) list_->setCurrentItem(list_->topLevelItem(row));
     return opened;
 }
 
