@@ -45,7 +45,7 @@ TEST(LocaleFormat, SizesAndCountsInEnglishAndGerman) {
     const Case cases[] = {
         {0, "0.00 KB", "0,00 KB", "0 Byte"},
         {-5, "0.00 KB", "0,00 KB", "-5 Byte"},
-        {1023, "1.00 KB", "1,00 KB", "1023 Byte"},
+        {1023, "1.00 KB", "1,00 KB", "1.023 Byte"},
         {kMiB - 1, "1024.00 KB", "1.024,00 KB", "1.024,00 KB"},
         {238300000000, "221.93 GB", "221,93 GB", "221,93 GB"},
         {kTiB * 1500, "1500.00 TB", "1.500,00 TB", "1.536.000,00 GB"},
