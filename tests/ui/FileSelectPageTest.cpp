@@ -136,6 +136,17 @@ TEST_F(FileSelectPageTest, TickingAFolderInTheTreeUpdatesTheListAndTheStatistics
     EXPECT_EQ(list->data(list->index(2, 0), Qt::DisplayRole).toString(), "letter-3.txt");
 }
 
+TEST_F(FileSelectPageTest, TheFolderTreeKeepsBothEndsOfALongNameAndTipsItWhole) {
+    const auto* view = Page()->findChild<QTreeView*>("folderTree");
+    ASSERT_TRUE(view);
+    EXPECT_EQ(view->textElideMode(), Qt::ElideMiddle);
+    CFolderTreeModel* tree = Page()->FolderModel();
+    const QModelIndex volume = tree->parent(tree->IndexOf(FolderAt("Documents")));
+    ASSERT_TRUE(volume.isValid());
+    EXPECT_FALSE(tree->data(volume, Qt::DisplayRole).toString().isEmpty());
+    EXPECT_EQ(tree->data(volume, Qt::ToolTipRole), tree->data(volume, Qt::DisplayRole));
+}
+
 TEST_F(FileSelectPageTest, SearchWithAutoSelectTicksTheMatchesAndANameWithoutMatchesTicksNothing) {
     {
         // No match: said, and the dialog stays for other criteria.

@@ -82,8 +82,7 @@ int FileListColumnWidth(int column) {
 std::string FormatListTime(uint64_t fileTime) {
     if (fileTime == 0) return {};
     const CivilTime t = FileTimeToCivil(fileTime);
-    return std::to_string(t.year) + "-" + std::to_string(t.month) + "-" + std::to_string(t.day) + " " +
-           std::to_string(t.hour) + ":" + std::to_string(t.minute) + ":" + std::to_string(t.second);
+    return FormatDateTime(t.year, t.month, t.day, t.hour, t.minute, t.second, DisplayLanguage());
 }
 
 std::string CellText(const IFileProperties* p, int column) {

@@ -26,8 +26,9 @@ const char* FileListColumnTitle(int column);
 int FileListColumnWidth(int column);
 
 // A cell's text; empty when the properties' type code says the field is unknown, and for a
-// folder's size. Times are shown
-// as the volume stored them, "2024-3-1 9:5:0"; a time of 0 (never recorded) shows nothing.
+// folder's size. Sizes and times are written as the chosen language writes them (FormatSize,
+// FormatDateTime): times as the volume stored them, "2024-3-1 9:5:0" in English, "01.03.2024
+// 09:05:00" in German; a time of 0 (never recorded) shows nothing.
 std::string CellText(const IFileProperties* properties, int column);
 std::string FormatListTime(uint64_t fileTime);
 // The tip of a cell, null when it has none: the size of a file whose stored size was cut to what

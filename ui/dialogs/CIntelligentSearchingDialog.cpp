@@ -137,7 +137,8 @@ void CIntelligentSearchingDialog::ShowProgress(const ScanProgressSnapshot& progr
         estimateShown_ = false;
     }
     for (int i = 0; i < kShownCounters; ++i)
-        counters_[i]->setText(QString::number(static_cast<qlonglong>(progress.counters.value[i])));
+        counters_[i]->setText(
+            QString::fromStdString(FormatCount(static_cast<int64_t>(progress.counters.value[i]))));
     if (progress.position < 0) return;
     const int64_t done = progress.position + 1 - rangeFirst_;
     bar_->setValue(static_cast<int>(std::min<int64_t>(done / scale_, bar_->maximum())));

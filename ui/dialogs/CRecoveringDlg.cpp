@@ -190,8 +190,8 @@ void CRecoveringDlg::Refresh(bool textsOnly) {
             bar_->setValue(
                 static_cast<int>(std::min<int64_t>(total_ >= kGiB ? done / kMiB : done, BarMaximum())));
     }
-    selectedText_->setText(QString::number(selected_));
-    recoveredText_->setText(QString::number(recovered_.load()));
+    selectedText_->setText(QString::fromStdString(FormatCount(selected_)));
+    recoveredText_->setText(QString::fromStdString(FormatCount(recovered_.load())));
     {
         std::lock_guard<std::mutex> lock(nameMutex_);
         nameText_->setText(QString::fromStdString(currentName_));

@@ -105,6 +105,8 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
     tree_->setObjectName("folderTree");
     tree_->setHeaderHidden(true);
     tree_->setUniformRowHeights(true);
+    // Volume names carry their label and file system at the end ("1 NTFS (Data)"): keep both ends.
+    tree_->setTextElideMode(Qt::ElideMiddle);
     tree_->setContextMenuPolicy(Qt::CustomContextMenu);
     treeModel_ = new CFolderTreeModel(this);
     tree_->setModel(treeModel_);
@@ -251,14 +253,14 @@ void CFileSelectPage::RefreshStatistics() {
     const SelectionStatistics stats = controller_.Statistics();
     total_->setText(Keldrin::tr("Total %1 in %2 files")
                         .arg(QString::fromStdString(FormatSize(static_cast<int64_t>(stats.totalSize))))
-                        .arg(stats.files));
+                        .arg(QString::fromStdString(FormatCount(stats.files))));
     if (stats.checkedFiles == 0)
         selected_->setText(Keldrin::tr("Nothing selected"));
     else
         selected_->setText(
             Keldrin::tr("Selected %1 in %2 files")
                 .arg(QString::fromStdString(FormatSize(static_cast<int64_t>(stats.checkedSize))))
-                .arg(stats.checkedFiles));
+                .arg(QString::fromStdString(FormatCount(stats.checkedFiles))));
 }
 
 void CFileSelectPage::SelectFolder(CFileNode* folder) {

@@ -98,6 +98,9 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
             }
             return text;
         }
+        case Qt::ToolTipRole:
+            // A narrow pane elides long names in the middle; the tip gives the name whole.
+            return data(index, Qt::DisplayRole);
         case Qt::DecorationRole:
             return QApplication::style()->standardIcon(node->IsFileSystemNode() ? QStyle::SP_DriveHDIcon
                                                                                 : QStyle::SP_DirIcon);
