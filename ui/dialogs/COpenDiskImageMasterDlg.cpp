@@ -74,8 +74,8 @@ QWidget* COpenDiskImageMasterDlg::BuildPathPage() {
     auto* page = new QWidget(this);
     auto* layout = new QVBoxLayout(page);
     auto* caption =
-        new QLabel(Keldrin::tr("Disk image file (a Keldrin image \"*.kdi\", or a raw image of a disk "
-                               "or partition):"),
+        new QLabel(Keldrin::tr("Disk image file (a Keldrin image \"*.kdi\", a raw image of a disk or "
+                               "partition, or an E01, VHD, VHDX, VMDK or QCOW2 image):"),
                    page);
     caption->setWordWrap(true);
     layout->addWidget(caption);

@@ -1564,8 +1564,8 @@ Möchten Sie das Abbild an einem anderen Ort fortsetzen?</translation>
         <translation>Fehler in der Zusammenstellung des Datenträgerabbilds beheben</translation>
     </message>
     <message>
-        <source>Disk image file (a Keldrin image &quot;*.kdi&quot;, or a raw image of a disk or partition):</source>
-        <translation>Datenträgerabbild-Datei (ein Keldrin-Abbild &quot;*.kdi&quot; oder ein rohes Abbild einer Festplatte oder Partition):</translation>
+        <source>Disk image file (a Keldrin image &quot;*.kdi&quot;, a raw image of a disk or partition, or an E01, VHD, VHDX, VMDK or QCOW2 image):</source>
+        <translation>Datenträgerabbild-Datei (ein Keldrin-Abbild &quot;*.kdi&quot;, ein rohes Abbild einer Festplatte oder Partition oder ein E01-, VHD-, VHDX-, VMDK- oder QCOW2-Abbild):</translation>
     </message>
     <message>
         <source>Raw disk images (*.img *.dd *.raw)</source>
