@@ -120,9 +120,7 @@ int RunCarve(const CarveOptions& options) {
     RegisterCustomTypes();
     if (options.types.empty()) {
         // Every type by default: the user's own too.
-        for (int type = kFirstCustomRawType; type <= kLastCustomRawType && RawFileType::IsRegistered(type);
-             ++type)
-            raw.chosenTypes.push_back(type);
+        for (int type : RawFileType::CustomTypes()) raw.chosenTypes.push_back(type);
     } else {
         std::vector<int> types;
         if (!ParseTypes(options.types, types, error)) {

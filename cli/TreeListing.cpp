@@ -42,7 +42,8 @@ class ListingBuffer {
     std::string text_;
 };
 
-void AppendNumber(std::string& out, uint64_t value) {
+template <typename Integer>
+void AppendNumber(std::string& out, Integer value) {
     char digits[24];
     const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
     out.append(digits, static_cast<size_t>(end - digits));
@@ -250,12 +251,6 @@ int64_t UnixSeconds(const IFileProperties& p, uint32_t bit, uint64_t value) {
     return -static_cast<int64_t>((kEpoch - value + kSecond - 1) / kSecond);
 }
 
-void AppendSigned(std::string& out, int64_t value) {
-    char digits[24];
-    const auto end = std::to_chars(digits, digits + sizeof digits, value).ptr;
-    out.append(digits, static_cast<size_t>(end - digits));
-}
-
 void AppendBodyfileLine(const IFileProperties& p, std::string_view path, std::string& out) {
     const bool folder = IsFolder(&p);
     const bool deleted = (p.GetState() & kStateDeleted) != 0;
@@ -287,7 +282,7 @@ void AppendBodyfileLine(const IFileProperties& p, std::string_view path, std::st
                                   UnixSeconds(p, kHasModificationTime, p.GetModificationTime()),
                                   ext2 ? first : 0, ext2 ? 0 : first}) {
         out += '|';
-        AppendSigned(out, seconds);
+        AppendNumber(out, seconds);
     }
     out += '\n';
 }

@@ -145,6 +145,13 @@ int RawFileType::AddCustomType(std::string_view extension, std::string_view desc
     return -1;
 }
 
+std::vector<int> RawFileType::CustomTypes() {
+    std::vector<int> types;
+    for (int type = kFirstCustomRawType; type <= kLastCustomRawType && IsRegistered(type); ++type)
+        types.push_back(type);
+    return types;
+}
+
 void RawFileType::ClearCustomTypes() {
     Custom() = CustomTables{};
 }

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string_view>
+#include <vector>
 
 namespace keldrin {
 
@@ -29,6 +30,8 @@ class RawFileType {
     static int AddCustomType(std::string_view extension, std::string_view description);
     // Forgets the user's types.
     static void ClearCustomTypes();
+    // The user's types registered so far, in index order (they fill from 1000 without gaps).
+    static std::vector<int> CustomTypes();
     // The lowest index whose extension matches, in any case; -1 when none does.
     static int FindByExtension(std::string_view extension);
 };

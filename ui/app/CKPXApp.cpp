@@ -2,6 +2,7 @@
 
 #include <QMessageBox>
 
+#include "engine/raw/RawFileType.h"
 #include "engine/raw/custom/CustomFileAnalyser.h"
 #include "platform/DataFolder.h"
 #include "platform/Language.h"
@@ -10,7 +11,6 @@
 #include "ui/app/CMainFrame.h"
 #include "ui/app/Prompts.h"
 #include "ui/app/Startup.h"
-#include "ui/controller/RawTypeGroups.h"
 
 namespace keldrin::ui {
 
@@ -37,7 +37,7 @@ bool CKPXApp::InitInstance() {
     // The user's own file types, from their scripts: named in the Option dialog and chosen like
     // the built-in ones until the user unticks them.
     if (RegisterCustomTypes() > 0)
-        for (int type : UserRawTypes()) GetScanSettings().raw.chosenTypes.push_back(type);
+        for (int type : RawFileType::CustomTypes()) GetScanSettings().raw.chosenTypes.push_back(type);
     mainFrame_ = std::make_unique<CMainFrame>();
     mainFrame_->show();
     return true;

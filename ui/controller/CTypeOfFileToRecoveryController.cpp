@@ -6,7 +6,6 @@
 #include "shared/ScanSettings.h"
 #include "shared/TypeFilter.h"
 #include "ui/controller/PageIndex.h"
-#include "ui/controller/RawTypeGroups.h"
 
 namespace keldrin::ui {
 namespace {
@@ -56,7 +55,7 @@ bool CTypeOfFileToRecoveryController::GoNext() {
     const bool filterOff = GetTypeFilter().IsOff();
     std::vector<int> all;
     for (int i = kFirstBuiltInRawType; i <= kLastBuiltInRawType; ++i) all.push_back(i);
-    for (int i : UserRawTypes()) all.push_back(i);
+    for (int i : RawFileType::CustomTypes()) all.push_back(i);
     for (int i : all) {
         if (!filterOff && !PassesTypeFilter(("." + std::string(RawFileType::Extension(i))).c_str(), false))
             continue;

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <iterator>
 
-#include "engine/raw/RawFileType.h"
 #include "ui/controller/Messages.h"
 
 namespace keldrin::ui {
@@ -29,14 +28,6 @@ const std::vector<RawTypeGroup>& RawTypeGroups() {
         {QT_TRANSLATE_NOOP("Keldrin", "Databases and Financials"), "file.mdb", {3, 37, 38}},
     };
     return groups;
-}
-
-std::vector<int> UserRawTypes() {
-    std::vector<int> types;
-    for (int type = kFirstCustomRawType; type <= kLastCustomRawType && RawFileType::IsRegistered(type);
-         ++type)
-        types.push_back(type);
-    return types;
 }
 
 std::vector<int> ChosenTypesFromTicked(const std::vector<int>& ticked, bool typeFilterOn, bool rawOnly) {

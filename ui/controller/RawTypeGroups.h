@@ -16,9 +16,7 @@ struct RawTypeGroup {
 
 // The six groups in tree order.
 const std::vector<RawTypeGroup>& RawTypeGroups();
-// The user's own types (from their scripts, registered at start), for a seventh group; empty
-// without scripts.
-std::vector<int> UserRawTypes();
+// The group of the user's own types (RawFileType::CustomTypes), shown when they have scripts.
 inline constexpr const char* kUserTypesGroupName = QT_TRANSLATE_NOOP("Keldrin", "My File Types");
 
 // The RAW settings' type list from the ticked types (in tree order). Unless a file-type choice is

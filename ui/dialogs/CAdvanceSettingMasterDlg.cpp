@@ -205,7 +205,7 @@ QWidget* CAdvanceSettingMasterDlg::BuildRawPage() {
     tree_->setObjectName("rawTypes");
     tree_->setHeaderHidden(true);
     std::vector<RawTypeGroup> groups = RawTypeGroups();
-    if (std::vector<int> user = UserRawTypes(); !user.empty())
+    if (std::vector<int> user = RawFileType::CustomTypes(); !user.empty())
         groups.push_back({kUserTypesGroupName, "file.bin", std::move(user)});
     for (const RawTypeGroup& group : groups) {
         auto* parentItem = new QTreeWidgetItem(tree_, QStringList(Tr(group.name)));

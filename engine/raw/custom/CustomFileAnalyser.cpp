@@ -68,11 +68,7 @@ int RegisterCustomTypes() {
     CCustomHeaderManage scripts;
     scripts.LoadFolders(CustomScriptFolders());
     for (const CCustomHeader& header : scripts.Headers()) CustomTypeIndex(header.GetExtension());
-    int registered = 0;
-    while (registered <= kLastCustomRawType - kFirstCustomRawType &&
-           RawFileType::IsRegistered(kFirstCustomRawType + registered))
-        ++registered;
-    return registered;
+    return static_cast<int>(RawFileType::CustomTypes().size());
 }
 
 CustomFileAnalyser::CustomFileAnalyser() : CustomFileAnalyser(CustomScriptFolders()) {}
