@@ -109,6 +109,9 @@ TEST_F(DevicePageTest, AnOpenedImageIsSelectedAndNotOpenedTwice) {
     ASSERT_EQ(prompts_.informed.size(), 1);
     EXPECT_EQ(prompts_.informed.front(), "This image file is open!");
     EXPECT_EQ(Page()->List()->topLevelItemCount(), 3);
+    // The refusal changes nothing: what the user had selected stays selected.
+    EXPECT_EQ(Page()->List()->SelectedRow(), 1);
+    EXPECT_TRUE(sheet_.Controllers().DeleteDevice().IsImageEntry());
 }
 
 TEST_F(DevicePageTest, HomeAsksFirstAndOnYesReleasesTheWayBack) {

@@ -149,6 +149,8 @@ bool CCompleteRecoveryPartitionDeviceSelectPage::OpenDiskSetPaths(const QStringL
 
 bool CCompleteRecoveryPartitionDeviceSelectPage::OpenImagePath(const QString& path) {
     const bool opened = controller_.OpenImage(path.toStdString());
+    // A refused image changes nothing: the user's selection stays.
+    if (!opened) return false;
     Reload();
     // What the user just opened is what they mean to scan: selected, so Next goes on with it.
     const int row = opened ? controller_.RowOfLastOpened() : -1;

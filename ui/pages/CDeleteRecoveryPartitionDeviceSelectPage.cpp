@@ -113,10 +113,14 @@ void CDeleteRecoveryPartitionDeviceSelectPage::CreateImage() {
 
 bool CDeleteRecoveryPartitionDeviceSelectPage::OpenImagePath(const QString& path) {
     const bool opened = controller_.OpenImage(path.toStdString());
-    if (!opened) GetPrompts().inform(this, Tr(controller_.Refusal()));
+    // A refused image changes nothing: the user's selection stays.
+    if (!opened) {
+        GetPrompts().inform(this, Tr(controller_.Refusal()));
+        return false;
+    }
     Reload();
-    if (opened) SelectLastOpened();
-    return opened;
+    SelectLastOpened();
+    return true;
 }
 
 void CDeleteRecoveryPartitionDeviceSelectPage::SelectLastOpened() {
@@ -132,10 +136,14 @@ void CDeleteRecoveryPartitionDeviceSelectPage::ChooseDiskSet() {
 
 bool CDeleteRecoveryPartitionDeviceSelectPage::OpenDiskSetPaths(const QStringList& paths) {
     const bool opened = controller_.OpenDiskSet(ToPaths(paths));
-    if (!opened) GetPrompts().inform(this, Tr(controller_.Refusal()));
+    // A refused image changes nothing: the user's selection stays.
+    if (!opened) {
+        GetPrompts().inform(this, Tr(controller_.Refusal()));
+        return false;
+    }
     Reload();
-    if (opened) SelectLastOpened();
-    return opened;
+    SelectLastOpened();
+    return true;
 }
 
 }  // namespace keldrin::ui
