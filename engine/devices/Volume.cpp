@@ -16,6 +16,10 @@ const char* FileSystemTypeText(int type) {
             return "EXT2";
         case kFsExt3:
             return "EXT3";
+        case kFsExt4:
+            return "EXT4";
+        case kFsExFat:
+            return "EXFAT";
         case kFsRaw:
             return "RAW";
         default:

@@ -15,9 +15,12 @@ enum FileSystemType : int {
     kFsExt3 = 5,
     kFsRaw = 6,  // the "Raw Files" branch of a tree, never the type of a volume
     kFsUnknown = 7,
+    // Read beyond the first six; numbered after kFsUnknown so stored codes keep their meaning.
+    kFsExt4 = 8,
+    kFsExFat = 9,
 };
 
-// "FAT12" ... "EXT3", "RAW" for the raw branch, "UNKNOWN" for any other code.
+// "FAT12" ... "EXT3", "EXT4", "EXFAT", "RAW" for the raw branch, "UNKNOWN" for any other code.
 const char* FileSystemTypeText(int type);
 
 class IVolume {

@@ -28,7 +28,7 @@ ProbedVolume ProbeVolume(const VolumeIdentifier& identify, IStorageDevice* devic
     const std::unique_ptr<IVolume> volume = identify(device, firstSector);
     if (!volume) return probed;
     probed.fileSystemType = volume->GetFileSystemType();
-    if (probed.fileSystemType < kFsFat12 || probed.fileSystemType > kFsUnknown ||
+    if (probed.fileSystemType < kFsFat12 || probed.fileSystemType > kFsExFat ||
         probed.fileSystemType == kFsRaw)
         probed.fileSystemType = kFsUnknown;
     if (!probed.IsRecognised()) return probed;

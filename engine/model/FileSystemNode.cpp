@@ -16,7 +16,7 @@ void CFileSystemNode::SetVolumeLocation(int64_t firstSector, uint32_t sectorsPer
 }
 
 void CFileSystemNode::SetFileSystemType(int type) {
-    type_ = type >= kFsFat12 && type <= kFsUnknown ? type : kFsUnknown;
+    type_ = type >= kFsFat12 && type <= kFsExFat ? type : kFsUnknown;
 }
 
 void CFileSystemNode::SetDisplayName(std::string_view name) {
