@@ -34,6 +34,7 @@ struct CarveOptions {
     std::string types;
     int64_t maxSize = 0;
     bool list = false;
+    std::string format = "tsv";
     bool validOnly = false;
     bool force = false;
     bool noHashes = false;
@@ -45,21 +46,25 @@ const char* CheckText(uint8_t check) {
     return check == kRawWhole ? "whole" : check == kRawTruncated ? "truncated" : "unchecked";
 }
 
-// Each carved file's line: check result, size, start sector and path, in tree order.
-void PrintCarved(CFileSystemNode* root, std::ostream& out) {
+// Each carved file's line: check result, size, start sector and path, in tree order; as JSON lines
+// with the same fields.
+void PrintCarved(CFileSystemNode* root, bool json, std::ostream& out) {
     ForEachNode(root, [&](CFileNode* node) {
         const IFileProperties* p = node->GetProperties();
         if (!p || node == root || (p->GetAttributes() & kAttrFolder)) return;
         const std::unique_ptr<IDataRunList> runs = p->GetDataRunList();
-        out << CheckText(RawCheckOfState(p->GetState())) << '\t' << p->GetFileSize() << '\t';
+        const char* check = CheckText(RawCheckOfState(p->GetState()));
         // A file joined from two pieces names the start of each.
-        const char* separator = "";
-        for (const Extent* e = runs ? runs->First() : nullptr; e; e = runs->Next()) {
-            out << separator << e->start;
-            separator = ",";
-        }
-        if (!*separator) out << '-';
-        out << '\t' << ListingPath(node, root) << '\n';
+        std::string starts;
+        for (const Extent* e = runs ? runs->First() : nullptr; e; e = runs->Next())
+            starts += (starts.empty() ? "" : ",") + std::to_string(e->start);
+        if (json)
+            out << "{\"check\": \"" << check << "\", \"size\": " << p->GetFileSize()
+                << ", \"start_sectors\": [" << starts
+                << "], \"path\": " << JsonString(ListingPath(node, root)) << "}\n";
+        else
+            out << check << '\t' << p->GetFileSize() << '\t' << (starts.empty() ? "-" : starts) << '\t'
+                << ListingPath(node, root) << '\n';
     });
 }
 
@@ -134,6 +139,10 @@ int RunCarve(const CarveOptions& options) {
         return kExitUsage;
     }
     if (options.maxSize > 0) raw.maxFileSize = options.maxSize;
+    if (options.format == "json" && !options.list) {
+        std::cerr << "keldrin-cli: --format json lists the files found; give --list with it\n";
+        return kExitUsage;
+    }
     if (!options.list && options.out.empty()) {
         std::cerr << "keldrin-cli: --out is required unless --list is given\n";
         return kExitUsage;
@@ -188,7 +197,7 @@ int RunCarve(const CarveOptions& options) {
         return kExitPartly;
     }
     if (options.list) {
-        PrintCarved(root.get(), std::cout);
+        PrintCarved(root.get(), options.format == "json", std::cout);
         return kExitOk;
     }
     return Recover(options, device, root.get());
@@ -210,6 +219,8 @@ Command AddCarveCommand(CLI::App& app) {
     sub->add_flag("--list", options->list,
                   "List the files found instead of copying them: check result (whole, truncated, "
                   "unchecked), size, start sector (of each piece, comma-separated), path");
+    sub->add_option("--format", options->format, "With --list: tsv (default) or json lines, one per file")
+        ->check(CLI::IsMember({"tsv", "json"}));
     sub->add_flag("--valid-only", options->validOnly, "Copy only the files whose check found them whole");
     sub->add_flag("--force", options->force, "Write even when the destination lies on the source");
     sub->add_flag("--check-scripts", options->checkScripts,

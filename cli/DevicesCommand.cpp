@@ -56,16 +56,16 @@ void PrintJson(const DiskDeviceList& disks, const VolumeList& volumes) {
         const VolumeMember& m = v.members[0];
         std::cout << (i ? "," : "") << "\n    {\"type\": " << JsonString(FileSystemTypeName(v.fileSystemType))
                   << ", \"label\": " << JsonString(v.label)
-                  << ", \"mountPoint\": " << (v.mountPoint.empty() ? "null" : JsonString(v.mountPoint))
+                  << ", \"mount_point\": " << (v.mountPoint.empty() ? "null" : JsonString(v.mountPoint))
                   << ", \"device\": " << (v.devicePath.empty() ? "null" : JsonString(v.devicePath))
                   << ", \"sectors\": " << Sectors(v.device.get()) << ", \"disk\": " << m.diskNumber
-                  << ", \"partition\": " << v.partitionNumber << ", \"startSector\": " << m.startSector
+                  << ", \"partition\": " << v.partitionNumber << ", \"start_sector\": " << m.startSector
                   << ", \"floppy\": " << (v.isFloppy ? "true" : "false")
                   << ", \"usb\": " << (v.isUsb ? "true" : "false")
                   << ", \"dynamic\": " << (v.kind == kVolumeKindDynamic ? JsonString(v.dynamicKind) : "null")
-                  << ", \"memberMissing\": " << (v.memberMissing ? "true" : "false")
-                  << ", \"memberCutShort\": " << (v.memberCutShort ? "true" : "false")
-                  << ", \"diskText\": " << JsonString(v.diskText) << "}";
+                  << ", \"member_missing\": " << (v.memberMissing ? "true" : "false")
+                  << ", \"member_cut_short\": " << (v.memberCutShort ? "true" : "false")
+                  << ", \"disk_text\": " << JsonString(v.diskText) << "}";
     }
     std::cout << (volumes.empty() ? "" : "\n  ") << "]\n}\n";
 }

@@ -9,6 +9,7 @@
 #include "cli/DiskSet.h"
 #include "cli/Format.h"
 #include "cli/Source.h"
+#include "cli/TreeListing.h"
 #include "cli/VolumeSelection.h"
 #include "engine/devices/FileSystemTypeName.h"
 #include "engine/devices/PartitionTableAnalyze.h"
@@ -20,15 +21,37 @@ namespace {
 struct InfoOptions {
     std::string source;
     DiskSetArguments diskSet;
+    std::string format = "text";
 };
 
+const char* JsonBool(bool value) {
+    return value ? "true" : "false";
+}
+
 // The dynamic volumes of the disks, numbered as --volume takes them, each with its members.
-int PrintDiskSet(const DiskSetArguments& arguments) {
+int PrintDiskSet(const DiskSetArguments& arguments, bool json) {
     DiskSet set;
     std::string error;
     if (!OpenDiskSet(arguments.disks, set, error)) {
         std::cerr << "keldrin-cli: " << error << "\n";
         return kExitUnreadable;
+    }
+    if (json) {
+        std::cout << "{\"disks\": " << set.disks.size() << ", \"dynamic_volumes\": [";
+        int number = 0;
+        for (const VolumeEntry& v : set.volumes) {
+            std::cout << (number ? "," : "") << "\n  {\"number\": " << number + 1
+                      << ", \"kind\": " << JsonString(DynamicKindText(v))
+                      << ", \"sectors\": " << (v.device ? v.device->GetTotalSectors() : 0)
+                      << ", \"type\": " << JsonString(FileSystemTypeName(v.fileSystemType))
+                      << ", \"label\": " << JsonString(v.label) << ", \"name\": " << JsonString(v.dynamicName)
+                      << ", \"member_missing\": " << JsonBool(v.memberMissing)
+                      << ", \"member_cut_short\": " << JsonBool(v.memberCutShort)
+                      << ", \"disk_text\": " << JsonString(v.diskText) << "}";
+            ++number;
+        }
+        std::cout << (number ? "\n" : "") << "]}\n";
+        return kExitOk;
     }
     std::cout << "disks:   " << set.disks.size() << "\n";
     std::cout << "dynamic volumes: " << set.volumes.size() << "\n";
@@ -59,10 +82,7 @@ int PrintDiskSet(const DiskSetArguments& arguments) {
 }
 
 // The partitions as "--partition N" names them; number 0 is a file system on the whole source.
-void PrintPartitionTable(IStorageDevice* device) {
-    std::vector<PartitionRecord> records;
-    PartitionTableKind kind = PartitionTableKind::kNone;
-    CPartitionTableAnalyze::ReadBasicPartitions(device, IdentifyVolume, records, &kind);
+void PrintPartitionTable(PartitionTableKind kind, const std::vector<PartitionRecord>& records) {
     std::cout << "table:   " << PartitionTableKindText(kind) << "\n";
     if (kind == PartitionTableKind::kDynamic)
         std::cout << "         (a dynamic disk: its volumes are not basic partitions)\n";
@@ -93,9 +113,27 @@ void PrintPartitionTable(IStorageDevice* device) {
     }
 }
 
+void PrintJson(const std::string& name, const std::string& sourceKind, int64_t sectors,
+               PartitionTableKind kind, const std::vector<PartitionRecord>& records) {
+    std::cout << "{\"source\": " << JsonString(name) << ", \"kind\": " << JsonString(sourceKind)
+              << ", \"sectors\": " << sectors << ", \"table\": " << JsonString(PartitionTableKindText(kind))
+              << ", \"partitions\": [";
+    for (size_t i = 0; i < records.size(); ++i) {
+        const PartitionRecord& r = records[i];
+        std::cout << (i ? "," : "") << "\n  {\"number\": " << r.number
+                  << ", \"start_sector\": " << r.startSector << ", \"sectors\": " << r.sectorCount
+                  << ", \"type_code\": " << JsonString(r.typeText)
+                  << ", \"type_name\": " << JsonString(r.typeName.empty() ? r.systemName : r.typeName)
+                  << ", \"type\": " << JsonString(FileSystemTypeName(r.fileSystemType))
+                  << ", \"label\": " << JsonString(r.label) << "}";
+    }
+    std::cout << (records.empty() ? "" : "\n") << "]}\n";
+}
+
 int RunInfo(const InfoOptions& options) {
     if (!SourceGiven(options.source, options.diskSet, false)) return kExitUsage;
-    if (!options.diskSet.disks.empty() && options.diskSet.volume == 0) return PrintDiskSet(options.diskSet);
+    if (!options.diskSet.disks.empty() && options.diskSet.volume == 0)
+        return PrintDiskSet(options.diskSet, options.format == "json");
     std::string error;
     OpenedSource source = OpenSourceOrVolume(options.source, options.diskSet, error);
     if (!source.device) {
@@ -104,11 +142,18 @@ int RunInfo(const InfoOptions& options) {
     }
     const int64_t sectors = source.device->GetTotalSectors();
     const uint64_t bytes = static_cast<uint64_t>(sectors) * kSectorSize;
+    std::vector<PartitionRecord> records;
+    PartitionTableKind kind = PartitionTableKind::kNone;
+    CPartitionTableAnalyze::ReadBasicPartitions(source.device.get(), IdentifyVolume, records, &kind);
+    if (options.format == "json") {
+        PrintJson(SourceName(options.source, options.diskSet), source.kind, sectors, kind, records);
+        return kExitOk;
+    }
     std::cout << "source:  " << SourceName(options.source, options.diskSet) << "\n"
               << "kind:    " << source.kind << "\n"
               << "sectors: " << sectors << "\n"
               << "size:    " << bytes << " bytes (" << FormatSize(bytes) << ")\n";
-    PrintPartitionTable(source.device.get());
+    PrintPartitionTable(kind, records);
     return kExitOk;
 }
 
@@ -123,6 +168,8 @@ Command AddInfoCommand(CLI::App& app) {
     CLI::Option* source = sub->add_option("SOURCE", options->source, "Disk image file or block device");
     AddDiskSetArguments(sub, options->diskSet, source);
     AddCodePageOption(sub);
+    sub->add_option("--format", options->format, "text (default) or json (one object)")
+        ->check(CLI::IsMember({"text", "json"}));
     return {sub, [options] { return RunInfo(*options); }};
 }
 

@@ -6,7 +6,8 @@
 
 namespace keldrin {
 
-// "FAT12", "FAT16", "FAT32", "NTFS", "EXT2", "EXT3", "EXT4", "EXFAT"; "UNKNOWN" for any other code (the raw branch too).
+// "FAT12", "FAT16", "FAT32", "NTFS", "EXT2", "EXT3", "EXT4", "EXFAT"; "UNKNOWN" for any other code (the raw
+// branch too).
 const char* FileSystemTypeName(int type);
 
 // 0x01, 0x11: FAT12; 0x04, 0x06, 0x0E, 0x14, 0x16, 0x1E: FAT16; 0x0B, 0x0C, 0x1B: FAT32; 0x07, 0x17:

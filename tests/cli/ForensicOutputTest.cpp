@@ -157,5 +157,55 @@ TEST(ForensicOutput, RecoveryWritesChecksumsAndADfxmlReport) {
     EXPECT_FALSE(fs::exists(dir.path() / "plain" / volume.filename() / "SHA256SUMS"));
 }
 
+// Every listing subcommand's --format json is read by a JSON parser, line by line where it writes
+// lines, and all of them name their keys the same way (snake_case), so one schema covers them.
+TEST(ForensicOutput, EveryListingWritesJsonWithOneKeyStyle) {
+    if (!HaveTool("python3")) GTEST_SKIP() << "needs python3";
+    ScopedTempDir dir;
+    const fs::path image = UnpackSample(dir.path());
+    ASSERT_FALSE(image.empty());
+    const std::string checker = R"(
+import json, re, sys
+text = open(sys.argv[1]).read()
+whole = sys.argv[2] == "object"
+docs = [json.loads(text)] if whole else [json.loads(l) for l in text.splitlines() if l]
+assert docs, "no JSON"
+def keys(v):
+    if isinstance(v, dict):
+        for k, x in v.items():
+            yield k
+            yield from keys(x)
+    elif isinstance(v, list):
+        for x in v:
+            yield from keys(x)
+bad = sorted({k for d in docs for k in keys(d) if not re.fullmatch("[a-z][a-z0-9_]*", k)})
+assert not bad, bad
+)";
+    std::ofstream(dir.path() / "check.py") << checker;
+    const struct {
+        std::vector<std::string> arguments;
+        const char* shape;
+    } cases[] = {
+        {{"info", image.string(), "--format", "json"}, "object"},
+        {{"devices", "--format", "json"}, "object"},
+        {{"ls", image.string(), "--all", "--format", "json"}, "lines"},
+        {{"carve", image.string(), "--list", "--format", "json"}, "lines"},
+        {{"scan", image.string(), "--format", "json"}, "lines"},
+        {{"partitions", image.string(), "--all", "--format", "json"}, "lines"},
+    };
+    for (const auto& c : cases) {
+        const CliRun run = RunCli(c.arguments);
+        const std::string what = c.arguments[0];
+        EXPECT_EQ(run.status, 0) << what << ": " << run.err;
+        const fs::path out = dir.path() / (what + ".json");
+        std::ofstream(out) << run.out;
+        // devices may list nothing here, but still writes its object.
+        EXPECT_TRUE(
+            Shell("python3 '" + (dir.path() / "check.py").string() + "' '" + out.string() + "' " + c.shape))
+            << what << ":\n"
+            << run.out;
+    }
+}
+
 }  // namespace
 }  // namespace keldrin::testing

@@ -149,9 +149,9 @@ TEST_F(DynamicCommandLine, AMissingOrCutMemberOfARedundantVolume) {
         // devices' JSON carries both marks for scripts; --json and --format json give the same.
         const testing::CliRun json = RunCli(Join({"devices", "--format", "json"}, disks));
         EXPECT_EQ(json.out, RunCli(Join({"devices", "--json"}, disks)).out);
-        EXPECT_NE(json.out.find(std::string("\"memberCutShort\": ") + (c.cut ? "true" : "false")),
+        EXPECT_NE(json.out.find(std::string("\"member_cut_short\": ") + (c.cut ? "true" : "false")),
                   std::string::npos);
-        EXPECT_NE(json.out.find(std::string("\"memberMissing\": ") + (c.cut ? "false" : "true")),
+        EXPECT_NE(json.out.find(std::string("\"member_missing\": ") + (c.cut ? "false" : "true")),
                   std::string::npos);
         ExpectTestFile(disks, number);
     }
