@@ -263,8 +263,8 @@ TEST_F(CarveNoiseTest, ValidOnlyCopiesTheWholeFiles) {
     EXPECT_EQ(WrittenFiles(valid).size(), whole);
 }
 
-// A JPEG whose second part lies further on, behind noise, is joined again: a baseline and a
-// progressive one, each cut inside its scan data on a sector boundary.
+// A file whose second part lies further on, behind noise, is joined again: a baseline and a
+// progressive JPEG, each cut inside its scan data on a sector boundary, PNGs, a ZIP and PDFs.
 TEST(CarveJoinTest, FilesInTwoPiecesAreJoined) {
     const fs::path corpus = CorpusDir();
     if (corpus.empty()) GTEST_SKIP() << "no corpus";
@@ -273,11 +273,11 @@ TEST(CarveJoinTest, FilesInTwoPiecesAreJoined) {
         int64_t firstSectors;  // the first piece's length
         int64_t gapSectors;
     };
-    const Piece pieces[] = {{"hachoir/formats/usa_railroad.jpg", 100, 40},
-                            {"textract/jpg/standardized_text.jpg", 8, 300},
-                            {"magika/basic/png/magika_test.png", 17, 2},
-                            {"mimetype/png.png", 12, 900},
-                            {"dftt/5-fat-daylight/5-fat-daylight.zip", 6, 25}};
+    const Piece pieces[] = {
+        {"hachoir/formats/usa_railroad.jpg", 100, 40},     {"textract/jpg/standardized_text.jpg", 8, 300},
+        {"magika/basic/png/magika_test.png", 17, 2},       {"mimetype/png.png", 12, 900},
+        {"dftt/5-fat-daylight/5-fat-daylight.zip", 6, 25}, {"textract/pdf/raw_text.pdf", 60, 30},
+        {"magika/basic/pdf/magika_test.pdf", 9, 500},      {"textract/pdf/two_column.pdf", 20, 7}};
     ScopedTempDir dir;
     Bytes image;
     uint32_t seed = 23;
@@ -299,11 +299,11 @@ TEST(CarveJoinTest, FilesInTwoPiecesAreJoined) {
     std::ofstream(imagePath, std::ios::binary)
         .write(image.data(), static_cast<std::streamsize>(image.size()));
 
-    const CliRun list = RunCli({"carve", imagePath.string(), "--types", "jpg,png,zip", "--list"});
+    const CliRun list = RunCli({"carve", imagePath.string(), "--types", "jpg,png,zip,pdf", "--list"});
     ASSERT_EQ(list.status, 0) << list.err;
     const fs::path out = dir.path() / "out";
-    ASSERT_EQ(RunCli({"carve", imagePath.string(), "--types", "jpg,png,zip", "--out", out.string()}).status,
-              0);
+    ASSERT_EQ(
+        RunCli({"carve", imagePath.string(), "--types", "jpg,png,zip,pdf", "--out", out.string()}).status, 0);
     for (size_t i = 0; i < std::size(pieces); ++i) {
         SCOPED_TRACE(pieces[i].path);
         const int64_t second = starts[i] + pieces[i].firstSectors + pieces[i].gapSectors;

@@ -1,6 +1,7 @@
 // Where the kinds whose end is only found in their data end when noise, text or the end of the
 // source follows them, and the check result each walk gives.
 #include <gtest/gtest.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <functional>
@@ -357,6 +358,118 @@ TEST_F(FileEndTest, PngInTwoPiecesIsJoined) {
         const bool joined = c.check == kRawWhole && c.split > 0;
         EXPECT_EQ(candidate.firstRunSectors, joined ? c.split : 0);
         EXPECT_EQ(candidate.gapSectors, joined ? c.gap : 0);
+    }
+}
+
+// Words with numbers: deflate makes Huffman blocks of them, which noise read in their place breaks.
+Bytes Deflated(size_t words, uint32_t seed) {
+    std::string text;
+    for (size_t i = 0; i < words; ++i) {
+        seed = seed * 1103515245u + 12345u;
+        text += "w" + std::to_string((seed >> 16) % 5000) + (i % 12 == 11 ? "\n" : " ");
+    }
+    uLongf length = compressBound(static_cast<uLong>(text.size()));
+    Bytes out(length);
+    compress2(out.data(), &length, reinterpret_cast<const Bytef*>(text.data()),
+              static_cast<uLong>(text.size()), 6);
+    out.resize(length);
+    return out;
+}
+
+// A PDF of seven objects: a plain one of 1500 bytes of text, a deflated stream with an indirect
+// length, a stored stream of 2000 bytes, then its cross-reference table. offsets gets where each
+// object begins, then where the table does.
+Bytes SplitTestPdf(std::vector<size_t>& offsets) {
+    Bytes pdf = ToBytes("%PDF-1.4\n");
+    const Bytes deflated = Deflated(4000, 41);
+    const std::string text(1500, 'x');
+    const std::vector<Bytes> bodies = {
+        ToBytes("<< /Type /Catalog /Pages 2 0 R >>"),
+        ToBytes("<< /Type /Pages /Kids [] /Count 0 /Note (" + text + ") >>"),
+        Join(Join(ToBytes("<< /Length 4 0 R /Filter /FlateDecode >>\nstream\n"), deflated),
+             ToBytes("\nendstream")),
+        ToBytes(std::to_string(deflated.size())),
+        Join(Join(ToBytes("<< /Length 2000 >>\nstream\n"), Noise(2000, 43)), ToBytes("\nendstream")),
+        ToBytes("<< /Filter [/FlateDecode] /Length " + std::to_string(deflated.size()) + " >>\nstream\r\n"),
+        ToBytes("(end)"),
+    };
+    offsets.clear();
+    for (size_t i = 0; i < bodies.size(); ++i) {
+        offsets.push_back(pdf.size());
+        AppendText(pdf, std::to_string(i + 1) + " 0 obj\n");
+        Append(pdf, bodies[i]);
+        if (i == 5) Append(pdf, Join(deflated, ToBytes("\r\nendstream")));
+        AppendText(pdf, "\nendobj\n");
+    }
+    const size_t table = pdf.size();
+    AppendText(pdf, "xref\n0 " + std::to_string(bodies.size() + 1) + "\n0000000000 65535 f \n");
+    for (const size_t offset : offsets) {
+        char entry[24];
+        std::snprintf(entry, sizeof entry, "%010zu 00000 n \n", offset);
+        AppendText(pdf, entry);
+    }
+    offsets.push_back(table);
+    AppendText(pdf, "trailer\n<< /Size 8 /Root 1 0 R >>\nstartxref\n" + std::to_string(table) + "\n%%EOF\n");
+    return pdf;
+}
+
+// A PDF cut on a sector boundary with noise between its pieces is joined where its table stands
+// after the place the trailer names: only when every object stands where the table says and the
+// object over the cut reads whole across it, at exactly one cut.
+TEST_F(FileEndTest, PdfInTwoPiecesIsJoined) {
+    std::vector<size_t> at;
+    const Bytes pdf = SplitTestPdf(at);
+    const int64_t length = static_cast<int64_t>(pdf.size());
+    struct JoinCase {
+        const char* name;
+        int64_t split;  // sectors in the first piece; 0: one piece
+        int64_t gap;
+        int64_t flip;  // a byte of the file changed (its offset in the file); -1: none
+        bool joined;
+        int64_t decoyGap;  // "xref" placed in the gap where a shorter gap would put the table; 0: none
+    };
+    const int64_t inStream = static_cast<int64_t>(at[2] + 900) / 512;
+    const JoinCase cases[] = {
+        {"one piece", 0, 0, -1, false, 0},
+        {"cut inside a deflated stream", inStream, 3, -1, true, 0},
+        {"a gap near the bound", inStream, 2000, -1, true, 0},
+        {"cut inside a plain object of text", static_cast<int64_t>(at[1] + 700) / 512, 12, -1, true, 0},
+        {"cut inside a stream of the last object with a direct length",
+         static_cast<int64_t>(at[5] + 600) / 512, 5, -1, true, 0},
+        {"a decoy table in the gap", inStream, 200, -1, true, 100},
+        // A stored stream reads the same whichever sector of it the cut is on.
+        {"cut inside a stored stream: the cut is not known", static_cast<int64_t>(at[4] + 900) / 512, 6, -1,
+         false, 0},
+        {"second piece damaged", inStream, 9, static_cast<int64_t>(at[2] + 1700), false, 0},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const int64_t first = c.split > 0 ? c.split * 512 : length;
+        const int64_t sectors = (length + 511) / 512 + c.gap + 4;
+        Bytes image = Noise(static_cast<size_t>(sectors * 512), 79);
+        std::copy(pdf.begin(), pdf.begin() + first, image.begin());
+        std::copy(pdf.begin() + first, pdf.end(), image.begin() + first + c.gap * 512);
+        if (c.flip >= 0) image[static_cast<size_t>(c.flip + c.gap * 512)] ^= 0x20;
+        if (c.decoyGap > 0) {
+            const Bytes decoy = ToBytes("xref\n0 1\n");
+            std::copy(decoy.begin(), decoy.end(),
+                      image.begin() + static_cast<int64_t>(at.back()) + c.decoyGap * 512);
+        }
+        MemoryDevice device(image);
+        FilePDFAnalyser analyser;
+        CRawFileInfo candidate;
+        ASSERT_EQ(analyser.CheckSignature(image.data(), candidate), 1);
+        ASSERT_EQ(analyser.FindFileSize(candidate, &device), 1);
+        if (c.joined || c.split == 0) {
+            EXPECT_EQ(candidate.size, length);
+            EXPECT_EQ(candidate.check, kRawWhole);
+        } else {
+            // Left as found: up to its end marker, the gap included, unchecked.
+            EXPECT_EQ(candidate.size, length + c.gap * 512);
+            EXPECT_EQ(candidate.check, kRawCheckNone);
+        }
+        EXPECT_EQ(candidate.firstRunSectors, c.joined ? c.split : 0);
+        EXPECT_EQ(candidate.gapSectors, c.joined ? c.gap : 0);
     }
 }
 

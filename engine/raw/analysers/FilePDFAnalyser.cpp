@@ -4,6 +4,7 @@
 #include <cstring>
 #include <string_view>
 
+#include "engine/raw/analysers/PdfJoin.h"
 #include "engine/raw/analysers/RawWalk.h"
 
 namespace keldrin {
@@ -39,22 +40,13 @@ bool BeginsUpdate(const uint8_t* text, size_t length) {
 }
 
 // True when the "startxref" just before the "%%EOF" at eof points at a cross-reference table or
-// stream inside the file: the sign of a file written to its end.
+// stream inside the file: the sign of a file written to its end. A table is read, and every
+// object it lists must stand where it says: a file with another file's sectors inside fails.
 bool TrailerHolds(CRawByteReader& reader, int64_t eof) {
-    uint8_t tail[48] = {};
-    const int64_t from = std::max<int64_t>(0, eof - static_cast<int64_t>(sizeof tail));
-    const size_t count = static_cast<size_t>(eof - from);
-    if (!reader.ReadBytes(from, tail, count)) return false;
-    const std::string_view text(reinterpret_cast<const char*>(tail), count);
-    const size_t at = text.rfind("startxref");
-    if (at == std::string_view::npos) return false;
-    size_t i = at + 9;
-    while (i < count && IsSpace(tail[i])) ++i;
+    bool classic = false;
+    if (TablesHold(reader, eof, classic)) return true;
     int64_t offset = 0;
-    const size_t digits = i;
-    for (; i < count && IsDigit(tail[i]) && offset < (int64_t{1} << 40); ++i)
-        offset = offset * 10 + (tail[i] - '0');
-    if (i == digits || offset <= 0 || offset >= eof) return false;
+    if (classic || !StartXrefBefore(reader, eof, offset)) return false;
     uint8_t target[24] = {};
     if (!reader.ReadBytes(offset, target, sizeof target)) return false;
     return BeginsUpdate(target, sizeof target);
@@ -116,6 +108,11 @@ int FilePDFAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
             }
             if (got < sizeof after && reader.BytesToSourceEnd() < 0) return 0;  // decided later
             candidate.type = type;
+            if (check == kRawWhole) return Decide(candidate, end, check);
+            // The table is not where the trailer says: the file may be in two pieces, whose
+            // second one is looked for with the whole source at hand.
+            if (reader.BytesToSourceEnd() < 0) return 0;
+            if (JoinPdf(reader, device, candidate, pos, end)) return 1;
             return Decide(candidate, end, check);
         } else if (SameBytes(b, "%PDF-", 5, false)) {
             // Another document begins before this one ended.
