@@ -264,7 +264,7 @@ TEST_F(CarveNoiseTest, ValidOnlyCopiesTheWholeFiles) {
 }
 
 // A file whose second part lies further on, behind noise, is joined again: a baseline and a
-// progressive JPEG, each cut inside its scan data on a sector boundary, PNGs, a ZIP and PDFs.
+// progressive JPEG, each cut inside its scan data on a sector boundary, PNGs, a ZIP, PDFs and GIFs.
 TEST(CarveJoinTest, FilesInTwoPiecesAreJoined) {
     const fs::path corpus = CorpusDir();
     if (corpus.empty()) GTEST_SKIP() << "no corpus";
@@ -299,11 +299,12 @@ TEST(CarveJoinTest, FilesInTwoPiecesAreJoined) {
     std::ofstream(imagePath, std::ios::binary)
         .write(image.data(), static_cast<std::streamsize>(image.size()));
 
-    const CliRun list = RunCli({"carve", imagePath.string(), "--types", "jpg,png,zip,pdf", "--list"});
+    const CliRun list = RunCli({"carve", imagePath.string(), "--types", "jpg,png,zip,pdf,gif", "--list"});
     ASSERT_EQ(list.status, 0) << list.err;
     const fs::path out = dir.path() / "out";
     ASSERT_EQ(
-        RunCli({"carve", imagePath.string(), "--types", "jpg,png,zip,pdf", "--out", out.string()}).status, 0);
+        RunCli({"carve", imagePath.string(), "--types", "jpg,png,zip,pdf,gif", "--out", out.string()}).status,
+        0);
     for (size_t i = 0; i < std::size(pieces); ++i) {
         SCOPED_TRACE(pieces[i].path);
         const int64_t second = starts[i] + pieces[i].firstSectors + pieces[i].gapSectors;

@@ -473,5 +473,88 @@ TEST_F(FileEndTest, PdfInTwoPiecesIsJoined) {
     }
 }
 
+// A GIF of one 64x64 image whose LZW codes are all literals, 9 bits wide (a clear code every 250
+// keeps them so), in sub-blocks of blockLength bytes but the last.
+Bytes LiteralGif(uint8_t blockLength) {
+    Bytes gif = ToBytes("GIF89a");
+    Append(gif, {64, 0, 64, 0, 0xF7, 0, 0});  // a global table of 256 colours
+    Append(gif, Noise(768, 51));
+    Append(gif, {',', 0, 0, 0, 0, 64, 0, 64, 0, 0, 8});
+    Bytes codes;
+    uint32_t bits = 0, count = 0;
+    auto put = [&](uint32_t code) {
+        bits |= code << count;
+        for (count += 9; count >= 8; count -= 8, bits >>= 8) codes.push_back(static_cast<uint8_t>(bits));
+    };
+    const Bytes pixels = Noise(64 * 64, 53);
+    for (size_t i = 0; i < pixels.size(); ++i) {
+        if (i % 250 == 0) put(256);
+        put(pixels[i]);
+    }
+    put(257);
+    if (count > 0) codes.push_back(static_cast<uint8_t>(bits));
+    for (size_t at = 0; at < codes.size(); at += blockLength) {
+        const size_t length = std::min<size_t>(blockLength, codes.size() - at);
+        gif.push_back(static_cast<uint8_t>(length));
+        gif.insert(gif.end(), codes.begin() + static_cast<int64_t>(at),
+                   codes.begin() + static_cast<int64_t>(at + length));
+    }
+    Append(gif, {0, ';'});
+    return gif;
+}
+
+// A GIF cut on a sector boundary inside its image data with noise between its pieces is joined
+// where its sub-blocks go on in step and the whole decodes in giflib; otherwise it is cut where
+// its blocks break.
+TEST_F(FileEndTest, GifInTwoPiecesIsJoined) {
+    struct JoinCase {
+        const char* name;
+        uint8_t blockLength;
+        int64_t split;  // sectors in the first piece; 0: one piece
+        int64_t gap;
+        int64_t flip;  // a byte of the file changed (its offset in the file); -1: none
+        bool secondPieceLost;
+        uint8_t check;
+    };
+    const JoinCase cases[] = {
+        {"one piece", 255, 0, 0, -1, false, kRawWhole},
+        {"one piece of 254-byte blocks", 254, 0, 0, -1, false, kRawWhole},
+        {"cut inside the data", 255, 5, 3, -1, false, kRawWhole},
+        {"a gap near the bound", 255, 4, 2000, -1, false, kRawWhole},
+        {"254-byte blocks", 254, 6, 17, -1, false, kRawWhole},
+        {"the second piece lost", 255, 5, 3, -1, true, kRawTruncated},
+        // A block length of the second piece changed: its blocks are out of step, no join.
+        {"second piece damaged", 255, 5, 3, 13 + 768 + 11 + 256 * 12, false, kRawTruncated},
+    };
+    for (const JoinCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Bytes gif = LiteralGif(c.blockLength);
+        const int64_t length = static_cast<int64_t>(gif.size());
+        const int64_t first = c.split > 0 ? c.split * 512 : length;
+        const int64_t sectors = (length + 511) / 512 + c.gap + 4;
+        Bytes image = Noise(static_cast<size_t>(sectors * 512), 81);
+        std::copy(gif.begin(), gif.begin() + first, image.begin());
+        if (!c.secondPieceLost)
+            std::copy(gif.begin() + first, gif.end(), image.begin() + first + c.gap * 512);
+        if (c.flip >= 0) image[static_cast<size_t>(c.flip + c.gap * 512)] ^= 0x40;
+        MemoryDevice device(image);
+        FileGIFAnalyser analyser;
+        CRawFileInfo candidate;
+        ASSERT_EQ(analyser.CheckSignature(image.data(), candidate), 1);
+        ASSERT_EQ(analyser.FindFileSize(candidate, &device), 1);
+        EXPECT_EQ(candidate.check, c.check);
+        const bool joined = c.check == kRawWhole && c.split > 0;
+        if (c.check == kRawWhole) {
+            EXPECT_EQ(candidate.size, length);
+        } else {
+            // Cut within a block of where the data break.
+            EXPECT_GT(candidate.size, first);
+            EXPECT_LE(candidate.size, first + 256);
+        }
+        EXPECT_EQ(candidate.firstRunSectors, joined ? c.split : 0);
+        EXPECT_EQ(candidate.gapSectors, joined ? c.gap : 0);
+    }
+}
+
 }  // namespace
 }  // namespace keldrin::test
