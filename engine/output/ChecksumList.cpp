@@ -17,6 +17,9 @@ namespace {
 struct DigestFree {
     void operator()(EVP_MD_CTX* context) const { EVP_MD_CTX_free(context); }
 };
+struct DigestRelease {
+    void operator()(EVP_MD* type) const { EVP_MD_free(type); }
+};
 
 bool WriteAll(int fd, const std::string& text) {
     size_t done = 0;
@@ -46,8 +49,12 @@ std::string Sha256OfFile(int folder, const std::string& name) {
     int fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NOATIME);
     if (fd < 0 && errno == EPERM) fd = ::openat(folder, name.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
     if (fd < 0) return {};
-    std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
-    bool ok = context && EVP_DigestInit_ex(context.get(), EVP_sha256(), nullptr) == 1;
+    // Fetched and made once per thread: OpenSSL 3 looks the digest up again on every
+    // EVP_sha256() initialisation, which costs more than hashing a small file.
+    thread_local const std::unique_ptr<EVP_MD, DigestRelease> digestType(
+        EVP_MD_fetch(nullptr, "SHA256", nullptr));
+    thread_local const std::unique_ptr<EVP_MD_CTX, DigestFree> context(EVP_MD_CTX_new());
+    bool ok = digestType && context && EVP_DigestInit_ex2(context.get(), digestType.get(), nullptr) == 1;
     // One buffer per thread for every file: most recovered files are small, and a fresh megabyte
     // each (zeroed, mapped and unmapped) cost four times the copying itself.
     thread_local std::vector<unsigned char> buffer(size_t{1} << 18);
