@@ -17,6 +17,7 @@ constexpr int kTablesTried = 4;             // places after the stated one where
 constexpr int kSections = 8;                // tables of earlier updates followed through /Prev
 constexpr size_t kMaxObjects = 1 << 20;     // entries read from all tables
 constexpr int64_t kCutsBeforeBreak = 32;    // sectors before where a stream stops inflating
+constexpr int64_t kMostCutsTried = 256;     // sectors the cut may be on, at most
 constexpr int64_t kLongestObjectHead = 64;  // "N G obj" with blanks
 constexpr int64_t kLongestDictionary = 64 * 1024;
 
@@ -320,7 +321,8 @@ bool JoinWithGap(CRawByteReader& reader, IStorageDevice* device, CRawFileInfo& c
     int64_t first = std::max<int64_t>(1, (low + kSectorSize - 1) / kSectorSize);
     int64_t last = high / kSectorSize;
     NarrowCuts(reader, cut, first, last);
-    if (first > last || length <= last * kSectorSize) return false;
+    // So many places for the cut are left only where the object over it cannot tell them apart.
+    if (first > last || last - first >= kMostCutsTried || length <= last * kSectorSize) return false;
 
     int64_t chosen = -1;
     for (int64_t split = first; split <= last; ++split) {
