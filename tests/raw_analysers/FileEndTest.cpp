@@ -202,6 +202,15 @@ Bytes Mp3Frames(int count) {
     return out;
 }
 
+// SOI, a JFIF APP0, then an APP1 of 2000 bytes of tags (to 2022), then the rest of a JPEG.
+Bytes JpegWithLongApp1() {
+    const Bytes plain = Jpeg(false);
+    Bytes jpg(plain.begin(), plain.begin() + 20);
+    Segment(jpg, 0xE1, Join(ToBytes("Exif"), Bytes(1994, 0x41)));
+    jpg.insert(jpg.end(), plain.begin() + 20, plain.end());
+    return jpg;
+}
+
 struct EndCase {
     const char* name;
     std::function<std::unique_ptr<IRawFileAnalyser>()> make;
@@ -239,6 +248,9 @@ TEST_F(FileEndTest, EndsAfterNoiseTextAndAtTheSourceEnd) {
          kRawTruncated},
         {"PNG cut by the source end", Make<FilePNGAnalyser>, Cut(Png(false), 400), {}, kToEnd, kRawTruncated},
         {"baseline JPEG, noise after", Make<FileJPGAnalyser>, Jpeg(false), Noise(900), kOwn, kRawWhole},
+        // Cut inside a long APP1 segment: kept up to where the segment says the next marker stands.
+        {"JPEG cut in its header segments", Make<FileJPGAnalyser>, Cut(JpegWithLongApp1(), 1024), Noise(3000),
+         2022, kRawTruncated},
         {"progressive JPEG, text after", Make<FileJPGAnalyser>, Jpeg(true), text, kOwn, kRawWhole},
         {"JPEG at the source end", Make<FileJPGAnalyser>, Jpeg(true), {}, kOwn, kRawWhole},
         // Restart markers out of their order: data of something else stand inside the scan.

@@ -86,7 +86,8 @@ int64_t FindNextMarker(CRawByteReader& reader, int64_t start, int64_t limit, int
 
 // What a walk over the markers found.
 struct MarkerWalk {
-    enum Outcome { kWhole, kOutOfOrder, kBroken, kNoData, kTooLong, kNotJpeg };
+    // kHeaderBroken: the segments before the first scan break (the file was cut in them).
+    enum Outcome { kWhole, kOutOfOrder, kBroken, kHeaderBroken, kNoData, kTooLong, kNotJpeg };
     Outcome outcome = kNotJpeg;
     int64_t end = 0;         // after EOI (whole, out of order), where it broke, or where data ended
     int64_t dataStart = -1;  // where the last scan's data began
@@ -101,8 +102,10 @@ MarkerWalk WalkMarkers(CRawByteReader& reader, int64_t pos, int64_t max, bool in
     MarkerWalk w;
     bool frame = inData, scanned = inData, inOrder = true;
     int64_t firstBadRestart = -1, dataMarker = -1;
-    const auto broke = [&](int64_t at) {
-        w.outcome = scanned ? MarkerWalk::kBroken : MarkerWalk::kNotJpeg;
+    // cut: no marker stands where one must, as where another file's bytes follow a cut; a
+    // segment out of place (a scan before its frame) is no file of ours unless data were seen.
+    const auto broke = [&](int64_t at, bool cut = false) {
+        w.outcome = scanned ? MarkerWalk::kBroken : cut ? MarkerWalk::kHeaderBroken : MarkerWalk::kNotJpeg;
         w.end = at;
         w.suspect = firstBadRestart >= 0 ? firstBadRestart : dataMarker >= 0 ? dataMarker : at;
         return w;
@@ -140,7 +143,7 @@ MarkerWalk WalkMarkers(CRawByteReader& reader, int64_t pos, int64_t max, bool in
             return w;
         }
         // Not a marker where one must be: the data are not this file's any more.
-        if (mark != 0xFF) return broke(pos);
+        if (mark != 0xFF) return broke(pos, true);
         if (code == 0xFF) {
             ++pos;  // a fill byte: the marker follows it
             continue;
@@ -395,6 +398,10 @@ int FileJPGAnalyser::FindFileSize(CRawFileInfo& candidate, IStorageDevice* devic
             return EndAtSourceEnd(reader, w.end, candidate);
         case MarkerWalk::kTooLong:
             return Decide(candidate, max, kRawTruncated);
+        case MarkerWalk::kHeaderBroken:
+            // Cut inside its header segments, whose bytes tell nothing of where the cut is: its
+            // first piece, with the thumbnail and tags it may hold, is kept as truncated.
+            return Decide(candidate, w.end, kRawTruncated);
         case MarkerWalk::kOutOfOrder:
         case MarkerWalk::kBroken:
             break;
