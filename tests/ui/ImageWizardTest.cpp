@@ -168,7 +168,7 @@ TEST_F(ImageWizardTest, ImagesMadeThroughTheWizardReadBack) {
         }
         EXPECT_EQ(wizard.Compression().type, c.type);
         EXPECT_TRUE(
-            wizard.SummaryLabel()->text().contains(QString("%1---%2   Sectors").arg(first).arg(last)));
+            wizard.SummaryLabel()->text().contains(QString("Region: sectors %1 to %2").arg(first).arg(last)));
         ASSERT_TRUE(wizard.Next());
         ASSERT_EQ(wizard.CurrentPage(), CImageDiskMasterDlg::kRunPage);
         ASSERT_TRUE(SpinUntil([&] { return wizard.CurrentPage() == CImageDiskMasterDlg::kResultPage; }));

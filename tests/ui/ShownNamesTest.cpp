@@ -117,6 +117,23 @@ TEST(ShownNames, OnlyTheFoldersOfTheRawBranchAreTranslated) {
     EXPECT_EQ(list.data(list.index(1, kColumnName), Qt::DisplayRole).toString(), "FILE001.JPG");
 }
 
+// How a lost partition was found: the fixed words in German, numbers and type names as they were.
+TEST(ShownNames, HowALostPartitionWasFoundReadsInGerman) {
+    InGerman german;
+    ASSERT_TRUE(german.Loaded());
+    const std::pair<const char*, const char*> cases[] = {
+        {"NTFS boot sector", "NTFS-Bootsektor"},
+        {"FAT32 backup boot sector at 2054", "FAT32-Sicherungsbootsektor bei 2054"},
+        {"backup GPT entry 2 (Microsoft basic data), NTFS backup boot sector at 409599",
+         "Sicherungs-GPT-Eintrag 2 (Microsoft basic data), NTFS-Sicherungsbootsektor bei 409599"},
+        {"Ext2/3 superblock", "Ext2/3-Superblock"},
+        // Anything else is shown as it came.
+        {"NTFS boot sector of a kind not known", "NTFS boot sector of a kind not known"},
+        {"", ""},
+    };
+    for (const auto& [how, shown] : cases) EXPECT_EQ(ShownFoundHow(how), shown) << how;
+}
+
 QString Row(const QList<ShownRow>& rows, const char* name) {
     for (const ShownRow& row : rows)
         if (row.first == name) return row.second;

@@ -1,5 +1,6 @@
 #include "ui/app/ShownNames.h"
 
+#include <QRegularExpression>
 #include <QStringList>
 #include <cstring>
 
@@ -115,6 +116,36 @@ QString ShownName(const CFileNode* node) {
     // keeps the name it was found under, whatever it reads.
     if (node->GetFileSystemType() == kFsRaw && IsFolder(p) && Listed(name)) return Tr(name);
     return QString::fromUtf8(name);
+}
+
+QString ShownFoundHow(const QString& how) {
+    struct Phrase {
+        const char* english;  // a pattern: the number and the type name are captured
+        const char* shown;
+    };
+    static const Phrase kPhrases[] = {
+        {"^NTFS boot sector$", QT_TRANSLATE_NOOP("Keldrin", "NTFS boot sector")},
+        {"^FAT boot sector$", QT_TRANSLATE_NOOP("Keldrin", "FAT boot sector")},
+        {"^Ext2/3 superblock$", QT_TRANSLATE_NOOP("Keldrin", "Ext2/3 superblock")},
+        {"^NTFS backup boot sector at (\\d+)$",
+         QT_TRANSLATE_NOOP("Keldrin", "NTFS backup boot sector at %1")},
+        {"^FAT32 backup boot sector at (\\d+)$",
+         QT_TRANSLATE_NOOP("Keldrin", "FAT32 backup boot sector at %1")},
+        {"^backup GPT entry (\\d+) \\((.*)\\)$", QT_TRANSLATE_NOOP("Keldrin", "backup GPT entry %1 (%2)")},
+    };
+    QStringList parts = how.split(QStringLiteral(", "));
+    for (QString& part : parts) {
+        for (const Phrase& phrase : kPhrases) {
+            const QRegularExpressionMatch match =
+                QRegularExpression(QString::fromLatin1(phrase.english)).match(part);
+            if (!match.hasMatch()) continue;
+            QString shown = Tr(phrase.shown);
+            for (int i = 1; i <= match.lastCapturedIndex(); ++i) shown = shown.arg(match.captured(i));
+            part = shown;
+            break;
+        }
+    }
+    return parts.join(QStringLiteral(", "));
 }
 
 QString ShownPath(const CFileNode* node) {

@@ -20,5 +20,8 @@ std::vector<const char*> TranslatedRawTypeDescriptions();
 QString ShownName(const CFileNode* node);
 // The names from below the tree's top down to node, joined by '/'.
 QString ShownPath(const CFileNode* node);
+// How the partition search recognised a partition ("NTFS boot sector", "backup GPT entry 2 (...)",
+// parts joined by ", "), its fixed words in the chosen language; numbers and type names stay.
+QString ShownFoundHow(const QString& how);
 
 }  // namespace keldrin::ui

@@ -265,7 +265,7 @@ void COpenDiskImageMasterDlg::FillSlices() {
         auto* item = new QTreeWidgetItem(slices_);
         item->setText(0, QString::number(i));
         item->setText(1, QString::fromStdString(rows[i].path));
-        item->setText(2, rows[i].valid ? "VALID" : "INVALID");
+        item->setText(2, rows[i].valid ? Keldrin::tr("VALID") : Keldrin::tr("INVALID"));
     }
     if (current >= 0 && current < slices_->topLevelItemCount())
         slices_->setCurrentItem(slices_->topLevelItem(current));

@@ -353,7 +353,7 @@
     </message>
     <message>
         <source>Bytes.</source>
-        <translation>Bytes.</translation>
+        <translation>Byte.</translation>
     </message>
     <message>
         <source>Recover RAW files only</source>
@@ -1484,10 +1484,6 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <translation>Größe: %1</translation>
     </message>
     <message>
-        <source>Region: %1</source>
-        <translation>Bereich: %1</translation>
-    </message>
-    <message>
         <source>Compression level: %1</source>
         <translation>Komprimierungsstufe: %1</translation>
     </message>
@@ -2210,6 +2206,42 @@ Sie können den virtuellen Speicher vergrößern und es erneut versuchen.</trans
     <message>
         <source>File system details</source>
         <translation>Details des Dateisystems</translation>
+    </message>
+    <message>
+        <source>NTFS boot sector</source>
+        <translation>NTFS-Bootsektor</translation>
+    </message>
+    <message>
+        <source>FAT boot sector</source>
+        <translation>FAT-Bootsektor</translation>
+    </message>
+    <message>
+        <source>Ext2/3 superblock</source>
+        <translation>Ext2/3-Superblock</translation>
+    </message>
+    <message>
+        <source>NTFS backup boot sector at %1</source>
+        <translation>NTFS-Sicherungsbootsektor bei %1</translation>
+    </message>
+    <message>
+        <source>FAT32 backup boot sector at %1</source>
+        <translation>FAT32-Sicherungsbootsektor bei %1</translation>
+    </message>
+    <message>
+        <source>backup GPT entry %1 (%2)</source>
+        <translation>Sicherungs-GPT-Eintrag %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Region: sectors %1 to %2</source>
+        <translation>Bereich: Sektoren %1 bis %2</translation>
+    </message>
+    <message>
+        <source>VALID</source>
+        <translation>GÜLTIG</translation>
+    </message>
+    <message>
+        <source>INVALID</source>
+        <translation>UNGÜLTIG</translation>
     </message>
 </context>
 </TS>
