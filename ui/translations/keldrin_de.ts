@@ -2243,5 +2243,13 @@ Sie können den virtuellen Speicher vergrößern und es erneut versuchen.</trans
         <source>INVALID</source>
         <translation>UNGÜLTIG</translation>
     </message>
+    <message>
+        <source>This file is not a disk image: it is empty, or a document, picture, recording or archive.</source>
+        <translation>Diese Datei ist kein Datenträgerabbild: sie ist leer oder ein Dokument, Bild, eine Aufnahme oder ein Archiv.</translation>
+    </message>
+    <message>
+        <source>The file system of this volume is not recognised, so its deleted files cannot be listed. Search it with &quot;Complete Recovery&quot;, which finds files without it.</source>
+        <translation>Das Dateisystem dieses Laufwerks wurde nicht erkannt, daher können seine gelöschten Dateien nicht aufgelistet werden. Durchsuchen Sie es mit der „Vollständigen Wiederherstellung“, die Dateien auch ohne Dateisystem findet.</translation>
+    </message>
 </context>
 </TS>
