@@ -305,6 +305,17 @@ bool CCompleteRecoveryPartitionDeviceSelectController::RestoreState(IRSData& in,
     return true;
 }
 
+std::vector<std::string> CCompleteRecoveryPartitionDeviceSelectController::SourceFiles() const {
+    std::vector<std::string> files;
+    if (!chosen_) return files;
+    if (chosen_->isImage && !chosen_->devicePath.empty()) files.push_back(chosen_->devicePath);
+    for (const std::unique_ptr<ImageSet>& set : sets_)
+        if (std::any_of(set->volumes.begin(), set->volumes.end(),
+                        [this](const VolumeEntry& e) { return &e == chosen_; }))
+            for (const StorageDisk& disk : set->disks) files.push_back(disk.devicePath);
+    return files;
+}
+
 bool CCompleteRecoveryPartitionDeviceSelectController::IsSameDrive(
     const std::string& destinationFolder) const {
     return chosen_ && IsSameSource(*chosen_, destinationFolder);

@@ -129,6 +129,15 @@ bool CDeleteRecoveryPartitionDeviceSelectController::SelectEntry(int row) {
     return selected_ != nullptr;
 }
 
+std::vector<std::string> CDeleteRecoveryPartitionDeviceSelectController::SourceFiles() const {
+    std::vector<std::string> files;
+    for (const std::unique_ptr<ImageSet>& set : imageSets_)
+        if (std::any_of(set->volumes.begin(), set->volumes.end(),
+                        [this](const VolumeEntry& e) { return &e == selected_; }))
+            for (const StorageDisk& disk : set->disks) files.push_back(disk.devicePath);
+    return files;
+}
+
 bool CDeleteRecoveryPartitionDeviceSelectController::IsSameDrive(const std::string& destinationFolder) const {
     return selected_ && IsSameSource(*selected_, destinationFolder);
 }

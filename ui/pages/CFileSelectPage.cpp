@@ -22,6 +22,7 @@
 #include "platform/DriveSpace.h"
 #include "platform/Worker.h"
 #include "ui/app/Prompts.h"
+#include "ui/controller/DestinationCheck.h"
 #include "ui/controller/FileCells.h"
 #include "ui/controller/Format.h"
 #include "ui/controller/Messages.h"
@@ -336,6 +337,12 @@ void CFileSelectPage::RecoverSelectedFile() {
     if (chosen.isEmpty()) return;
     const std::string path = chosen.toStdString();
     const std::string folder = std::filesystem::path(path).parent_path().string();
+    // The file dialog would let the copy overwrite the image being read.
+    if (const int code = CheckDestinationAgainstSources(path, controller_.SourceFiles());
+        code != kDestinationOk) {
+        GetPrompts().warn(window(), Tr(MessageForDestination(code).text));
+        return;
+    }
     if (controller_.IsSameDrive(folder) && !GetPrompts().ask(window(), Tr(msg::kSameDrive))) return;
     const platform::DriveSpace space = platform::QueryDriveSpace(folder);
     if (!space.known || space.available < p->GetFileSize()) {

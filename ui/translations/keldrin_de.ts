@@ -2251,5 +2251,21 @@ Sie können den virtuellen Speicher vergrößern und es erneut versuchen.</trans
         <source>The file system of this volume is not recognised, so its deleted files cannot be listed. Search it with &quot;Complete Recovery&quot;, which finds files without it.</source>
         <translation>Das Dateisystem dieses Laufwerks wurde nicht erkannt, daher können seine gelöschten Dateien nicht aufgelistet werden. Durchsuchen Sie es mit der „Vollständigen Wiederherstellung“, die Dateien auch ohne Dateisystem findet.</translation>
     </message>
+    <message>
+        <source>This is the disk image being read. Choose a folder elsewhere for the recovered files.</source>
+        <translation>Dies ist das Datenträgerabbild, das gelesen wird. Wählen Sie für die wiederhergestellten Dateien einen Ordner an anderer Stelle.</translation>
+    </message>
+    <message>
+        <source>This path lies inside the disk image being read, which is a file and holds no folders. Choose a folder elsewhere for the recovered files.</source>
+        <translation>Dieser Pfad liegt im Datenträgerabbild, das gelesen wird; es ist eine Datei und enthält keine Ordner. Wählen Sie für die wiederhergestellten Dateien einen Ordner an anderer Stelle.</translation>
+    </message>
+    <message>
+        <source>A part of this path is a file, not a folder. Choose a folder for the recovered files.</source>
+        <translation>Ein Teil dieses Pfades ist eine Datei, kein Ordner. Wählen Sie einen Ordner für die wiederhergestellten Dateien.</translation>
+    </message>
+    <message>
+        <source>You cannot write in this folder. Choose a folder of your own, or ask its owner for write access.</source>
+        <translation>Sie können in diesem Ordner nicht schreiben. Wählen Sie einen eigenen Ordner oder bitten Sie seinen Besitzer um Schreibrechte.</translation>
+    </message>
 </context>
 </TS>
