@@ -39,6 +39,7 @@
 #include "ui/app/CMainFrame.h"
 #include "ui/app/Prompts.h"
 #include "ui/app/Startup.h"
+#include "ui/controller/DestinationCheck.h"
 #include "ui/controller/Messages.h"
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
 #include "ui/dialogs/CBuildDirectoryDlg.h"
@@ -600,6 +601,29 @@ int main(int argc, char** argv) {
         c.Home(sheet.CurrentIndex());
     }
 
+    // An image whose boot sector was destroyed: listed as a volume of unknown file system.
+    {
+        const QString broken = QDir::temp().filePath("keldrin-screenshots-broken.img");
+        QFile::remove(broken);
+        QFile::copy(QString::fromLocal8Bit(argv[2]), broken);
+        QFile file(broken);
+        if (file.open(QIODevice::ReadWrite)) {
+            file.write(QByteArray(512, '\0'));
+            file.close();
+        }
+        c.ModeSelect().SetMode(kModeDeletedFile);
+        c.ModeSelect().GoNext();
+        c.TypeOfFile().GoNext();
+        if (devicePage->OpenImagePath(broken)) ok &= Save(frame, out, "page01-deleted-device-unknown");
+        c.Home(sheet.CurrentIndex());
+        QFile::remove(broken);
+    }
+    ok &= SaveBox(out, "box-unknown-file-system", Tr(msg::kUnknownFileSystem), QMessageBox::Information,
+                  QMessageBox::Ok);
+    ok &= SaveBox(out, "box-not-a-disk-image", Tr(msg::kNotADiskImage), QMessageBox::Information,
+                  QMessageBox::Ok);
+    ok &= SaveBox(out, "box-destination-is-image", Tr(MessageForDestination(kDestinationIsSourceImage).text),
+                  QMessageBox::Warning, QMessageBox::Ok);
     ok &= SaveBox(out, "box-running", Tr("Keldrin has been running!"), QMessageBox::Information,
                   QMessageBox::Ok);
     ok &=
