@@ -163,6 +163,8 @@ void COpenDiskImageMasterDlg::ShowPage(int page) {
     title_->setText(Tr(kPageTitles[page]));
     back_->setEnabled(page != kPathPage);
     next_->setText(page == kInfoPage ? Keldrin::tr("Finish") : Keldrin::tr("&Next >"));
+    // The path is typed first: without this the keys went nowhere until the field was clicked.
+    if (page == kPathPage) pathEdit_->setFocus();
 }
 
 QString COpenDiskImageMasterDlg::Choose(const QString& folder, const QString& filter) {
@@ -210,7 +212,12 @@ bool COpenDiskImageMasterDlg::LeavePathPage() {
     // Slice paths in the companion file are absolute; so is the image's, to find them beside it.
     const std::string path =
         typed.isEmpty() ? std::string() : std::filesystem::absolute(typed.toStdString(), error).string();
-    if (path.empty() || error || path.size() >= kMaxImagePathBytes) {
+    if (typed.isEmpty()) {
+        GetPrompts().inform(this, Keldrin::tr("Type or choose the disk image to open."));
+        pathEdit_->setFocus();
+        return false;
+    }
+    if (error || path.size() >= kMaxImagePathBytes) {
         GetPrompts().warn(this, Tr(OpenRefusalText(ImageCheck::kNotImage)));
         return false;
     }

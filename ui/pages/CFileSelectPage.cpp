@@ -136,14 +136,15 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
 
     auto* corner = new QWidget(tabs);
     auto* cornerLayout = new QHBoxLayout(corner);
-    cornerLayout->setContentsMargins(0, 0, 0, 2);
+    // A little room on the right: the last button's menu arrow was cut at the edge.
+    cornerLayout->setContentsMargins(0, 0, 4, 2);
     auto* findButton = new QPushButton(Keldrin::tr("Find by name"), corner);
     findButton->setObjectName("findByName");
     auto* searchButton = new QPushButton(Keldrin::tr("Search"), corner);
     searchButton->setObjectName("searchFiles");
-    auto* view = new QToolButton(corner);
-    view->setText(Keldrin::tr("View"));
-    view->setPopupMode(QToolButton::InstantPopup);
+    // A push button counts its menu arrow in its width, so a longer word ("Ansicht") fits whole.
+    auto* view = new QPushButton(Keldrin::tr("View"), corner);
+    view->setObjectName("viewMenu");
     auto* viewMenu = new QMenu(view);
     QAction* listView = viewMenu->addAction(Keldrin::tr("List"));
     listView->setCheckable(true);

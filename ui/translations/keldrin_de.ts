@@ -2267,5 +2267,9 @@ Sie können den virtuellen Speicher vergrößern und es erneut versuchen.</trans
         <source>You cannot write in this folder. Choose a folder of your own, or ask its owner for write access.</source>
         <translation>Sie können in diesem Ordner nicht schreiben. Wählen Sie einen eigenen Ordner oder bitten Sie seinen Besitzer um Schreibrechte.</translation>
     </message>
+    <message>
+        <source>Type or choose the disk image to open.</source>
+        <translation>Geben Sie das zu öffnende Datenträgerabbild ein oder wählen Sie es aus.</translation>
+    </message>
 </context>
 </TS>
