@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <atomic>
 #include <condition_variable>
@@ -396,6 +397,16 @@ TEST_F(ImageWizardTest, OpenWizardRefusals) {
         ASSERT_EQ(prompts_.warned.size(), 1) << c.path;
         EXPECT_EQ(prompts_.warned[0].toStdString(), c.warning);
     }
+    // The path is typed at once: the field has the focus when the wizard shows; an empty one is
+    // asked for rather than called unreadable.
+    COpenDiskImageMasterDlg wizard(nullptr);
+    wizard.show();
+    wizard.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    EXPECT_TRUE(wizard.PathEdit()->hasFocus());
+    prompts_.informed.clear();
+    EXPECT_FALSE(wizard.Next());
+    EXPECT_EQ(prompts_.informed, QStringList{"Type or choose the disk image to open."});
 }
 
 TEST_F(ImageWizardTest, DevicePageListsACompressedImage) {
