@@ -140,7 +140,14 @@ TEST_F(DevicePageTest, AFileThatIsNoReadableImageIsRefusedWithItsReason) {
         "This file is not a disk image: it is empty, or a document, picture, recording or archive.";
     const QString unreadable = "The disk image cannot be read.";
     const std::pair<std::filesystem::path, QString> cases[] = {
-        {write("letter.img", std::string(64 * 512, 'x')), notAnImage},
+        {write("letter.img",
+               [] {
+                   std::string text;
+                   while (text.size() < 64 * 512)
+                       text += "Dear reader,\nthis letter was deleted and found again.\n";
+                   return text;
+               }()),
+         notAnImage},
         {write("empty.raw", ""), notAnImage},
         {write("scan.img", std::string("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n") + std::string(4096, '\0')),
          notAnImage},
@@ -169,8 +176,13 @@ TEST_F(DevicePageTest, AnImageWithoutARecognisedVolumeIsListedAsUnknown) {
     }
     const std::filesystem::path blank = dir_.path() / "blank.img";
     std::ofstream(blank, std::ios::binary) << std::string(64 * 512, '\0');
+    // An erased card: no control characters, yet no text.
+    const std::filesystem::path erased = dir_.path() / "erased.img";
+    std::ofstream(erased, std::ios::binary) << std::string(64 * 512, '\xFF');
     const std::pair<std::filesystem::path, const char*> cases[] = {
-        {broken, "Image File, broken.img  (UNKNOWN)"}, {blank, "Image File, blank.img  (UNKNOWN)"}};
+        {broken, "Image File, broken.img  (UNKNOWN)"},
+        {blank, "Image File, blank.img  (UNKNOWN)"},
+        {erased, "Image File, erased.img  (UNKNOWN)"}};
     int row = 0;
     for (const auto& [path, text] : cases) {
         ASSERT_TRUE(Page()->OpenImagePath(QString::fromStdString(path.string()))) << path;

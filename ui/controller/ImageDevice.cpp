@@ -4,6 +4,7 @@
 #include <QString>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
 
 #include "engine/devices/ContainerFormat.h"
 #include "engine/devices/ImageFileDevice.h"
@@ -18,6 +19,26 @@ bool IsKdiPath(const std::string& path) {
     for (char& c : end) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return end == ".kdi";
 }
+
+namespace {
+
+bool LooksLikeText(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    char bytes[4096];
+    in.read(bytes, sizeof bytes);
+    const std::streamsize count = in.gcount();
+    if (count <= 0) return false;
+    std::streamsize printable = 0;
+    bool varied = false;
+    for (std::streamsize i = 0; i < count; ++i) {
+        const auto c = static_cast<unsigned char>(bytes[i]);
+        if ((c >= 0x20 && c < 0x7F) || c == '\n' || c == '\r' || c == '\t') ++printable;
+        varied = varied || bytes[i] != bytes[0];
+    }
+    return varied && printable * 10 >= count * 9;
+}
+
+}  // namespace
 
 bool HoldsAnotherKindOfFile(const std::string& path) {
     std::error_code error;
@@ -34,6 +55,9 @@ bool HoldsAnotherKindOfFile(const std::string& path) {
          {"application/x-raw-disk-image", "application/x-cd-image", "application/x-iso9660-image"})
         if (type.inherits(QString::fromLatin1(image))) return false;
     const QString name = type.name();
+    // Qt calls any run of bytes without control characters text; an erased card reads as 0xFF
+    // throughout. Text here is mostly printable ASCII, and not one byte over and over.
+    if (type.inherits(QStringLiteral("text/plain")) && !LooksLikeText(path)) return false;
     for (const char* family : {"text/", "image/", "audio/", "video/", "font/"})
         if (name.startsWith(QLatin1String(family))) return true;
     for (const char* other :
