@@ -129,17 +129,79 @@ TEST_F(DevicePageTest, HomeAsksFirstAndOnYesReleasesTheWayBack) {
     EXPECT_TRUE(sheet_.NextButton()->isHidden());
 }
 
-TEST_F(DevicePageTest, AFileWithoutARecognisedVolumeIsRefusedWithAMessage) {
-    const std::filesystem::path junk = dir_.path() / "junk.img";
-    std::ofstream(junk) << std::string(64 * 512, 'x');
-    const std::filesystem::path empty = dir_.path() / "empty.raw";
-    std::ofstream{empty};
-    for (const auto& path : {junk, empty, dir_.path() / "missing.dd", dir_.path()}) {
+// A file that is no disk image says so; one that cannot be read says that.
+TEST_F(DevicePageTest, AFileThatIsNoReadableImageIsRefusedWithItsReason) {
+    const auto write = [&](const char* name, const std::string& bytes) {
+        const std::filesystem::path path = dir_.path() / name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    };
+    const QString notAnImage =
+        "This file is not a disk image: it is empty, or a document, picture, recording or archive.";
+    const QString unreadable = "The disk image cannot be read.";
+    const std::pair<std::filesystem::path, QString> cases[] = {
+        {write("letter.img",
+               [] {
+                   std::string text;
+                   while (text.size() < 64 * 512)
+                       text += "Dear reader,\nthis letter was deleted and found again.\n";
+                   return text;
+               }()),
+         notAnImage},
+        {write("empty.raw", ""), notAnImage},
+        {write("scan.img", std::string("%PDF-1.4\n%\xE2\xE3\xCF\xD3\n") + std::string(4096, '\0')),
+         notAnImage},
+        {write("photo.dd", std::string("\x89PNG\r\n\x1A\n\0\0\0\rIHDR", 16) + std::string(4096, '\0')),
+         notAnImage},
+        {dir_.path() / "missing.dd", unreadable},
+        {dir_.path(), unreadable},
+    };
+    for (const auto& [path, reason] : cases) {
         prompts_.informed.clear();
         EXPECT_FALSE(Page()->OpenImagePath(QString::fromStdString(path.string()))) << path;
-        EXPECT_EQ(prompts_.informed, QStringList{"The disk image cannot be read."}) << path;
+        EXPECT_EQ(prompts_.informed, QStringList{reason}) << path;
         EXPECT_EQ(Page()->List()->topLevelItemCount(), 0);
     }
+}
+
+// An image in which no file system is recognised, its boot sector destroyed or all of it blank, is
+// listed as one volume of unknown file system; Next sends the user to Complete Recovery.
+TEST_F(DevicePageTest, AnImageWithoutARecognisedVolumeIsListedAsUnknown) {
+    const std::filesystem::path broken = dir_.path() / "broken.img";
+    std::filesystem::copy_file(testing::SampleVolume(dir_.path()), broken);
+    {
+        std::fstream file(broken, std::ios::in | std::ios::out | std::ios::binary);
+        const std::string zeros(512, '\0');
+        file.write(zeros.data(), 512);
+    }
+    const std::filesystem::path blank = dir_.path() / "blank.img";
+    std::ofstream(blank, std::ios::binary) << std::string(64 * 512, '\0');
+    // An erased card: no control characters, yet no text.
+    const std::filesystem::path erased = dir_.path() / "erased.img";
+    std::ofstream(erased, std::ios::binary) << std::string(64 * 512, '\xFF');
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {broken, "Image File, broken.img  (UNKNOWN)"},
+        {blank, "Image File, blank.img  (UNKNOWN)"},
+        {erased, "Image File, erased.img  (UNKNOWN)"}};
+    int row = 0;
+    for (const auto& [path, text] : cases) {
+        ASSERT_TRUE(Page()->OpenImagePath(QString::fromStdString(path.string()))) << path;
+        ASSERT_EQ(Page()->List()->topLevelItemCount(), row + 1);
+        EXPECT_EQ(Page()->List()->topLevelItem(row)->text(0), text);
+        EXPECT_EQ(Page()->List()->topLevelItem(row)->text(1).toStdString(),
+                  FormatSectors(static_cast<int64_t>(std::filesystem::file_size(path) / 512)));
+        EXPECT_EQ(Page()->List()->SelectedRow(), row);
+        ++row;
+    }
+    EXPECT_TRUE(prompts_.informed.isEmpty());
+    sheet_.Next();
+    EXPECT_EQ(sheet_.CurrentIndex(), kPageDeleteDevice);
+    ASSERT_EQ(prompts_.informed.size(), 1);
+    EXPECT_TRUE(prompts_.informed[0].contains("\"Complete Recovery\"")) << prompts_.informed[0].toStdString();
+    // Complete Recovery opens the same image and finds the volume by its other structures.
+    CCompleteRecoveryPartitionDeviceSelectController& complete = sheet_.Controllers().CompleteDevice();
+    ASSERT_TRUE(complete.OpenImage(broken.string()));
+    EXPECT_EQ(complete.Rows().back().device, "Image File, broken.img  (UNKNOWN)");
 }
 
 }  // namespace

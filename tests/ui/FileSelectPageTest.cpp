@@ -216,6 +216,15 @@ TEST_F(FileSelectPageTest, RecoversOneFileFromTheListMenuAndRefusesWithoutASelec
     ASSERT_TRUE(std::filesystem::exists(target));
     EXPECT_EQ(Sha256(target), manifest.at("Pictures/harbour.bmp").sha256);
     EXPECT_EQ(std::filesystem::directory_iterator(target.parent_path())->path(), target);
+    // The save dialog would let the copy overwrite the image being read: refused, image unchanged.
+    const std::filesystem::path image = dir_.path() / "sample-ntfs.img";
+    const std::string before = Sha256(image);
+    prompts_.savePath = QString::fromStdString(image.string());
+    Page()->RecoverSelectedFile();
+    ASSERT_FALSE(prompts_.warned.isEmpty());
+    EXPECT_TRUE(prompts_.warned.back().startsWith("This is the disk image being read."))
+        << prompts_.warned.back().toStdString();
+    EXPECT_EQ(Sha256(image), before);
 }
 
 TEST_F(FileSelectPageTest, RecoversTheTickedFilesByteExactReportsThemAndReturnsToTheSameTree) {

@@ -11,6 +11,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTest>
 #include <QTreeWidget>
 #include <atomic>
 #include <condition_variable>
@@ -168,7 +169,7 @@ TEST_F(ImageWizardTest, ImagesMadeThroughTheWizardReadBack) {
         }
         EXPECT_EQ(wizard.Compression().type, c.type);
         EXPECT_TRUE(
-            wizard.SummaryLabel()->text().contains(QString("%1---%2   Sectors").arg(first).arg(last)));
+            wizard.SummaryLabel()->text().contains(QString("Region: sectors %1 to %2").arg(first).arg(last)));
         ASSERT_TRUE(wizard.Next());
         ASSERT_EQ(wizard.CurrentPage(), CImageDiskMasterDlg::kRunPage);
         ASSERT_TRUE(SpinUntil([&] { return wizard.CurrentPage() == CImageDiskMasterDlg::kResultPage; }));
@@ -396,6 +397,16 @@ TEST_F(ImageWizardTest, OpenWizardRefusals) {
         ASSERT_EQ(prompts_.warned.size(), 1) << c.path;
         EXPECT_EQ(prompts_.warned[0].toStdString(), c.warning);
     }
+    // The path is typed at once: the field has the focus when the wizard shows; an empty one is
+    // asked for rather than called unreadable.
+    COpenDiskImageMasterDlg wizard(nullptr);
+    wizard.show();
+    wizard.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&wizard));
+    EXPECT_TRUE(wizard.PathEdit()->hasFocus());
+    prompts_.informed.clear();
+    EXPECT_FALSE(wizard.Next());
+    EXPECT_EQ(prompts_.informed, QStringList{"Type or choose the disk image to open."});
 }
 
 TEST_F(ImageWizardTest, DevicePageListsACompressedImage) {

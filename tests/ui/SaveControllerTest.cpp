@@ -2,6 +2,7 @@
 // space, and what the result page reads.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <QLabel>
 #include <QListWidget>
@@ -44,17 +45,62 @@ TEST(DestinationCheck, CodesOfTypedPaths) {
         {"relative/out", kDestinationNotAbsolute},
         {base + "a*b", kDestinationInvalidSymbol},
         {base + "a:b", kDestinationInvalidSymbol},
-        {"/proc/keldrin-out", kDestinationNotWritable},
+        // Not a read-only file system, yet no one may write there.
+        {"/proc/keldrin-out", kDestinationFolderNotWritable},
     };
     for (const Case& c : cases) EXPECT_EQ(CheckDestination(c.path), c.code) << c.path;
     // Through a file: no folder can be made there.
     const std::string file = base + "plain";
     std::fclose(std::fopen(file.c_str(), "w"));
-    EXPECT_EQ(CheckDestination(file + "/out"), kDestinationInvalidName);
+    EXPECT_EQ(CheckDestination(file + "/out"), kDestinationThroughFile);
     // The probe leaves nothing behind.
     EXPECT_FALSE(std::filesystem::exists(dir.path() / kWriteProbeName));
     EXPECT_STREQ(MessageForDestination(kDestinationTooLong).text, "Path too long!");
     EXPECT_TRUE(MessageForDestination(99).warning);
+}
+
+// The image being read is never a destination, under any spelling, nor is a path below it; a
+// sibling whose name begins the same is.
+TEST(DestinationCheck, TheImageBeingReadIsNoDestination) {
+    keldrin::testing::ScopedTempDir dir;
+    const std::filesystem::path image = dir.path() / "disk.img";
+    std::ofstream(image) << "x";
+    std::filesystem::create_directory(dir.path() / "sub");
+    std::filesystem::create_symlink(image, dir.path() / "link.img");
+    const std::string base = dir.path().string();
+    const std::vector<std::string> sources = {(dir.path() / "other.img").string(), image.string()};
+    const std::pair<std::string, int> cases[] = {
+        {image.string(), kDestinationIsSourceImage},
+        {base + "/sub/../disk.img", kDestinationIsSourceImage},
+        {base + "/./disk.img/", kDestinationIsSourceImage},
+        {base + "/link.img", kDestinationIsSourceImage},
+        {base + "/disk.img/recovered", kDestinationInsideSourceImage},
+        {base + "/link.img/a/b", kDestinationInsideSourceImage},
+        {base + "/disk.img2", kDestinationOk},
+        {base + "/disk", kDestinationOk},
+        {base, kDestinationOk},
+        {base + "/sub/recovered", kDestinationOk},
+    };
+    for (const auto& [path, code] : cases)
+        EXPECT_EQ(CheckDestinationAgainstSources(path, sources), code) << path;
+    EXPECT_EQ(CheckDestinationAgainstSources(image.string(), {}), kDestinationOk);  // the machine's disks
+    EXPECT_EQ(CheckDestinationAgainstSources(image.string(), {""}), kDestinationOk);
+    for (int code : {kDestinationIsSourceImage, kDestinationInsideSourceImage, kDestinationThroughFile,
+                     kDestinationFolderNotWritable})
+        EXPECT_NE(std::string(MessageForDestination(code).text), MessageForDestination(99).text) << code;
+}
+
+// A folder the user may not write in is told apart from a read-only drive.
+TEST(DestinationCheck, AFolderWithoutWriteAccessSaysSo) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root writes in any folder";
+    keldrin::testing::ScopedTempDir dir;
+    const std::filesystem::path locked = dir.path() / "locked";
+    std::filesystem::create_directory(locked);
+    std::filesystem::permissions(locked,
+                                 std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+    EXPECT_EQ(CheckDestination((locked / "out").string()), kDestinationFolderNotWritable);
+    EXPECT_EQ(CheckDestination(locked.string()), kDestinationFolderNotWritable);
+    std::filesystem::permissions(locked, std::filesystem::perms::owner_all);
 }
 
 // A source step that says whether a folder is on the source drive.
@@ -62,12 +108,14 @@ class SourceStep final : public CWizardPageControllerBase {
   public:
     explicit SourceStep(IWizardHost& host) : CWizardPageControllerBase(host, kPageDeleteDevice) {}
     bool IsSameDrive(const std::string&) const override { return sameDrive; }
+    std::vector<std::string> SourceFiles() const override { return files; }
     int GetRecoveryMode() const override { return kModeDeletedFile; }
     DeviceSource GetDeviceSource() const override {
         return volume.device ? DeviceSource{1, &volume} : DeviceSource{};
     }
     bool sameDrive = false;
-    VolumeEntry volume;  // with a device when one is given
+    std::vector<std::string> files;  // the images read
+    VolumeEntry volume;              // with a device when one is given
 };
 
 class SaveControllerTest : public ::testing::Test {
@@ -163,6 +211,36 @@ TEST_F(SaveControllerTest, TheSameDriveIsAskedAndNoKeepsThePage) {
     EXPECT_TRUE(page.FailuresLine()->isHidden());
     result_.Return();
     EXPECT_EQ(host_.Current(), kPageFileSelect);
+}
+
+// The image being read, typed as the destination or as a folder inside it, is refused with its
+// reason, and the image is left as it was.
+TEST_F(SaveControllerTest, TheImageBeingReadIsRefusedAsTheDestination) {
+    GiveTree(10, true);
+    ASSERT_TRUE(fileSelect_.GoNext());
+    const std::filesystem::path image = dir_.path() / "sample.img";
+    std::ofstream(image) << "the image";
+    source_.files = {image.string()};
+    const std::pair<std::filesystem::path, const char*> cases[] = {
+        {image, "This is the disk image being read."},
+        {image / "recovered", "This path lies inside the disk image"}};
+    for (const auto& [path, start] : cases) {
+        host_.warnings.clear();
+        save_.SetPath(path.string());
+        EXPECT_FALSE(save_.GoNext()) << path;
+        ASSERT_EQ(host_.warnings.size(), 1u) << path;
+        EXPECT_EQ(host_.warnings[0].rfind(start, 0), 0u) << host_.warnings[0];
+        EXPECT_EQ(host_.Current(), kPageSaveFile);
+    }
+    EXPECT_EQ(std::filesystem::file_size(image), 9u);
+    EXPECT_TRUE(host_.questions.empty());
+    // Through any other file the path is refused as such.
+    const std::filesystem::path note = dir_.path() / "note.txt";
+    std::ofstream(note) << "x";
+    host_.warnings.clear();
+    save_.SetPath((note / "out").string());
+    EXPECT_FALSE(save_.GoNext());
+    EXPECT_EQ(host_.warnings, std::vector<std::string>{MessageForDestination(kDestinationThroughFile).text});
 }
 
 // Files that each fit in the free space but not all together: the copy is refused, nothing made.

@@ -114,7 +114,7 @@ void CCompleteRecoveryPartitionDeviceSelectController::RebuildRows() {
             if (!entry.device) continue;
             if (entry.kind == kVolumeKindDynamic) {
                 rows_.push_back(DiskSetRow(entry));
-            } else if (IsListed(entry)) {
+            } else if (IsListedFromImage(entry)) {
                 const bool numbered = ListedOnSameImage(*set, entry) > 1 && entry.partitionNumber >= 0;
                 rows_.push_back(ImageRow(entry, ImageNameOf(*set, entry), numbered));
             } else {
@@ -132,7 +132,7 @@ bool CCompleteRecoveryPartitionDeviceSelectController::OpenDiskSet(const std::ve
     }
     const VolumeList& volumes = opened.set->volumes;
     const bool any = std::any_of(volumes.begin(), volumes.end(), [](const VolumeEntry& e) {
-        return e.device && (e.kind == kVolumeKindDynamic || IsListed(e));
+        return e.device && (e.kind == kVolumeKindDynamic || IsListedFromImage(e));
     });
     if (!any) {
         const bool member = std::any_of(opened.set->disks.begin(), opened.set->disks.end(), IsDynamicMember);
@@ -303,6 +303,17 @@ bool CCompleteRecoveryPartitionDeviceSelectController::RestoreState(IRSData& in,
     RebuildRows();
     chosen_ = found;
     return true;
+}
+
+std::vector<std::string> CCompleteRecoveryPartitionDeviceSelectController::SourceFiles() const {
+    std::vector<std::string> files;
+    if (!chosen_) return files;
+    if (chosen_->isImage && !chosen_->devicePath.empty()) files.push_back(chosen_->devicePath);
+    for (const std::unique_ptr<ImageSet>& set : sets_)
+        if (std::any_of(set->volumes.begin(), set->volumes.end(),
+                        [this](const VolumeEntry& e) { return &e == chosen_; }))
+            for (const StorageDisk& disk : set->disks) files.push_back(disk.devicePath);
+    return files;
 }
 
 bool CCompleteRecoveryPartitionDeviceSelectController::IsSameDrive(

@@ -39,6 +39,7 @@ class CCompleteRecoveryPartitionDeviceSelectController final : public CWizardPag
     int GetStateKind() const override { return kStateCompleteDevice; }
     DeviceSource GetDeviceSource() const override { return {1, chosen_}; }
     bool IsSameDrive(const std::string& destinationFolder) const override;
+    std::vector<std::string> SourceFiles() const override;
     void Release() override;
     // The description, then the chosen entry: a volume by its disks' identities, a listed image by
     // its path; the raw image of Ctrl+O as a volume without members, which no later run matches.

@@ -60,7 +60,7 @@ void CDeleteRecoveryPartitionDeviceSelectController::RebuildRows() {
     }
     for (const std::unique_ptr<ImageSet>& set : imageSets_)
         for (VolumeEntry& entry : set->volumes) {
-            if (!IsListed(entry)) continue;
+            if (!IsListedFromImage(entry)) continue;
             if (entry.kind == kVolumeKindDynamic) {
                 rows_.push_back(DiskSetRow(entry));
             } else {
@@ -94,7 +94,7 @@ bool CDeleteRecoveryPartitionDeviceSelectController::OpenDiskSet(const std::vect
                     return false;
                 }
     }
-    if (std::none_of(opened.set->volumes.begin(), opened.set->volumes.end(), IsListed)) {
+    if (std::none_of(opened.set->volumes.begin(), opened.set->volumes.end(), IsListedFromImage)) {
         // A disk of a RAID-5 or striped set alone gives nothing readable: the user is told to open
         // it with the others rather than that it cannot be read.
         const bool member = std::any_of(opened.set->disks.begin(), opened.set->disks.end(), IsDynamicMember);
@@ -129,6 +129,15 @@ bool CDeleteRecoveryPartitionDeviceSelectController::SelectEntry(int row) {
     return selected_ != nullptr;
 }
 
+std::vector<std::string> CDeleteRecoveryPartitionDeviceSelectController::SourceFiles() const {
+    std::vector<std::string> files;
+    for (const std::unique_ptr<ImageSet>& set : imageSets_)
+        if (std::any_of(set->volumes.begin(), set->volumes.end(),
+                        [this](const VolumeEntry& e) { return &e == selected_; }))
+            for (const StorageDisk& disk : set->disks) files.push_back(disk.devicePath);
+    return files;
+}
+
 bool CDeleteRecoveryPartitionDeviceSelectController::IsSameDrive(const std::string& destinationFolder) const {
     return selected_ && IsSameSource(*selected_, destinationFolder);
 }
@@ -138,8 +147,12 @@ bool CDeleteRecoveryPartitionDeviceSelectController::GoNext() {
         host_.ShowMessage(msg::kSelectPartition);
         return false;
     }
-    TreeOwner<CFileSystemNode> built;
     VolumeEntry& entry = *selected_;
+    if (entry.fileSystemType == kFsUnknown) {
+        host_.ShowMessage(msg::kUnknownFileSystem);
+        return false;
+    }
+    TreeOwner<CFileSystemNode> built;
     const bool finished =
         host_.RunBuild([&](IDIRBuildCallback& callback) { built = builder_(entry, callback); });
     // A confirmed abort drops whatever the builder returned; the page stays, silently.

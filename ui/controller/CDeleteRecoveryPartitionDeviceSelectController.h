@@ -59,6 +59,7 @@ class CDeleteRecoveryPartitionDeviceSelectController final : public CWizardPageC
     const VolumeEntry* SelectedEntry() const { return selected_; }
     // Whether writing to destinationFolder could overwrite the selected volume.
     bool IsSameDrive(const std::string& destinationFolder) const override;
+    std::vector<std::string> SourceFiles() const override;
 
     const std::vector<DeviceRow>& Rows() const { return rows_; }
 

@@ -213,6 +213,12 @@ bool CLostRecoveryDiskDeviceSelectController::IsImageEntry() const {
     return false;
 }
 
+std::vector<std::string> CLostRecoveryDiskDeviceSelectController::SourceFiles() const {
+    // The machine's disks are devices, not files: only an image is named.
+    if (chosen_ && chosen_->kernelName.empty() && !chosen_->devicePath.empty()) return {chosen_->devicePath};
+    return {};
+}
+
 bool CLostRecoveryDiskDeviceSelectController::IsSameDrive(const std::string& destinationFolder) const {
     // An image is a file: writing beside it cannot overwrite the sectors it holds.
     if (!chosen_) return false;

@@ -35,6 +35,7 @@ class CLostRecoveryDiskDeviceSelectController final : public CWizardPageControll
     // The disk or image of the whole flow, from Next until the step is released.
     DeviceSource GetDeviceSource() const override { return {0, chosen_}; }
     bool IsSameDrive(const std::string& destinationFolder) const override;
+    std::vector<std::string> SourceFiles() const override;
     void Release() override;
     // The description, then the chosen disk by its identity, or the chosen image by its path.
     bool SaveState(IRSData& out, IDIRBuildCallback* callback) override;

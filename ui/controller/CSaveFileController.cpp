@@ -35,6 +35,7 @@ bool CSaveFileController::GoNext() {
             host_.ShowMessage(message.text);
         return true;
     };
+    if (refused(CheckDestinationAgainstSources(path_, source_->SourceFiles()))) return false;
     if (refused(CheckDestinationName(path_))) return false;
     // Asked before the write probe: a folder on the source that the user refuses gets nothing
     // written, not even a probe file.

@@ -27,6 +27,9 @@ class CWizardPageControllerBase : public IWizardPageController {
     bool IsSameDrive(const std::string& folder) const override {
         return previous_ && previous_->IsSameDrive(folder);
     }
+    std::vector<std::string> SourceFiles() const override {
+        return previous_ ? previous_->SourceFiles() : std::vector<std::string>{};
+    }
     void Release() override {}
     IStatePage* GetStatePage() override { return &statePage_; }
     int PageIndex() const { return pageIndex_; }

@@ -3,7 +3,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/DriveSpace.h"
 #include "ui/controller/Messages.h"
@@ -46,8 +48,7 @@ int CheckDestinationName(const std::string& typed) {
     if (path.find("/.") != std::string::npos) return kDestinationInvalidName;
     if (path.front() != '/') return kDestinationNotAbsolute;
     if (path.find_first_of("*?:\"<>|") != std::string::npos) return kDestinationInvalidSymbol;
-    if (platform::NearestExistingFolder(path).empty())
-        return kDestinationInvalidName;  // a component is a file
+    if (platform::NearestExistingFolder(path).empty()) return kDestinationThroughFile;
     return kDestinationOk;
 }
 
@@ -55,7 +56,26 @@ int CheckDestinationWritable(const std::string& path) {
     const std::string existing = platform::NearestExistingFolder(path);
     if (existing.empty()) return kDestinationInvalidName;
     if (platform::QueryDriveSpace(existing).readOnly) return kDestinationNotWritable;
-    if (!CanWriteIn(existing)) return kDestinationNotWritable;
+    if (!CanWriteIn(existing)) return kDestinationFolderNotWritable;
+    return kDestinationOk;
+}
+
+int CheckDestinationAgainstSources(const std::string& path, const std::vector<std::string>& sourceFiles) {
+    namespace fs = std::filesystem;
+    std::error_code error;
+    std::string trimmed = path;
+    while (trimmed.size() > 1 && trimmed.back() == '/') trimmed.pop_back();  // "disk.img/" is disk.img
+    const fs::path wanted = fs::weakly_canonical(trimmed, error);
+    if (error || trimmed.empty()) return kDestinationOk;
+    for (const std::string& source : sourceFiles) {
+        if (source.empty()) continue;
+        const fs::path image = fs::weakly_canonical(source, error);
+        if (error) continue;
+        if (wanted == image) return kDestinationIsSourceImage;
+        // Component by component: "/a/disk.img2" is not inside "/a/disk.img".
+        auto [imageEnd, wantedAt] = std::mismatch(image.begin(), image.end(), wanted.begin(), wanted.end());
+        if (imageEnd == image.end()) return kDestinationInsideSourceImage;
+    }
     return kDestinationOk;
 }
 
@@ -84,6 +104,26 @@ DestinationMessage MessageForDestination(int code) {
             return {QT_TRANSLATE_NOOP("Keldrin", "Invalid symbol!"), true};
         case kDestinationTooLong:
             return {QT_TRANSLATE_NOOP("Keldrin", "Path too long!"), false};
+        case kDestinationIsSourceImage:
+            return {QT_TRANSLATE_NOOP("Keldrin",
+                                      "This is the disk image being read. Choose a folder elsewhere for the "
+                                      "recovered files."),
+                    true};
+        case kDestinationInsideSourceImage:
+            return {QT_TRANSLATE_NOOP("Keldrin",
+                                      "This path lies inside the disk image being read, which is a file and "
+                                      "holds no folders. Choose a folder elsewhere for the recovered files."),
+                    true};
+        case kDestinationThroughFile:
+            return {QT_TRANSLATE_NOOP("Keldrin",
+                                      "A part of this path is a file, not a folder. Choose a folder for the "
+                                      "recovered files."),
+                    true};
+        case kDestinationFolderNotWritable:
+            return {QT_TRANSLATE_NOOP("Keldrin",
+                                      "You cannot write in this folder. Choose a folder of your own, or ask "
+                                      "its owner for write access."),
+                    true};
         case kDestinationEmpty:
             return {QT_TRANSLATE_NOOP("Keldrin", "Please select a folder to save the recovered files!"),
                     false};

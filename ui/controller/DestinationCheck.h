@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace keldrin::ui {
 
@@ -21,6 +22,10 @@ enum DestinationCode : int {
     kDestinationInvalidSymbol = 10,
     kDestinationTooLong = 11,
     kDestinationEmpty = 12,
+    kDestinationIsSourceImage = 13,      // the image file being read
+    kDestinationInsideSourceImage = 14,  // a path below the image file being read
+    kDestinationThroughFile = 15,        // a path below some other file
+    kDestinationFolderNotWritable = 16,  // the file system is writable, the folder is not
 };
 
 inline constexpr size_t kMaxDestinationLength = 245;  // characters, as typed
@@ -35,6 +40,9 @@ int CheckDestination(const std::string& path);
 // which writes. A caller that may still refuse the folder (it lies on the source) asks in between.
 int CheckDestinationName(const std::string& path);
 int CheckDestinationWritable(const std::string& path);
+// Whether path is one of the image files being read, or lies below one; kDestinationOk when
+// neither. Compared as the file system resolves them (links, "..", another spelling).
+int CheckDestinationAgainstSources(const std::string& path, const std::vector<std::string>& sourceFiles);
 
 struct DestinationMessage {
     const char* text = nullptr;  // null for kDestinationOk

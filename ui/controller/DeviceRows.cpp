@@ -117,6 +117,7 @@ DeviceRow FoundPartitionRow(const FoundPartition& partition) {
     row.device = partition.label + "-" + FileSystemTypeName(partition.fileSystemType);
     row.capacity = FormatSectors(partition.sectorCount);
     row.information = partition.how;
+    row.isFound = true;
     row.icon = kIconPartition;
     return row;
 }

@@ -29,6 +29,7 @@ struct DeviceRow {
     int icon = kIconDisk;
     bool isImage = false;
     bool isPrevious = false;  // the "Previous Recovery..." row
+    bool isFound = false;     // a lost partition found by the search: information says how
     // The texts name a dynamic volume's kind and marks (TypeText), which the list translates.
     bool dynamic = false;
 };

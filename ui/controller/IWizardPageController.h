@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 namespace keldrin {
 class IStatePage;
@@ -47,6 +48,9 @@ class IWizardPageController {
     virtual DeviceSource GetDeviceSource() const = 0;
     // Whether writing into folder could overwrite the source the mode reads from.
     virtual bool IsSameDrive(const std::string& folder) const = 0;
+    // The image files the mode reads from (none for the machine's own disks): no destination may be
+    // one of them or lie inside one.
+    virtual std::vector<std::string> SourceFiles() const { return {}; }
     // Frees what this step holds; safe to call any number of times.
     virtual void Release() = 0;
     // This step as the state files see it; null for a controller outside the flows that keep state.

@@ -19,6 +19,10 @@ struct OpenedImage {
 // Whether path names a compressed image (ends in ".kdi", any case).
 bool IsKdiPath(const std::string& path);
 
+// Whether the file at path is something other than a disk image: empty, or a document, picture,
+// recording, archive or program by its content.
+bool HoldsAnotherKindOfFile(const std::string& path);
+
 // A ".kdi" image is listed only when every slice is where its companion says and it holds
 // sectors; the open wizard is where a moved slice is found again.
 OpenedImage OpenImageDevice(const std::string& path);

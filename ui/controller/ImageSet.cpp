@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 
+#include "engine/devices/BasicPartitionDevice.h"
 #include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
 #include "engine/devices/CollectDiskDevice.h"
 #include "engine/devices/LDMDataBase.h"
@@ -34,6 +35,25 @@ OpenedImageSet OpenImageSet(const std::vector<std::string>& paths) {
     // The machine's floppy drives are no part of the set: basic partitions and dynamic volumes only.
     CCollectBasicPartition::CollectBasicPartition(set->disks, set->volumes, IdentifyVolume);
     CCollectDynamicVolume::CollectDynamicVolume(set->disks, set->volumes, IdentifyVolume);
+    // An image in which nothing was recognised (a volume whose boot sector was destroyed, a disk
+    // whose table was wiped) is still one volume, of unknown file system: Complete Recovery reads
+    // it without one.
+    for (StorageDisk& disk : set->disks) {
+        const bool contributes =
+            std::any_of(set->volumes.begin(), set->volumes.end(), [&](const VolumeEntry& e) {
+                return std::any_of(e.members.begin(), e.members.end(),
+                                   [&](const VolumeMember& m) { return m.disk == disk.device.get(); });
+            });
+        if (contributes || IsDynamicMember(disk)) continue;
+        VolumeEntry whole;
+        whole.kind = kVolumeKindBasic;
+        whole.fileSystemType = kFsUnknown;
+        const int64_t sectors = disk.device->GetTotalSectors();
+        whole.device = std::make_unique<CBasicPartitionDevice>(disk.device.get(), 0, sectors);
+        whole.members[0] = VolumeMember{0, sectors, disk.device.get(), disk.number, disk.kernelName};
+        whole.diskText = disk.displayName.substr(0, kMaxDiskTextChars);
+        set->volumes.push_back(std::move(whole));
+    }
     for (VolumeEntry& entry : set->volumes) {
         entry.isImage = true;
         // An image is never mounted here, whatever the machine's mount table says about its twin.
@@ -43,6 +63,10 @@ OpenedImageSet OpenImageSet(const std::vector<std::string>& paths) {
     }
     out.set = std::move(set);
     return out;
+}
+
+bool IsListedFromImage(const VolumeEntry& entry) {
+    return entry.device && entry.fileSystemType != kFsRaw;
 }
 
 bool IsDynamicMember(const StorageDisk& disk) {
@@ -59,7 +83,8 @@ std::string ImageNameOf(const ImageSet& set, const VolumeEntry& entry) {
 size_t ListedOnSameImage(const ImageSet& set, const VolumeEntry& entry) {
     return static_cast<size_t>(
         std::count_if(set.volumes.begin(), set.volumes.end(), [&](const VolumeEntry& e) {
-            return e.kind == kVolumeKindBasic && IsListed(e) && e.members[0].disk == entry.members[0].disk;
+            return e.kind == kVolumeKindBasic && IsListedFromImage(e) &&
+                   e.members[0].disk == entry.members[0].disk;
         }));
 }
 

@@ -26,8 +26,12 @@ struct OpenedImageSet {
     std::string failedPath;
 };
 
-// Opens every image read-only (a path given twice once). No set when an image cannot be read.
+// Opens every image read-only (a path given twice once). No set when an image cannot be read. An
+// image in which no volume was recognised gives one volume over all of it, of unknown file system.
 OpenedImageSet OpenImageSet(const std::vector<std::string>& paths);
+
+// Whether a volume of an opened image is listed: recognised or not, an image is opened to be read.
+bool IsListedFromImage(const VolumeEntry& entry);
 
 // Whether the image is a disk of a dynamic-disk set: its volumes may need the set's other disks.
 bool IsDynamicMember(const StorageDisk& disk);

@@ -35,6 +35,12 @@ inline constexpr const char* kStopSearching = QT_TRANSLATE_NOOP("Keldrin", "Do y
 inline constexpr const char* kImageAlreadyOpen = QT_TRANSLATE_NOOP("Keldrin", "This image file is open!");
 inline constexpr const char* kImageNotReadable =
     QT_TRANSLATE_NOOP("Keldrin", "The disk image cannot be read.");
+inline constexpr const char* kNotADiskImage = QT_TRANSLATE_NOOP(
+    "Keldrin", "This file is not a disk image: it is empty, or a document, picture, recording or archive.");
+inline constexpr const char* kUnknownFileSystem = QT_TRANSLATE_NOOP(
+    "Keldrin",
+    "The file system of this volume is not recognised, so its deleted files cannot be listed. Search it "
+    "with \"Complete Recovery\", which finds files without it.");
 inline constexpr const char* kOpenWithItsSet = QT_TRANSLATE_NOOP(
     "Keldrin",
     "This image is one disk of a dynamic disk set, and its volumes need the other disks. Open all the "

@@ -20,6 +20,7 @@
 #include "shared/TypeFilter.h"
 #include "ui/app/Help.h"
 #include "ui/app/Prompts.h"
+#include "ui/app/ShownNames.h"
 #include "ui/controller/RawTypeGroups.h"
 
 namespace keldrin::ui {
@@ -212,8 +213,7 @@ QWidget* CAdvanceSettingMasterDlg::BuildRawPage() {
         parentItem->setIcon(0, IconOf(group.iconOf));
         for (int type : group.types) {
             auto* child = new QTreeWidgetItem(
-                parentItem,
-                QStringList(QString(RawFileType::Description(type)) + "(" + ShownExtensions(type) + ")"));
+                parentItem, QStringList(RawTypeName(type) + "(" + ShownExtensions(type) + ")"));
             child->setIcon(0,
                            IconOf(QString("file.%1").arg(QString(RawFileType::Extension(type)).toLower())));
             child->setData(0, kTypeRole, type);

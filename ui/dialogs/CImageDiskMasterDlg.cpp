@@ -361,7 +361,7 @@ void CImageDiskMasterDlg::FillSummary() {
     const QString slices = QString::fromStdString(FormatSectors(SliceSectors()));
     summary_->setText(Keldrin::tr("Source: %1").arg(sourceName_) + "\n" +
                       Keldrin::tr("Size: %1").arg(QString::fromStdString(SourceSizeText(totalSectors_))) +
-                      "\n" + Keldrin::tr("Region: %1").arg(QString::fromStdString(RegionText(Region()))) +
+                      "\n" + Keldrin::tr("Region: sectors %1 to %2").arg(Region().first).arg(Region().last) +
                       "\n" + Keldrin::tr("Compression level: %1").arg(Tr(CompressionText(choice))) + "\n" +
                       Keldrin::tr("Largest slice file: %1").arg(slices) + "\n" +
                       Keldrin::tr("Disk image file: %1").arg(imagePath_));

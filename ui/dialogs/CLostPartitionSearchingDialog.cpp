@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "ui/app/Prompts.h"
+#include "ui/app/ShownNames.h"
 #include "ui/controller/DeviceRows.h"
 #include "ui/controller/Messages.h"
 #include "ui/dialogs/ProgressScale.h"
@@ -106,7 +107,7 @@ void CLostPartitionSearchingDialog::ShowProgress(const PartitionSearchSnapshot& 
         item->setText(kFoundStart, QString::number(static_cast<qlonglong>(found.startSector)));
         item->setText(kFoundSize, QString::fromStdString(FormatSectors(found.sectorCount)));
         item->setTextAlignment(kFoundStart, Qt::AlignRight | Qt::AlignVCenter);
-        item->setToolTip(kFoundPartition, QString::fromStdString(found.how));
+        item->setToolTip(kFoundPartition, ShownFoundHow(QString::fromStdString(found.how)));
     }
 }
 

@@ -163,6 +163,8 @@ void COpenDiskImageMasterDlg::ShowPage(int page) {
     title_->setText(Tr(kPageTitles[page]));
     back_->setEnabled(page != kPathPage);
     next_->setText(page == kInfoPage ? Keldrin::tr("Finish") : Keldrin::tr("&Next >"));
+    // The path is typed first: without this the keys went nowhere until the field was clicked.
+    if (page == kPathPage) pathEdit_->setFocus();
 }
 
 QString COpenDiskImageMasterDlg::Choose(const QString& folder, const QString& filter) {
@@ -210,7 +212,12 @@ bool COpenDiskImageMasterDlg::LeavePathPage() {
     // Slice paths in the companion file are absolute; so is the image's, to find them beside it.
     const std::string path =
         typed.isEmpty() ? std::string() : std::filesystem::absolute(typed.toStdString(), error).string();
-    if (path.empty() || error || path.size() >= kMaxImagePathBytes) {
+    if (typed.isEmpty()) {
+        GetPrompts().inform(this, Keldrin::tr("Type or choose the disk image to open."));
+        pathEdit_->setFocus();
+        return false;
+    }
+    if (error || path.size() >= kMaxImagePathBytes) {
         GetPrompts().warn(this, Tr(OpenRefusalText(ImageCheck::kNotImage)));
         return false;
     }
@@ -265,7 +272,7 @@ void COpenDiskImageMasterDlg::FillSlices() {
         auto* item = new QTreeWidgetItem(slices_);
         item->setText(0, QString::number(i));
         item->setText(1, QString::fromStdString(rows[i].path));
-        item->setText(2, rows[i].valid ? "VALID" : "INVALID");
+        item->setText(2, rows[i].valid ? Keldrin::tr("VALID") : Keldrin::tr("INVALID"));
     }
     if (current >= 0 && current < slices_->topLevelItemCount())
         slices_->setCurrentItem(slices_->topLevelItem(current));

@@ -22,6 +22,7 @@
 #include "engine/model/FileTime.h"
 #include "ui/app/Help.h"
 #include "ui/app/Prompts.h"
+#include "ui/app/ShownNames.h"
 
 namespace keldrin::ui {
 namespace {
@@ -54,10 +55,7 @@ uint64_t PickedTime(const QDateEdit* date, const QTimeEdit* time) {
 }  // namespace
 
 QString LocationPath(const CFileNode* node) {
-    QStringList names;
-    for (; node && node->GetParent(); node = node->GetParent())
-        names.prepend(QString::fromUtf8(node->GetProperties() ? node->GetProperties()->GetName() : ""));
-    return names.join('/');
+    return ShownPath(node);
 }
 
 CSearchFileDlg::CSearchFileDlg(CFileSystemNode* top, CFileNode* current, QWidget* parent)

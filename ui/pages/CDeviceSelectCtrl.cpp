@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "ui/app/Prompts.h"
+#include "ui/app/ShownNames.h"
 
 namespace keldrin::ui {
 namespace {
@@ -98,6 +99,7 @@ void CDeviceSelectCtrl::SetRows(const std::vector<DeviceRow>& rows) {
         QString information = row.isPrevious ? PreviousDescription(QString::fromStdString(row.information))
                                              : QString::fromStdString(row.information);
         if (row.dynamic) information = TranslateDynamicWords(information);
+        if (row.isFound) information = ShownFoundHow(information);
         item->setText(2, QString(information).replace('\n', "; "));
         if (information.contains('\n')) item->setToolTip(2, information);
         item->setIcon(0, RowIcon(row.icon));

@@ -5,6 +5,7 @@
 #include <QStyle>
 
 #include "ui/app/Prompts.h"
+#include "ui/app/ShownNames.h"
 #include "ui/controller/FileCells.h"
 
 namespace keldrin::ui {
@@ -69,6 +70,7 @@ QVariant CFileListModel::data(const QModelIndex& index, int role) const {
     if (!p) return {};
     switch (role) {
         case Qt::DisplayRole:
+            if (index.column() == kColumnName && p->GetTypeCode() & kHasName) return ShownName(node);
             return QString::fromStdString(CellText(p, index.column()));
         case Qt::DecorationRole:
             return index.column() == kColumnName ? QVariant(IconFor(node)) : QVariant();

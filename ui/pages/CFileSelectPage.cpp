@@ -22,6 +22,7 @@
 #include "platform/DriveSpace.h"
 #include "platform/Worker.h"
 #include "ui/app/Prompts.h"
+#include "ui/controller/DestinationCheck.h"
 #include "ui/controller/FileCells.h"
 #include "ui/controller/Format.h"
 #include "ui/controller/Messages.h"
@@ -135,14 +136,15 @@ CFileSelectPage::CFileSelectPage(CFileSelectController& controller, QWidget* par
 
     auto* corner = new QWidget(tabs);
     auto* cornerLayout = new QHBoxLayout(corner);
-    cornerLayout->setContentsMargins(0, 0, 0, 2);
+    // A little room on the right: the last button's menu arrow was cut at the edge.
+    cornerLayout->setContentsMargins(0, 0, 4, 2);
     auto* findButton = new QPushButton(Keldrin::tr("Find by name"), corner);
     findButton->setObjectName("findByName");
     auto* searchButton = new QPushButton(Keldrin::tr("Search"), corner);
     searchButton->setObjectName("searchFiles");
-    auto* view = new QToolButton(corner);
-    view->setText(Keldrin::tr("View"));
-    view->setPopupMode(QToolButton::InstantPopup);
+    // A push button counts its menu arrow in its width, so a longer word ("Ansicht") fits whole.
+    auto* view = new QPushButton(Keldrin::tr("View"), corner);
+    view->setObjectName("viewMenu");
     auto* viewMenu = new QMenu(view);
     QAction* listView = viewMenu->addAction(Keldrin::tr("List"));
     listView->setCheckable(true);
@@ -336,6 +338,12 @@ void CFileSelectPage::RecoverSelectedFile() {
     if (chosen.isEmpty()) return;
     const std::string path = chosen.toStdString();
     const std::string folder = std::filesystem::path(path).parent_path().string();
+    // The file dialog would let the copy overwrite the image being read.
+    if (const int code = CheckDestinationAgainstSources(path, controller_.SourceFiles());
+        code != kDestinationOk) {
+        GetPrompts().warn(window(), Tr(MessageForDestination(code).text));
+        return;
+    }
     if (controller_.IsSameDrive(folder) && !GetPrompts().ask(window(), Tr(msg::kSameDrive))) return;
     const platform::DriveSpace space = platform::QueryDriveSpace(folder);
     if (!space.known || space.available < p->GetFileSize()) {

@@ -4,6 +4,7 @@
 #include <QIcon>
 #include <QStyle>
 
+#include "ui/app/ShownNames.h"
 #include "ui/controller/FileCells.h"
 
 namespace keldrin::ui {
@@ -90,7 +91,7 @@ QVariant CFolderTreeModel::data(const QModelIndex& index, int role) const {
     if (!p) return {};
     switch (role) {
         case Qt::DisplayRole: {
-            QString text = QString::fromUtf8(p->GetName());
+            QString text = ShownName(node);
             if (node->IsFileSystemNode()) {
                 const char* label = static_cast<CFileSystemNode*>(node)->GetDisplayName();
                 if (*label && std::string_view(label) != p->GetName())

@@ -1,11 +1,17 @@
 // Renders every page and dialog of the wizard to PNG files, with a disk image opened on the device
 // pages, its deleted files built and the image scanned: keldrin_screenshots OUTDIR IMAGE. The language is the
-// user's choice as the program reads it ($KELDRIN_LANGUAGE overrides it).
+// user's choice as the program reads it ($KELDRIN_LANGUAGE overrides it). With
+// $KELDRIN_SCREENSHOT_TEXTS set, the texts each picture shows are written to that file too.
+#include <QAbstractButton>
 #include <QApplication>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileSystemModel>
+#include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
@@ -13,8 +19,12 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QRadioButton>
+#include <QTabBar>
 #include <QTabWidget>
+#include <QTextDocumentFragment>
+#include <QTextStream>
 #include <QTranslator>
+#include <QTreeView>
 #include <QTreeWidget>
 #include <cstdio>
 #include <cstring>
@@ -22,11 +32,14 @@
 #include "engine/devices/ImageFileDevice.h"
 #include "engine/devices/SliceFileName.h"
 #include "engine/fat/FATSearchedPartitionInfo.h"
+#include "engine/ntfs/NtfsPhaseTexts.h"
 #include "engine/ntfs/SearchedNTFSPartitionInfo.h"
 #include "engine/state/StateFiles.h"
+#include "platform/Language.h"
 #include "ui/app/CMainFrame.h"
 #include "ui/app/Prompts.h"
 #include "ui/app/Startup.h"
+#include "ui/controller/DestinationCheck.h"
 #include "ui/controller/Messages.h"
 #include "ui/dialogs/CAdvanceSettingMasterDlg.h"
 #include "ui/dialogs/CBuildDirectoryDlg.h"
@@ -62,10 +75,79 @@ namespace {
 
 using namespace keldrin::ui;
 
+// The texts of each picture, one "picture<TAB>text" a line, when $KELDRIN_SCREENSHOT_TEXTS names a
+// file: what a test of the German window reads.
+QFile& TextsFile() {
+    static QFile file(qEnvironmentVariable("KELDRIN_SCREENSHOT_TEXTS"));
+    return file;
+}
+
+// The rows of an item view that a reader sees: the top level, and below every expanded row.
+void AddViewRows(QAbstractItemView& view, const QModelIndex& parent, QStringList& texts, int& budget) {
+    const QAbstractItemModel* model = view.model();
+    auto* tree = qobject_cast<QTreeView*>(&view);
+    for (int row = 0; row < model->rowCount(parent) && budget > 0; ++row, --budget) {
+        for (int column = 0; column < model->columnCount(parent); ++column) {
+            if (tree && tree->isColumnHidden(column)) continue;
+            texts << model->index(row, column, parent).data(Qt::DisplayRole).toString();
+        }
+        const QModelIndex first = model->index(row, 0, parent);
+        if (tree && tree->isExpanded(first)) AddViewRows(view, first, texts, budget);
+    }
+}
+
+// Every text the window shows: its title, labels, buttons, group titles, tabs, combo items, list
+// headers and rows, and the hints of empty fields. The contents of text views are the files'.
+QStringList VisibleTexts(QWidget& window) {
+    QStringList texts{window.windowTitle()};
+    QList<QWidget*> widgets = window.findChildren<QWidget*>();
+    widgets.prepend(&window);
+    for (QWidget* w : widgets) {
+        if (w != &window && !w->isVisibleTo(&window)) continue;
+        if (auto* label = qobject_cast<QLabel*>(w)) {
+            const QString text = label->text();
+            texts << (label->textFormat() == Qt::RichText ||
+                              (label->textFormat() == Qt::AutoText && Qt::mightBeRichText(text))
+                          ? QTextDocumentFragment::fromHtml(text).toPlainText()
+                          : text);
+        } else if (auto* button = qobject_cast<QAbstractButton*>(w)) {
+            texts << button->text();
+        } else if (auto* group = qobject_cast<QGroupBox*>(w)) {
+            texts << group->title();
+        } else if (auto* combo = qobject_cast<QComboBox*>(w)) {
+            for (int i = 0; i < combo->count(); ++i) texts << combo->itemText(i);
+        } else if (auto* tabs = qobject_cast<QTabBar*>(w)) {
+            for (int i = 0; i < tabs->count(); ++i) texts << tabs->tabText(i);
+        } else if (auto* header = qobject_cast<QHeaderView*>(w)) {
+            if (!header->model()) continue;
+            for (int i = 0; i < header->count(); ++i)
+                if (!header->isSectionHidden(i))
+                    texts << header->model()->headerData(i, header->orientation()).toString();
+        } else if (auto* view = qobject_cast<QAbstractItemView*>(w)) {
+            // The computer's own folders are names.
+            if (!view->model() || qobject_cast<QFileSystemModel*>(view->model())) continue;
+            int budget = 400;
+            AddViewRows(*view, view->rootIndex(), texts, budget);
+        } else if (auto* edit = qobject_cast<QLineEdit*>(w)) {
+            texts << edit->placeholderText();
+        }
+    }
+    QStringList shown;
+    for (QString text : texts) {
+        text = text.trimmed();
+        if (!text.isEmpty()) shown << text.replace('\t', ' ').replace('\n', "\\n");
+    }
+    return shown;
+}
+
 // show off: the widget is only rendered, so a dialog that starts its work when shown stays idle.
 bool Save(QWidget& widget, const QDir& out, const QString& name, bool show = true) {
     if (show) widget.show();
     QCoreApplication::processEvents();
+    if (TextsFile().isOpen()) {
+        QTextStream stream(&TextsFile());
+        for (const QString& text : VisibleTexts(widget)) stream << name << '\t' << text << '\n';
+    }
     const QString path = out.filePath(name + ".png");
     if (!widget.grab().save(path)) {
         std::fprintf(stderr, "keldrin_screenshots: cannot write %s\n", qPrintable(path));
@@ -192,6 +274,10 @@ int main(int argc, char** argv) {
     QTranslator translator;
     QTranslator qtTranslator;
     InstallTranslation(app, translator, &qtTranslator);
+    if (!TextsFile().fileName().isEmpty() && !TextsFile().open(QIODevice::WriteOnly | QIODevice::Truncate)) {
+        std::fprintf(stderr, "keldrin_screenshots: cannot write %s\n", qPrintable(TextsFile().fileName()));
+        return 1;
+    }
     QDir out(QString::fromLocal8Bit(argv[1]));
     if (!out.mkpath(".")) {
         std::fprintf(stderr, "keldrin_screenshots: cannot create %s\n", argv[1]);
@@ -384,7 +470,12 @@ int main(int argc, char** argv) {
     CWaitingDlg waiting(&frame);
     ok &= Save(waiting, out, "dialog-waiting");
     CBuildDirectoryDlg build(nullptr);
-    build.BeginPhase("NTFS:Reading files", 100);
+    // The engine's own text, in the language it would use.
+    build.BeginPhase(
+        keldrin::ntfs::NtfsReadingPhaseText(keldrin::platform::CurrentLanguage() == keldrin::platform::kGerman
+                                                ? keldrin::ntfs::kLanguageGerman
+                                                : 0),
+        100);
     build.SetPosition(40);
     ok &= Save(build, out, "dialog-building-directory");
     CRBClickRecoverFileDlg oneFile(nullptr, tree->Copy()->GetFirstChild(), "/tmp/x", nullptr);
@@ -510,6 +601,29 @@ int main(int argc, char** argv) {
         c.Home(sheet.CurrentIndex());
     }
 
+    // An image whose boot sector was destroyed: listed as a volume of unknown file system.
+    {
+        const QString broken = QDir::temp().filePath("keldrin-screenshots-broken.img");
+        QFile::remove(broken);
+        QFile::copy(QString::fromLocal8Bit(argv[2]), broken);
+        QFile file(broken);
+        if (file.open(QIODevice::ReadWrite)) {
+            file.write(QByteArray(512, '\0'));
+            file.close();
+        }
+        c.ModeSelect().SetMode(kModeDeletedFile);
+        c.ModeSelect().GoNext();
+        c.TypeOfFile().GoNext();
+        if (devicePage->OpenImagePath(broken)) ok &= Save(frame, out, "page01-deleted-device-unknown");
+        c.Home(sheet.CurrentIndex());
+        QFile::remove(broken);
+    }
+    ok &= SaveBox(out, "box-unknown-file-system", Tr(msg::kUnknownFileSystem), QMessageBox::Information,
+                  QMessageBox::Ok);
+    ok &= SaveBox(out, "box-not-a-disk-image", Tr(msg::kNotADiskImage), QMessageBox::Information,
+                  QMessageBox::Ok);
+    ok &= SaveBox(out, "box-destination-is-image", Tr(MessageForDestination(kDestinationIsSourceImage).text),
+                  QMessageBox::Warning, QMessageBox::Ok);
     ok &= SaveBox(out, "box-running", Tr("Keldrin has been running!"), QMessageBox::Information,
                   QMessageBox::Ok);
     ok &=

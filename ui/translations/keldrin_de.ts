@@ -353,7 +353,7 @@
     </message>
     <message>
         <source>Bytes.</source>
-        <translation>Bytes.</translation>
+        <translation>Byte.</translation>
     </message>
     <message>
         <source>Recover RAW files only</source>
@@ -1484,10 +1484,6 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <translation>Größe: %1</translation>
     </message>
     <message>
-        <source>Region: %1</source>
-        <translation>Bereich: %1</translation>
-    </message>
-    <message>
         <source>Compression level: %1</source>
         <translation>Komprimierungsstufe: %1</translation>
     </message>
@@ -1862,6 +1858,418 @@ Sie können den virtuellen Speicher vergrößern und es erneut versuchen.</trans
     <message>
         <source>%1 disk(s) of this computer could not be opened for reading, so their volumes are not listed. Run Keldrin with the rights to read disks: as root (for example through pkexec), or as a member of the &quot;disk&quot; group.</source>
         <translation>%1 Datenträger dieses Computers konnten nicht zum Lesen geöffnet werden, daher werden ihre Volumes nicht aufgeführt. Starten Sie Keldrin mit dem Recht, Datenträger zu lesen: als root (zum Beispiel über pkexec) oder als Mitglied der Gruppe &quot;disk&quot;.</translation>
+    </message>
+    <message>
+        <source>3DS file</source>
+        <translation>3D-Studio-Datei</translation>
+    </message>
+    <message>
+        <source>3GP Multimedia file</source>
+        <translation>3GPP-Multimediadatei</translation>
+    </message>
+    <message>
+        <source>Access Project file</source>
+        <translation>Access-Projektdatei</translation>
+    </message>
+    <message>
+        <source>ANI file</source>
+        <translation>Animierter Windows-Cursor</translation>
+    </message>
+    <message>
+        <source>Adobe Illustrator file</source>
+        <translation>Adobe-Illustrator-Dokument</translation>
+    </message>
+    <message>
+        <source>Audio Streaming Format file</source>
+        <translation>ASF-Video</translation>
+    </message>
+    <message>
+        <source>AU file</source>
+        <translation>ULAW-Audio (Sun)</translation>
+    </message>
+    <message>
+        <source>Audio Video Interleave file</source>
+        <translation>AVI-Video</translation>
+    </message>
+    <message>
+        <source>Bitmap file</source>
+        <translation>Windows-BMP-Bild</translation>
+    </message>
+    <message>
+        <source>Cabinet file</source>
+        <translation>Microsoft-Cabinet-Archiv</translation>
+    </message>
+    <message>
+        <source>COREL Darw file</source>
+        <translation>Corel-Draw-Zeichnung</translation>
+    </message>
+    <message>
+        <source>CHM file</source>
+        <translation>CHM-Dokument</translation>
+    </message>
+    <message>
+        <source>Corel Draw Corel RAVE Image file</source>
+        <translation>Corel-RAVE-Bild</translation>
+    </message>
+    <message>
+        <source>Corel Draw Vector Image file</source>
+        <translation>Corel-Draw-Vektorbild</translation>
+    </message>
+    <message>
+        <source>Corel Photo Paint Image file</source>
+        <translation>Corel-Photo-Paint-Bild</translation>
+    </message>
+    <message>
+        <source>Canon Raw graphics file</source>
+        <translation>Canon-CRW-Rohbild</translation>
+    </message>
+    <message>
+        <source>CSL file</source>
+        <translation>CSL-Datei</translation>
+    </message>
+    <message>
+        <source>Cursor file</source>
+        <translation>Windows-Cursor</translation>
+    </message>
+    <message>
+        <source>Outlook Express Email file</source>
+        <translation>Outlook-Express-E-Mail-Datei</translation>
+    </message>
+    <message>
+        <source>DLL file</source>
+        <translation>DLL-Datei</translation>
+    </message>
+    <message>
+        <source>Microsoft Word Document</source>
+        <translation>Word-Dokument</translation>
+    </message>
+    <message>
+        <source>AutoCAD Drawing file</source>
+        <translation>AutoCAD-Zeichnung</translation>
+    </message>
+    <message>
+        <source>AutoCad DX File</source>
+        <translation>DXF-Vektorbild</translation>
+    </message>
+    <message>
+        <source>Enhanced Metafile</source>
+        <translation>EMF-Bild</translation>
+    </message>
+    <message>
+        <source>Encapsulated Postscript file</source>
+        <translation>EPS-Bild</translation>
+    </message>
+    <message>
+        <source>EXE file</source>
+        <translation>DOS/Windows-Programmdatei</translation>
+    </message>
+    <message>
+        <source>Freehand 10 file</source>
+        <translation>FreeHand-10-Datei</translation>
+    </message>
+    <message>
+        <source>GIF graphics file</source>
+        <translation>GIF-Bild</translation>
+    </message>
+    <message>
+        <source>GZIP compression file</source>
+        <translation>Gzip-Archiv</translation>
+    </message>
+    <message>
+        <source>Help file</source>
+        <translation>WinHelp-Hilfedatei</translation>
+    </message>
+    <message>
+        <source>HTML Documents file</source>
+        <translation>HTML-Dokument</translation>
+    </message>
+    <message>
+        <source>Icon file</source>
+        <translation>Windows-Symbol</translation>
+    </message>
+    <message>
+        <source>JPEG Graphics file</source>
+        <translation>JPEG-Bild</translation>
+    </message>
+    <message>
+        <source>LZH compression file</source>
+        <translation>LHA-Archiv</translation>
+    </message>
+    <message>
+        <source>3d Studio Max file</source>
+        <translation>3ds-Max-Datei</translation>
+    </message>
+    <message>
+        <source>Musical Instrument Digital Interface file</source>
+        <translation>MIDI-Audio</translation>
+    </message>
+    <message>
+        <source>Access Database file</source>
+        <translation>Access-Datenbank</translation>
+    </message>
+    <message>
+        <source>Microsoft Money file</source>
+        <translation>Microsoft-Money-Datei</translation>
+    </message>
+    <message>
+        <source>MOF file</source>
+        <translation>MOF-Datei</translation>
+    </message>
+    <message>
+        <source>MOV Multimedia file</source>
+        <translation>QuickTime-Video</translation>
+    </message>
+    <message>
+        <source>MP3 Music file</source>
+        <translation>MP3-Audio</translation>
+    </message>
+    <message>
+        <source>MP4 Multimedia file</source>
+        <translation>MPEG-4-Video</translation>
+    </message>
+    <message>
+        <source>Microsoft Project file</source>
+        <translation>Microsoft-Project-Datei</translation>
+    </message>
+    <message>
+        <source>Compound file</source>
+        <translation>Verbunddokument</translation>
+    </message>
+    <message>
+        <source>Microsoft OneNote file</source>
+        <translation>Microsoft-OneNote-Datei</translation>
+    </message>
+    <message>
+        <source>Adobe Portable Document</source>
+        <translation>PDF-Dokument</translation>
+    </message>
+    <message>
+        <source>Portable Network Graphic file</source>
+        <translation>PNG-Bild</translation>
+    </message>
+    <message>
+        <source>Microsoft PowerPoint Presentation file</source>
+        <translation>PowerPoint-Präsentation</translation>
+    </message>
+    <message>
+        <source>Microsoft Publisher Document</source>
+        <translation>Microsoft-Publisher-Dokument</translation>
+    </message>
+    <message>
+        <source>Adobe Photoshop file</source>
+        <translation>Photoshop-Bild</translation>
+    </message>
+    <message>
+        <source>Paint Shop Pro file</source>
+        <translation>Paint-Shop-Pro-Bild</translation>
+    </message>
+    <message>
+        <source>Outlook Email file</source>
+        <translation>Outlook-E-Mail-Datei</translation>
+    </message>
+    <message>
+        <source>QuattroPro 7 File</source>
+        <translation>Quattro-Pro-7-Datei</translation>
+    </message>
+    <message>
+        <source>RAR compression file</source>
+        <translation>RAR-Archiv</translation>
+    </message>
+    <message>
+        <source>RIFF Multimedia file</source>
+        <translation>RIFF-Multimediadatei</translation>
+    </message>
+    <message>
+        <source>Rich Text Document</source>
+        <translation>RTF-Dokument</translation>
+    </message>
+    <message>
+        <source>Corel Presentation File</source>
+        <translation>Corel-Presentations-Datei</translation>
+    </message>
+    <message>
+        <source>ShockWave Flash file</source>
+        <translation>Shockwave-Flash-Datei</translation>
+    </message>
+    <message>
+        <source>TAR archive file</source>
+        <translation>Tar-Archiv</translation>
+    </message>
+    <message>
+        <source>Tagged Image File</source>
+        <translation>TIFF-Bild</translation>
+    </message>
+    <message>
+        <source>True Type Font file</source>
+        <translation>TrueType-Schrift</translation>
+    </message>
+    <message>
+        <source>Microsoft Visio Drawing</source>
+        <translation>Microsoft-Visio-Dokument</translation>
+    </message>
+    <message>
+        <source>WAVE Multimedia file</source>
+        <translation>WAV-Audio</translation>
+    </message>
+    <message>
+        <source>WordPerfect file</source>
+        <translation>WordPerfect-Dokument</translation>
+    </message>
+    <message>
+        <source>WordPerfect Documents and Graphics v8</source>
+        <translation>WordPerfect/DrawPerfect-Bild</translation>
+    </message>
+    <message>
+        <source>WMF Multimedia file</source>
+        <translation>WMF-Bild</translation>
+    </message>
+    <message>
+        <source>Microsoft Excel XML Documents</source>
+        <translation>Excel-Tabelle</translation>
+    </message>
+    <message>
+        <source>Zip compression file</source>
+        <translation>Zip-Archiv</translation>
+    </message>
+    <message>
+        <source>Raw Files</source>
+        <translation>RAW-Dateien</translation>
+    </message>
+    <message>
+        <source>Not deleted</source>
+        <translation>Nicht gelöscht</translation>
+    </message>
+    <message>
+        <source>lost (its folder was not found)</source>
+        <translation>verwaist (sein Ordner wurde nicht gefunden)</translation>
+    </message>
+    <message>
+        <source>its data overlaps another file&apos;s</source>
+        <translation>seine Daten überschneiden sich mit denen einer anderen Datei</translation>
+    </message>
+    <message>
+        <source>damaged size</source>
+        <translation>beschädigte Größe</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Read-only</source>
+        <translation>Schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>Hidden</source>
+        <translation>Versteckt</translation>
+    </message>
+    <message>
+        <source>System</source>
+        <translation>System</translation>
+    </message>
+    <message>
+        <source>Archive</source>
+        <translation>Archiv</translation>
+    </message>
+    <message>
+        <source>Sparse</source>
+        <translation>Lückenhaft (sparse)</translation>
+    </message>
+    <message>
+        <source>%1 (%2 bytes)</source>
+        <translation>%1 (%2 Byte)</translation>
+    </message>
+    <message>
+        <source>State</source>
+        <translation>Zustand</translation>
+    </message>
+    <message>
+        <source>Attributes</source>
+        <translation>Attribute</translation>
+    </message>
+    <message>
+        <source>First sector</source>
+        <translation>Erster Sektor</translation>
+    </message>
+    <message>
+        <source>None: the data is kept in the file&apos;s record</source>
+        <translation>Keiner: die Daten stehen im Datensatz der Datei</translation>
+    </message>
+    <message>
+        <source>Fragments</source>
+        <translation>Fragmente</translation>
+    </message>
+    <message>
+        <source>None: the file is empty</source>
+        <translation>Keiner: die Datei ist leer</translation>
+    </message>
+    <message>
+        <source>File system details</source>
+        <translation>Details des Dateisystems</translation>
+    </message>
+    <message>
+        <source>NTFS boot sector</source>
+        <translation>NTFS-Bootsektor</translation>
+    </message>
+    <message>
+        <source>FAT boot sector</source>
+        <translation>FAT-Bootsektor</translation>
+    </message>
+    <message>
+        <source>Ext2/3 superblock</source>
+        <translation>Ext2/3-Superblock</translation>
+    </message>
+    <message>
+        <source>NTFS backup boot sector at %1</source>
+        <translation>NTFS-Sicherungsbootsektor bei %1</translation>
+    </message>
+    <message>
+        <source>FAT32 backup boot sector at %1</source>
+        <translation>FAT32-Sicherungsbootsektor bei %1</translation>
+    </message>
+    <message>
+        <source>backup GPT entry %1 (%2)</source>
+        <translation>Sicherungs-GPT-Eintrag %1 (%2)</translation>
+    </message>
+    <message>
+        <source>Region: sectors %1 to %2</source>
+        <translation>Bereich: Sektoren %1 bis %2</translation>
+    </message>
+    <message>
+        <source>VALID</source>
+        <translation>GÜLTIG</translation>
+    </message>
+    <message>
+        <source>INVALID</source>
+        <translation>UNGÜLTIG</translation>
+    </message>
+    <message>
+        <source>This file is not a disk image: it is empty, or a document, picture, recording or archive.</source>
+        <translation>Diese Datei ist kein Datenträgerabbild: sie ist leer oder ein Dokument, Bild, eine Aufnahme oder ein Archiv.</translation>
+    </message>
+    <message>
+        <source>The file system of this volume is not recognised, so its deleted files cannot be listed. Search it with &quot;Complete Recovery&quot;, which finds files without it.</source>
+        <translation>Das Dateisystem dieses Laufwerks wurde nicht erkannt, daher können seine gelöschten Dateien nicht aufgelistet werden. Durchsuchen Sie es mit der „Vollständigen Wiederherstellung“, die Dateien auch ohne Dateisystem findet.</translation>
+    </message>
+    <message>
+        <source>This is the disk image being read. Choose a folder elsewhere for the recovered files.</source>
+        <translation>Dies ist das Datenträgerabbild, das gelesen wird. Wählen Sie für die wiederhergestellten Dateien einen Ordner an anderer Stelle.</translation>
+    </message>
+    <message>
+        <source>This path lies inside the disk image being read, which is a file and holds no folders. Choose a folder elsewhere for the recovered files.</source>
+        <translation>Dieser Pfad liegt im Datenträgerabbild, das gelesen wird; es ist eine Datei und enthält keine Ordner. Wählen Sie für die wiederhergestellten Dateien einen Ordner an anderer Stelle.</translation>
+    </message>
+    <message>
+        <source>A part of this path is a file, not a folder. Choose a folder for the recovered files.</source>
+        <translation>Ein Teil dieses Pfades ist eine Datei, kein Ordner. Wählen Sie einen Ordner für die wiederhergestellten Dateien.</translation>
+    </message>
+    <message>
+        <source>You cannot write in this folder. Choose a folder of your own, or ask its owner for write access.</source>
+        <translation>Sie können in diesem Ordner nicht schreiben. Wählen Sie einen eigenen Ordner oder bitten Sie seinen Besitzer um Schreibrechte.</translation>
+    </message>
+    <message>
+        <source>Type or choose the disk image to open.</source>
+        <translation>Geben Sie das zu öffnende Datenträgerabbild ein oder wählen Sie es aus.</translation>
     </message>
 </context>
 </TS>
