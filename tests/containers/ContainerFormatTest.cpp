@@ -12,8 +12,10 @@
 
 #include "engine/devices/ContainerFormat.h"
 #include "tests/support/TestFiles.h"
+#ifdef KELDRIN_WINDOW_OPEN
 #include "ui/controller/ImageDevice.h"
 #include "ui/controller/Messages.h"
+#endif
 
 namespace keldrin {
 namespace {
@@ -215,6 +217,7 @@ TEST(ContainerDevice, TwoThreadsReadTheirOwnSectors) {
     EXPECT_EQ(wrongOdd, 0);
 }
 
+#ifdef KELDRIN_WINDOW_OPEN
 // The window opens an image file through the same call: a container by content whatever its name,
 // a damaged one refused with the window's text, a raw image as before.
 TEST(ContainerDevice, TheWindowOpensContainersByContent) {
@@ -233,6 +236,7 @@ TEST(ContainerDevice, TheWindowOpensContainersByContent) {
     ASSERT_NE(raw.device, nullptr);
     EXPECT_EQ(raw.device->GetTotalSectors(), 1088);
 }
+#endif
 
 }  // namespace
 }  // namespace keldrin

@@ -179,10 +179,15 @@ TEST_F(DevicePageTest, AnImageWithoutARecognisedVolumeIsListedAsUnknown) {
     // An erased card: no control characters, yet no text.
     const std::filesystem::path erased = dir_.path() / "erased.img";
     std::ofstream(erased, std::ios::binary) << std::string(64 * 512, '\xFF');
+    // A card whose first sectors a picture overwrote: a whole number of sectors is a disk's copy.
+    const std::filesystem::path overwritten = dir_.path() / "overwritten.img";
+    std::ofstream(overwritten, std::ios::binary)
+        << std::string("\xFF\xD8\xFF\xE0\0\x10JFIF\0", 11) + std::string(64 * 512 - 11, '\x41');
     const std::pair<std::filesystem::path, const char*> cases[] = {
         {broken, "Image File, broken.img  (UNKNOWN)"},
         {blank, "Image File, blank.img  (UNKNOWN)"},
-        {erased, "Image File, erased.img  (UNKNOWN)"}};
+        {erased, "Image File, erased.img  (UNKNOWN)"},
+        {overwritten, "Image File, overwritten.img  (UNKNOWN)"}};
     int row = 0;
     for (const auto& [path, text] : cases) {
         ASSERT_TRUE(Page()->OpenImagePath(QString::fromStdString(path.string()))) << path;

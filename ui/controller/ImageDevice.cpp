@@ -3,6 +3,7 @@
 #include <QMimeDatabase>
 #include <QString>
 #include <cctype>
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 
@@ -42,9 +43,12 @@ bool LooksLikeText(const std::string& path) {
 
 bool HoldsAnotherKindOfFile(const std::string& path) {
     std::error_code error;
-    if (std::filesystem::is_regular_file(path, error) && std::filesystem::file_size(path, error) == 0 &&
-        !error)
-        return true;
+    const bool regular = std::filesystem::is_regular_file(path, error);
+    const uintmax_t size = regular ? std::filesystem::file_size(path, error) : 0;
+    if (regular && !error && size == 0) return true;
+    // A copy of a disk is a whole number of sectors, whatever its first bytes hold (a card whose
+    // start a picture overwrote is still to be searched); documents and pictures almost never are.
+    if (regular && !error && size % 512 == 0) return false;
     // Qt's MIME database (the system's shared-mime-info) knows documents, pictures, media and
     // archives by their first bytes. A disk image, whole or with its first sector destroyed, is
     // none of these: it reads as plain data or as a disk image.

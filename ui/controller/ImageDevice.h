@@ -20,7 +20,8 @@ struct OpenedImage {
 bool IsKdiPath(const std::string& path);
 
 // Whether the file at path is something other than a disk image: empty, or a document, picture,
-// recording, archive or program by its content.
+// recording, archive or program by its content. A file of a whole number of sectors is taken for
+// a disk's copy whatever its content.
 bool HoldsAnotherKindOfFile(const std::string& path);
 
 // A ".kdi" image is listed only when every slice is where its companion says and it holds
