@@ -76,12 +76,15 @@ ExFatRuns CExFatFileSystem::Chain(uint32_t first, uint64_t maxClusters) {
     if (!geometry_.IsCluster(first)) return out;
     // A chain cannot be longer than the volume; past that it loops.
     maxClusters = std::min<uint64_t>(maxClusters, geometry_.clusterCount);
+    std::unordered_set<uint32_t> seen;
     uint32_t cur = first;
     while (out.clusters < maxClusters) {
         out.runs.AddRun({cur - 2u, 1});
         ++out.clusters;
         const std::optional<uint32_t> next = fat_.Entry(cur);
-        if (!next || !geometry_.IsCluster(*next)) break;
+        seen.insert(cur);
+        // Coming back on itself: the clusters after the loop are not known.
+        if (!next || !geometry_.IsCluster(*next) || seen.count(*next)) break;
         cur = *next;
     }
     return out;
