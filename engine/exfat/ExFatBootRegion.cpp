@@ -16,7 +16,8 @@ std::optional<ExFatGeometry> ReadRegionAt(IStorageDevice& device, int64_t volume
     uint8_t first[kSectorSize];
     if (!device.ReadSectors(first, volumeStart + regionSector, 1)) return std::nullopt;
     std::optional<ExFatGeometry> geometry = ParseBootSector(first);
-    if (!geometry || (expectedShift != 0 && geometry->bytesPerSectorShift != expectedShift)) return std::nullopt;
+    if (!geometry || (expectedShift != 0 && geometry->bytesPerSectorShift != expectedShift))
+        return std::nullopt;
     std::vector<uint8_t> region(size_t{kBootRegionSectors} * geometry->unit * kSectorSize);
     if (!device.ReadSectors(region.data(), volumeStart + regionSector,
                             int64_t{kBootRegionSectors} * geometry->unit))
@@ -55,11 +56,14 @@ std::optional<ExFatGeometry> ParseBootSector(std::span<const uint8_t> sector) {
     // Lengths in volume sectors; kept far from overflow when turned into device sectors.
     if (volumeLength == 0 || volumeLength > (uint64_t{1} << 52)) return std::nullopt;
     if (fatOffset < 24 || fatLength == 0) return std::nullopt;
-    if (uint64_t{heapOffset} < uint64_t{fatOffset} + uint64_t{fatLength} * g.numberOfFats) return std::nullopt;
+    if (uint64_t{heapOffset} < uint64_t{fatOffset} + uint64_t{fatLength} * g.numberOfFats)
+        return std::nullopt;
     if (heapOffset >= volumeLength) return std::nullopt;
     if (g.clusterCount == 0 || g.clusterCount > kMaxClusterCount) return std::nullopt;
-    if ((uint64_t{g.clusterCount} << g.sectorsPerClusterShift) > volumeLength - heapOffset) return std::nullopt;
-    if ((uint64_t{fatLength} << g.bytesPerSectorShift) < (uint64_t{g.clusterCount} + 2) * 4) return std::nullopt;
+    if ((uint64_t{g.clusterCount} << g.sectorsPerClusterShift) > volumeLength - heapOffset)
+        return std::nullopt;
+    if ((uint64_t{fatLength} << g.bytesPerSectorShift) < (uint64_t{g.clusterCount} + 2) * 4)
+        return std::nullopt;
     if (!g.IsCluster(g.rootCluster)) return std::nullopt;
     g.volumeSectors = static_cast<int64_t>(volumeLength * g.unit);
     g.fatSector = int64_t{fatOffset} * g.unit;

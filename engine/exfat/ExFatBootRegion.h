@@ -30,9 +30,7 @@ struct ExFatGeometry {
     uint64_t ClusterBytes() const { return uint64_t{sectorsPerCluster} * kSectorSize; }
     // The active FAT's first sector.
     int64_t ActiveFatSector() const { return fatSector + (secondFatActive ? fatSectors : 0); }
-    bool IsCluster(uint64_t cluster) const {
-        return cluster >= 2 && cluster - 2 < clusterCount;
-    }
+    bool IsCluster(uint64_t cluster) const { return cluster >= 2 && cluster - 2 < clusterCount; }
     // The device sector of cluster's first byte, from the volume's start.
     int64_t ClusterSector(uint32_t cluster) const {
         return heapSector + static_cast<int64_t>(cluster - 2) * sectorsPerCluster;

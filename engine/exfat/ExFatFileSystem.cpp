@@ -100,7 +100,8 @@ bool CExFatFileSystem::ReadRuns(const ExFatRuns& runs, uint64_t maxBytes, std::v
         if (at >= total) break;
         const uint64_t clusters = std::min(run.length, (total - at) / clusterBytes);
         const int64_t sector = volumeStart_ + geometry_.ClusterSector(static_cast<uint32_t>(run.start + 2));
-        if (!device_.ReadSectors(out.data() + at, sector, static_cast<int64_t>(clusters * geometry_.sectorsPerCluster)))
+        if (!device_.ReadSectors(out.data() + at, sector,
+                                 static_cast<int64_t>(clusters * geometry_.sectorsPerCluster)))
             return false;
         at += clusters * clusterBytes;
     }
@@ -121,9 +122,9 @@ void CExFatFileSystem::ReadRootSpecials() {
         const uint8_t type = entry[0];
         if (type == kEndOfDirectory) break;
         // With two FATs there are two bitmaps; the first (flags bit 0 clear) goes with the first FAT.
-        if (type == kEntryBitmap && !haveBitmap &&
-            ((in.U8(1) & 1) != 0) == geometry_.secondFatActive) {
-            const uint64_t length = std::min<uint64_t>(in.U64(kStreamDataLength), (uint64_t{geometry_.clusterCount} + 7) / 8);
+        if (type == kEntryBitmap && !haveBitmap && ((in.U8(1) & 1) != 0) == geometry_.secondFatActive) {
+            const uint64_t length =
+                std::min<uint64_t>(in.U64(kStreamDataLength), (uint64_t{geometry_.clusterCount} + 7) / 8);
             ExFatRuns runs = Runs(in.U32(kStreamFirstCluster), length, false, false);
             std::vector<uint8_t> bits;
             if (ReadRuns(runs, runs.clusters * geometry_.ClusterBytes(), bits)) {

@@ -23,7 +23,8 @@ std::optional<uint32_t> CExFatTable::Entry(uint32_t cluster) {
         const uint64_t count = std::min<uint64_t>(kEntriesPerPage, entries_ - first);
         const int64_t sectors = static_cast<int64_t>((count * 4 + kSectorSize - 1) / kSectorSize);
         std::vector<uint8_t> bytes(static_cast<size_t>(sectors) * kSectorSize);
-        if (!device_.ReadSectors(bytes.data(), firstSector_ + static_cast<int64_t>(page) * kPageSectors, sectors)) {
+        if (!device_.ReadSectors(bytes.data(), firstSector_ + static_cast<int64_t>(page) * kPageSectors,
+                                 sectors)) {
             failed_[page] = true;
             return std::nullopt;
         }

@@ -72,7 +72,8 @@ bool CExFatTreeBuilder::WalkQueued() {
     return progress.IsCancelled() != kCancelled;
 }
 
-size_t CExFatTreeBuilder::ParseEntries(std::span<const uint8_t> bytes, CFileNode* parent, uint32_t parentCluster) {
+size_t CExFatTreeBuilder::ParseEntries(std::span<const uint8_t> bytes, CFileNode* parent,
+                                       uint32_t parentCluster) {
     size_t added = 0;
     size_t at = 0;
     while (at + kEntrySize <= bytes.size()) {
@@ -105,7 +106,8 @@ void CExFatTreeBuilder::AddEntrySet(const ExFatEntrySet& set, CFileNode* parent,
     properties->SetParentCluster(parentCluster);
     if (!folder) {
         const ExFatRuns runs = fs_.Runs(set.firstCluster, set.dataLength, set.noFatChain, set.deleted);
-        const uint64_t size = CapFileSize(set.dataLength, runs.clusters * fs_.Geometry().ClusterBytes(), state);
+        const uint64_t size =
+            CapFileSize(set.dataLength, runs.clusters * fs_.Geometry().ClusterBytes(), state);
         properties->SetFileSize(size);
         properties->SetStoredRuns(StoredRunList::FromExtents(runs.runs.Runs()));
     }

@@ -65,13 +65,13 @@ TEST(ExFatBootRegion, AcceptsTheBuiltRegionAndRefusesEachBrokenField) {
         size_t offset;
         uint8_t value;
     };
-    for (const Fault& f : {Fault{"name", kBsName, 'X'}, Fault{"must-be-zero area", kBsMustBeZero + 5, 1},
-                           Fault{"sector shift too small", kBsBytesPerSectorShift, 8},
-                           Fault{"cluster larger than 32 MiB", kBsSectorsPerClusterShift, 17},
-                           Fault{"three FATs", kBsNumberOfFats, 3},
-                           Fault{"more clusters than the volume holds", kBsClusterCount + 3, 0x10},
-                           Fault{"root cluster past the heap", kBsRootCluster, 200},
-                           Fault{"signature", kBsSignature, 0}}) {
+    for (const Fault& f :
+         {Fault{"name", kBsName, 'X'}, Fault{"must-be-zero area", kBsMustBeZero + 5, 1},
+          Fault{"sector shift too small", kBsBytesPerSectorShift, 8},
+          Fault{"cluster larger than 32 MiB", kBsSectorsPerClusterShift, 17},
+          Fault{"three FATs", kBsNumberOfFats, 3},
+          Fault{"more clusters than the volume holds", kBsClusterCount + 3, 0x10},
+          Fault{"root cluster past the heap", kBsRootCluster, 200}, Fault{"signature", kBsSignature, 0}}) {
         SCOPED_TRACE(f.what);
         std::vector<uint8_t> bad = good;
         bad[f.offset] = f.value;
@@ -148,8 +148,8 @@ TEST(ExFatEntrySet, LiveAndDeletedSetsAndTheirChecks) {
 
 TEST(ExFatEntrySet, HostileNamesStayInsideTheirFolder) {
     const CExFatUpcase upcase;
-    for (const auto& [stored, listed] : std::map<std::string, std::string>{
-             {"../../etc", ".._.._etc"}, {"..", "_."}, {"a/b", "a_b"}}) {
+    for (const auto& [stored, listed] :
+         std::map<std::string, std::string>{{"../../etc", ".._.._etc"}, {"..", "_."}, {"a/b", "a_b"}}) {
         const auto set = ParseEntrySet(TinyExFat::EntrySet(stored, 0x20, 5, 10, true), upcase);
         ASSERT_TRUE(set);
         EXPECT_EQ(set->name, listed);

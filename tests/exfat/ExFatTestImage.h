@@ -46,7 +46,9 @@ class TinyExFat {
     }
 
     uint8_t* Cluster(uint32_t cluster) { return bytes.data() + size_t{heap_ + cluster - 2} * kSectorBytes; }
-    void SetFat(uint32_t cluster, uint32_t value) { Put32(bytes.data() + 24 * kSectorBytes + cluster * 4, value); }
+    void SetFat(uint32_t cluster, uint32_t value) {
+        Put32(bytes.data() + 24 * kSectorBytes + cluster * 4, value);
+    }
     void SetUsed(uint32_t cluster, bool used) {
         uint8_t& byte = Cluster(kBitmapCluster)[(cluster - 2) / 8];
         const uint8_t bit = static_cast<uint8_t>(1u << ((cluster - 2) % 8));

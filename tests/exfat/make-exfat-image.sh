@@ -25,7 +25,12 @@ trap cleanup EXIT
 rm -f "$image"
 truncate -s "${size}M" "$image"
 mkfs.exfat -c "$cluster" -L "Prüfung" "$image" >/dev/null
-loop=$(losetup -f --show "$image")
+# Another process may take the free loop device between the look-up and the claim: try again.
+for attempt in 1 2 3 4 5; do
+  loop=$(losetup -f --show "$image" 2>/dev/null) && break
+  sleep 1
+done
+[ -n "$loop" ] || { echo "no loop device" >&2; exit 77; }
 mount.exfat-fuse "$loop" "$mnt" >/dev/null 2>&1
 
 saved="$image.deleted"

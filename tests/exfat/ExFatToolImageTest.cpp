@@ -1,0 +1,152 @@
+// A volume made by mkfs.exfat and written through exfat-fuse (make-exfat-image.sh), read as a user
+// would with keldrin-cli and compared with the Sleuth Kit's fls and icat: the same paths, live and
+// deleted; live files byte for byte as icat gives them; deleted contiguous files byte for byte as
+// they were written. Skipped without root or the tools.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+#include <string>
+
+#include "tests/cli/RunCli.h"
+#include "tests/support/TestFiles.h"
+
+namespace keldrin::exfat {
+namespace {
+
+namespace fs = std::filesystem;
+using keldrin::testing::Capture;
+using keldrin::testing::CliRun;
+using keldrin::testing::HaveTool;
+using keldrin::testing::Quoted;
+using keldrin::testing::RunCli;
+using keldrin::testing::ScopedTempDir;
+using keldrin::testing::Shell;
+
+struct Entry {
+    bool deleted = false;
+    bool folder = false;
+    std::string inode;  // fls only
+    friend bool operator==(const Entry& a, const Entry& b) {
+        return a.deleted == b.deleted && a.folder == b.folder;
+    }
+};
+using Listing = std::map<std::string, Entry>;
+
+std::string ReadFile(const fs::path& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), {}};
+}
+
+// fls -r -p, without its own entries ($ files, the label, the orphan folder).
+Listing Fls(const fs::path& image) {
+    Listing out;
+    std::istringstream lines(Capture("fls -r -p " + Quoted(image)));
+    const std::regex line(R"(^(\S)/(\S) (\* )?(\d+):\t(.*)$)");
+    for (std::string text; std::getline(lines, text);) {
+        std::smatch m;
+        if (!std::regex_match(text, m, line)) continue;
+        const std::string path = m[5];
+        if (path.starts_with("$") || path.ends_with("(Volume Label Entry)")) continue;
+        out[path] = {m[3].matched, m[2] == "d", m[4]};
+    }
+    return out;
+}
+
+// keldrin-cli ls --all, tab-separated: state flags, size, time, path (folders end with "/").
+Listing Ours(const fs::path& image) {
+    Listing out;
+    const CliRun run = RunCli({"ls", image.string(), "--all"});
+    EXPECT_EQ(run.status, 0) << run.err;
+    std::istringstream lines(run.out);
+    for (std::string text; std::getline(lines, text);) {
+        const size_t last = text.rfind('\t');
+        if (last == std::string::npos) continue;
+        std::string path = text.substr(last + 1);
+        const bool folder = path.ends_with("/");
+        if (folder) path.pop_back();
+        out[path] = {text.starts_with("D"), folder, {}};
+    }
+    return out;
+}
+
+class ExFatToolImage : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        if (!HaveTool("fls") || !HaveTool("icat") || !HaveTool("mkfs.exfat") || !HaveTool("mount.exfat-fuse"))
+            return;
+        dir_ = new ScopedTempDir;
+        image_ = dir_->path() / "exfat.img";
+        const std::string script = std::string(KELDRIN_SOURCE_DIR) + "/tests/exfat/make-exfat-image.sh";
+        made_ = Shell(Quoted(script) + " " + Quoted(image_) + " 32 >/dev/null 2>&1");
+    }
+    static void TearDownTestSuite() {
+        delete dir_;
+        dir_ = nullptr;
+    }
+    void SetUp() override {
+        if (!made_) GTEST_SKIP() << "no exFAT test image here (needs root, mkfs.exfat, exfat-fuse and fls)";
+    }
+
+    static inline ScopedTempDir* dir_ = nullptr;
+    static inline fs::path image_;
+    static inline bool made_ = false;
+};
+
+TEST_F(ExFatToolImage, InfoNamesTheTypeAndLabel) {
+    const CliRun run = RunCli({"info", image_.string()});
+    ASSERT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.out.find("EXFAT"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Prüfung"), std::string::npos) << run.out;
+}
+
+TEST_F(ExFatToolImage, ListsWhatFlsListsLiveAndDeleted) {
+    const Listing fls = Fls(image_);
+    ASSERT_GT(fls.size(), 20u);
+    EXPECT_EQ(Ours(image_), fls);
+    // The same from the backup boot region when the main one is gone.
+    const fs::path damaged = dir_->path() / "damaged.img";
+    fs::copy_file(image_, damaged, fs::copy_options::overwrite_existing);
+    ASSERT_TRUE(Shell("dd if=/dev/zero of=" + Quoted(damaged) + " bs=512 count=1 conv=notrunc status=none"));
+    EXPECT_EQ(Ours(damaged), fls);
+}
+
+TEST_F(ExFatToolImage, RecoversLiveFilesAsIcatAndDeletedContiguousFilesAsWritten) {
+    ScopedTempDir out;
+    const CliRun run = RunCli({"recover", image_.string(), "--all", "--out", out.path().string()});
+    // The deleted fragmented file comes out as far as its chain holds (the volume freed the rest),
+    // and says so.
+    ASSERT_EQ(run.status, 3) << run.err;
+    EXPECT_NE(run.err.find("damaged size: fragdel.bin"), std::string::npos) << run.err;
+    const fs::path top = out.path() / "1 EXFAT";
+    int compared = 0;
+    for (const auto& [path, entry] : Fls(image_)) {
+        if (entry.folder || entry.deleted) continue;
+        SCOPED_TRACE(path);
+        const std::string expected = Capture("icat " + Quoted(image_) + " " + entry.inode + " | base64 -w0");
+        EXPECT_EQ(Capture("base64 -w0 <" + Quoted(top / path)), expected);
+        ++compared;
+    }
+    EXPECT_GE(compared, 10);
+    // Deleted contiguous files: the bytes written before the deletion (kept by the image script).
+    std::map<std::string, fs::path> recovered;
+    for (const auto& file : fs::recursive_directory_iterator(top))
+        if (file.is_regular_file()) recovered[file.path().filename().string()] = file.path();
+    int deleted = 0;
+    for (const auto& saved : fs::directory_iterator(fs::path(image_.string() + ".deleted"))) {
+        const std::string name = saved.path().filename().string();
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(recovered.count(name));
+        EXPECT_EQ(ReadFile(recovered[name]), ReadFile(saved.path()));
+        ++deleted;
+    }
+    EXPECT_EQ(deleted, 4);
+}
+
+}  // namespace
+}  // namespace keldrin::exfat
