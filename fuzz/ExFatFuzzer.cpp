@@ -1,4 +1,5 @@
-// Arbitrary boot regions, FATs, bitmaps, up-case tables and entry sets over an in-memory device.
+// Arbitrary boot regions, FATs, bitmaps, up-case tables and entry sets over an in-memory device,
+// through the quick build, the sector-scan analyser and the complete build.
 // The input is XORed onto a small valid volume, so zero bytes keep a working structure and every
 // other byte breaks one field. With the first input byte even, the boot region's sum is made
 // right again afterwards, so that damaged geometry reaches the reader rather than the sum check.
@@ -6,8 +7,10 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/exfat/ExFatCompleteBuilder.h"
 #include "engine/exfat/ExFatFileSystem.h"
 #include "engine/exfat/ExFatLayout.h"
+#include "engine/exfat/ExFatSearchController.h"
 #include "engine/exfat/ExFatVolumeEntry.h"
 #include "engine/model/FileTree.h"
 #include "tests/exfat/ExFatTestImage.h"
@@ -57,9 +60,23 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     keldrin::TreeOwner<keldrin::CFileSystemNode> root =
         keldrin::exfat::BuildExFatVolumeTree(&device, 0, nullptr);
     std::vector<keldrin::CFileNode*> pending{root.get()};
-    while (!pending.empty() && pending.back()) {
+    // The sector scan over the whole device, and the complete build of what it found.
+    keldrin::exfat::CExFatSearchController analyser;
+    analyser.SetDevice(&device);
+    analyser.BeginSearch();
+    keldrin::SearchCounters counters;
+    analyser.AnalyzeSectors(0, device.GetTotalSectors(), counters);
+    analyser.EndSearch();
+    keldrin::CandidateList candidates;
+    analyser.GetResults(candidates);
+    std::vector<keldrin::TreeOwner<keldrin::CFileSystemNode>> trees;
+    for (const auto& c : candidates)
+        trees.push_back(keldrin::exfat::BuildCompleteExFatTree(*c, &device, 0, nullptr));
+    for (const auto& tree : trees) pending.push_back(tree.get());
+    while (!pending.empty()) {
         keldrin::CFileNode* node = pending.back();
         pending.pop_back();
+        if (!node) continue;
         if (auto runs = node->GetProperties()->GetDataRunList()) (void)runs->GetRunCount();
         for (keldrin::CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) pending.push_back(c);
     }

@@ -1,5 +1,7 @@
 #include "engine/exfat/ExFatReader.h"
 
+#include "engine/exfat/ExFatCompleteBuilder.h"
+#include "engine/exfat/ExFatSearchController.h"
 #include "engine/exfat/ExFatVolumeEntry.h"
 
 namespace keldrin::exfat {
@@ -11,6 +13,16 @@ TreeOwner<CFileSystemNode> BuildQuickTree(IStorageDevice* device, int64_t firstS
     return BuildExFatVolumeTree(device, firstSector, callback);
 }
 
+std::unique_ptr<IFileSystemSearchController> MakeScanAnalyser() {
+    return std::make_unique<CExFatSearchController>();
+}
+
+// The boot region is read again from the device, so a candidate read back from a file builds too.
+TreeOwner<CFileSystemNode> BuildCompleteTree(CSearchedPartitionInfo& candidate, IStorageDevice* device,
+                                             int index, IDIRBuildCallback* callback) {
+    return BuildCompleteExFatTree(candidate, device, index, callback);
+}
+
 constexpr int kTypes[] = {kFsExFat};
 
 constexpr FileSystemReader kReader{
@@ -19,6 +31,8 @@ constexpr FileSystemReader kReader{
     .identify = AnalyzeExFatVolume,
     .buildQuickTree = BuildQuickTree,
     .noTreeText = "the exFAT volume yields no tree (damaged boot region, or cancelled)",
+    .makeScanAnalyser = MakeScanAnalyser,
+    .buildCompleteTree = BuildCompleteTree,
 };
 
 }  // namespace

@@ -38,6 +38,7 @@ CFileSystemNode* CExFatTreeBuilder::Build(int index) {
     ClaimFolder(g.rootCluster);
     const ExFatRuns runs = fs_.Chain(g.rootCluster, kMaxDirectoryBytes / g.ClusterBytes());
     if (fs_.ReadRuns(runs, kMaxDirectoryBytes, buffer_)) {
+        NoteRead(runs, buffer_.size());
         ParseEntries(buffer_, root.get(), g.rootCluster);
     } else {
         DebugTrace("exFAT root folder at cluster %u unreadable", g.rootCluster);
@@ -64,12 +65,24 @@ bool CExFatTreeBuilder::WalkQueued() {
             DebugTrace("exFAT folder at cluster %u unreadable", folder.firstCluster);
             continue;
         }
+        NoteRead(runs, buffer_.size());
         if (buffer_.size() > folder.length) buffer_.resize(static_cast<size_t>(folder.length));
         ParseEntries(buffer_, folder.node, folder.firstCluster);
     }
     queue_.clear();
     next_ = 0;
     return progress.IsCancelled() != kCancelled;
+}
+
+void CExFatTreeBuilder::NoteRead(const ExFatRuns& runs, uint64_t bytes) {
+    if (read_.empty()) return;
+    uint64_t clusters = bytes / fs_.Geometry().ClusterBytes();
+    for (const Extent& run : runs.runs.Runs()) {
+        for (uint64_t i = 0; i < run.length && clusters > 0; ++i, --clusters) {
+            const uint64_t cluster = run.start + 2 + i;
+            if (cluster < read_.size()) read_[cluster] = true;
+        }
+    }
 }
 
 size_t CExFatTreeBuilder::ParseEntries(std::span<const uint8_t> bytes, CFileNode* parent,

@@ -32,6 +32,9 @@ class CExFatTreeBuilder {
     // Marks a folder's first cluster as read, so no other entry reads it again; false when it was.
     bool ClaimFolder(uint32_t cluster) { return folders_.insert(cluster).second; }
     const std::unordered_set<uint32_t>& ClaimedFolders() const { return folders_; }
+    // From now on every cluster read as folder content is noted, for WasRead.
+    void TrackReadClusters() { read_.assign(size_t{fs_.Geometry().clusterCount} + 2, false); }
+    bool WasRead(uint32_t cluster) const { return cluster < read_.size() && read_[cluster]; }
 
   private:
     struct Pending {
@@ -42,6 +45,7 @@ class CExFatTreeBuilder {
         bool deleted;
     };
     void AddEntrySet(const struct ExFatEntrySet& set, CFileNode* parent, uint32_t parentCluster);
+    void NoteRead(const ExFatRuns& runs, uint64_t bytes);
 
     CExFatFileSystem& fs_;
     IDIRBuildCallback* callback_;
@@ -50,6 +54,7 @@ class CExFatTreeBuilder {
     std::vector<Pending> queue_;
     size_t next_ = 0;
     std::vector<uint8_t> buffer_;
+    std::vector<bool> read_;  // index = cluster; empty unless tracked
 };
 
 }  // namespace keldrin::exfat

@@ -6,8 +6,10 @@
 #include <string>
 
 #include "engine/exfat/ExFatBootRegion.h"
+#include "engine/exfat/ExFatCompleteBuilder.h"
 #include "engine/exfat/ExFatEntrySet.h"
 #include "engine/exfat/ExFatFileSystem.h"
+#include "engine/exfat/ExFatSearchController.h"
 #include "engine/exfat/ExFatVolumeEntry.h"
 #include "engine/fat/FATFileProperties.h"
 #include "engine/model/FileProperties.h"
@@ -244,6 +246,80 @@ TEST(ExFatVolume, TypeSizeAndLabel) {
     EXPECT_STREQ(label, "TINY");
     volume->GetVolumeLabel(label, 3);
     EXPECT_STREQ(label, "TI");
+}
+
+// The analyser over a whole device, as the scan driver feeds it (one block), and its candidates.
+CandidateList Scan(IStorageDevice& device) {
+    CExFatSearchController analyser;
+    analyser.SetDevice(&device);
+    EXPECT_TRUE(analyser.BeginSearch());
+    SearchCounters counters;
+    EXPECT_TRUE(analyser.AnalyzeSectors(0, device.GetTotalSectors(), counters));
+    EXPECT_TRUE(analyser.EndSearch());
+    CandidateList out;
+    analyser.GetResults(out);
+    return out;
+}
+
+TEST(ExFatScan, FindsTheVolumeOnceByItsMainOrBackupRegion) {
+    TinyExFat v;
+    v.PutEntries(4, 3, TinyExFat::EntrySet("file.txt", 0x20, 9, 100, true));
+    std::vector<uint8_t> volume = v.Finish();
+    // The volume 100 sectors into a disk, with room behind it.
+    std::vector<uint8_t> disk(100 * 512, 0);
+    disk.insert(disk.end(), volume.begin(), volume.end());
+    disk.resize(disk.size() + 50 * 512, 0);
+    struct Case {
+        const char* what;
+        bool destroyFirst;
+        bool fromBackup;
+    };
+    for (const Case& c : {Case{"intact", false, false}, Case{"first sector destroyed", true, true}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = disk;
+        if (c.destroyFirst) std::fill_n(bytes.begin() + 100 * 512, 512, 0xEE);
+        MemoryDevice device(std::move(bytes));
+        const CandidateList found = Scan(device);
+        // The backup region is a whole copy; it must not stand for a second volume 12 sectors on.
+        ASSERT_EQ(found.size(), 1u);
+        const auto& c0 = static_cast<const CExFatSearchedPartitionInfo&>(*found[0]);
+        EXPECT_EQ(c0.fileSystemType, kFsExFat);
+        EXPECT_EQ(c0.partitionStartSector, 100);
+        EXPECT_EQ(c0.partitionSectorsCount, static_cast<int64_t>(volume.size() / 512));
+        EXPECT_EQ(c0.fromBackup, c.fromBackup);
+        EXPECT_EQ(c0.foldersMatch, 1);  // the root's cluster: its sets' sums hold
+    }
+}
+
+TEST(ExFatScan, CompleteBuildHangsUnreachedEntrySetsUnderLostFiles) {
+    TinyExFat v;
+    v.PutEntries(4, 3, TinyExFat::EntrySet("kept.txt", 0x20, 9, 100, true));
+    // A folder whose own entry set is gone: its cluster is reached by no folder.
+    v.PutEntries(20, 0, TinyExFat::EntrySet("orphan.txt", 0x20, 21, 700, true));
+    v.PutEntries(20, 3, TinyExFat::EntrySet("sub", kAttrFolder, 22, 512, true));
+    v.PutEntries(22, 0, TinyExFat::EntrySet("below.txt", 0x20, 23, 5, true));
+    MemoryDevice device(v.Finish());
+    CandidateList found = Scan(device);
+    ASSERT_EQ(found.size(), 1u);
+    TreeOwner<CFileSystemNode> root = BuildCompleteExFatTree(*found[0], &device, 1, nullptr);
+    ASSERT_TRUE(root);
+    EXPECT_STREQ(root->GetProperties()->GetName(), "2 EXFAT");
+    std::map<std::string, Listed> tree;
+    Collect(root.get(), "", tree);
+    EXPECT_TRUE(tree.count("kept.txt"));
+    EXPECT_EQ(tree.at("Lost Files/orphan.txt").runs, (std::vector<Extent>{{19, 2}}));
+    EXPECT_TRUE(tree.count("Lost Files/sub/below.txt"));
+    EXPECT_TRUE(tree.at("Lost Files").state & kStateLost);
+
+    // Read back from a scan-state file the candidate is a plain one: the tree, no lost sets.
+    CSearchedPartitionInfo plain;
+    plain.fileSystemType = kFsExFat;
+    plain.partitionStartSector = 0;
+    root = BuildCompleteExFatTree(plain, &device, 0, nullptr);
+    ASSERT_TRUE(root);
+    tree.clear();
+    Collect(root.get(), "", tree);
+    EXPECT_EQ(tree.size(), 1u);
 }
 
 }  // namespace

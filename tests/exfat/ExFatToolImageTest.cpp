@@ -148,5 +148,46 @@ TEST_F(ExFatToolImage, RecoversLiveFilesAsIcatAndDeletedContiguousFilesAsWritten
     EXPECT_EQ(deleted, 4);
 }
 
+TEST_F(ExFatToolImage, LostPartitionAndScanFindTheVolumeWithAndWithoutItsFirstSector) {
+    // The volume 1 MiB into a disk without a partition table.
+    const fs::path disk = dir_->path() / "disk.img";
+    ASSERT_TRUE(Shell("truncate -s 1M " + Quoted(disk) + " && cat " + Quoted(image_) + " >>" + Quoted(disk) +
+                      " && truncate -s +1M " + Quoted(disk)));
+    const Listing quick = Ours(image_);
+    struct Case {
+        const char* what;
+        bool destroyFirst;
+        const char* how;
+    };
+    for (const Case& c : {Case{"intact", false, "\texFAT boot region"},
+                          Case{"first sector destroyed", true, "\texFAT backup boot region"}}) {
+        SCOPED_TRACE(c.what);
+        if (c.destroyFirst) {
+            ASSERT_TRUE(Shell("dd if=/dev/zero of=" + Quoted(disk) +
+                              " bs=512 seek=2048 count=1 conv=notrunc status=none"));
+        }
+        const CliRun found = RunCli({"partitions", disk.string()});
+        ASSERT_EQ(found.status, 0) << found.err;
+        EXPECT_NE(found.out.find(std::string("2048\t65536\tEXFAT\tPrüfung") + c.how + "\n"),
+                  std::string::npos)
+            << found.out;
+        // The scan's tree of the volume lists what the quick build of the volume lists.
+        const CliRun scanned = RunCli({"ls", disk.string(), "--scan", "--all"});
+        ASSERT_EQ(scanned.status, 0) << scanned.err;
+        Listing fromScan;
+        std::istringstream lines(scanned.out);
+        for (std::string text; std::getline(lines, text);) {
+            const std::string top = "\t1 EXFAT/";
+            const size_t at = text.find(top);
+            if (at == std::string::npos || text.ends_with(top)) continue;
+            std::string path = text.substr(at + top.size());
+            const bool folder = path.ends_with("/");
+            if (folder) path.pop_back();
+            fromScan[path] = {text.starts_with("D"), folder, {}};
+        }
+        EXPECT_EQ(fromScan, quick);
+    }
+}
+
 }  // namespace
 }  // namespace keldrin::exfat
