@@ -75,6 +75,22 @@ Listing Ours(const fs::path& image) {
     return out;
 }
 
+// The files of the scan's first volume in a listing of ls --scan, with its "1 EXFAT/" taken off.
+Listing ScannedVolume(const std::string& listing) {
+    Listing out;
+    std::istringstream lines(listing);
+    for (std::string text; std::getline(lines, text);) {
+        const std::string top = "\t1 EXFAT/";
+        const size_t at = text.find(top);
+        if (at == std::string::npos || text.ends_with(top)) continue;
+        std::string path = text.substr(at + top.size());
+        const bool folder = path.ends_with("/");
+        if (folder) path.pop_back();
+        out[path] = {text.starts_with("D"), folder, {}};
+    }
+    return out;
+}
+
 class ExFatToolImage : public ::testing::Test {
   protected:
     static void SetUpTestSuite() {
@@ -171,21 +187,20 @@ TEST_F(ExFatToolImage, LostPartitionAndScanFindTheVolumeWithAndWithoutItsFirstSe
         EXPECT_NE(found.out.find(std::string("2048\t65536\tEXFAT\tPrüfung") + c.how + "\n"),
                   std::string::npos)
             << found.out;
-        // The scan's tree of the volume lists what the quick build of the volume lists.
-        const CliRun scanned = RunCli({"ls", disk.string(), "--scan", "--all"});
-        ASSERT_EQ(scanned.status, 0) << scanned.err;
-        Listing fromScan;
-        std::istringstream lines(scanned.out);
-        for (std::string text; std::getline(lines, text);) {
-            const std::string top = "\t1 EXFAT/";
-            const size_t at = text.find(top);
-            if (at == std::string::npos || text.ends_with(top)) continue;
-            std::string path = text.substr(at + top.size());
-            const bool folder = path.ends_with("/");
-            if (folder) path.pop_back();
-            fromScan[path] = {text.starts_with("D"), folder, {}};
+        // The scan's tree of the volume lists what the quick build of the volume lists, and so does
+        // the same scan read back from its state file.
+        const std::string state = (dir_->path() / "scan.rdf").string();
+        fs::remove(state);
+        const CliRun saved = RunCli({"scan", disk.string(), "--save", state});
+        ASSERT_EQ(saved.status, 0) << saved.err;
+        for (const std::vector<std::string>& how : {std::vector<std::string>{"--scan"}, {"--state", state}}) {
+            SCOPED_TRACE(how[0]);
+            std::vector<std::string> arguments{"ls", disk.string(), "--all"};
+            arguments.insert(arguments.end(), how.begin(), how.end());
+            const CliRun scanned = RunCli(arguments);
+            ASSERT_EQ(scanned.status, 0) << scanned.err;
+            EXPECT_EQ(ScannedVolume(scanned.out), quick);
         }
-        EXPECT_EQ(fromScan, quick);
     }
 }
 
