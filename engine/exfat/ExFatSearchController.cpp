@@ -6,6 +6,7 @@
 #include <optional>
 #include <span>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/exfat/ExFatBootRegion.h"
 #include "engine/exfat/ExFatCompleteBuilder.h"
 #include "engine/exfat/ExFatEntrySet.h"
@@ -112,6 +113,47 @@ bool CExFatSearchController::EndSearch() {
 void CExFatSearchController::GetResults(CandidateList& results) {
     for (auto& c : candidates_) results.push_back(std::move(c));
     candidates_.clear();
+}
+
+namespace {
+
+void PutList(std::vector<uint8_t>& out, const std::vector<int64_t>& list) {
+    const auto put = [&out](uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+    };
+    put(list.size(), 4);
+    for (const int64_t sector : list) put(static_cast<uint64_t>(sector), 8);
+}
+
+bool GetList(const LeReader& in, size_t& at, size_t limit, std::vector<int64_t>& out) {
+    if (!in.Has(at, 4)) return false;
+    const size_t count = in.U32(at);
+    at += 4;
+    if (count > limit || !in.Has(at, count * 8)) return false;
+    out.resize(count);
+    for (size_t i = 0; i < count; ++i, at += 8) out[i] = in.I64(at);
+    return true;
+}
+
+}  // namespace
+
+bool CExFatSearchController::SaveCheckpoint(std::vector<uint8_t>& out) const {
+    PutList(out, bootSectors_);
+    PutList(out, entrySetSectors_);
+    return true;
+}
+
+bool CExFatSearchController::LoadCheckpoint(std::span<const uint8_t> bytes) {
+    const LeReader in(bytes);
+    size_t at = 0;
+    std::vector<int64_t> boots;
+    std::vector<int64_t> entrySets;
+    if (!GetList(in, at, kMaxBootPositions, boots) || !GetList(in, at, kMaxEntrySetSectors, entrySets) ||
+        at != bytes.size())
+        return false;
+    bootSectors_ = std::move(boots);
+    entrySetSectors_ = std::move(entrySets);
+    return true;
 }
 
 CFileSystemNode* CExFatSearchController::BuildTree(CSearchedPartitionInfo* candidate, IStorageDevice* device,

@@ -36,6 +36,11 @@ class CExFatSearchController final : public IFileSystemSearchController {
     bool HandlesType(int fileSystemType) const override { return fileSystemType == kFsExFat; }
     CFileSystemNode* BuildTree(CSearchedPartitionInfo* candidate, IStorageDevice* device, int index,
                                IDIRBuildCallback* callback) override;
+    // The boot and entry-set sectors seen so far, little-endian: a 32-bit count and 64-bit sectors
+    // for each list.
+    bool SaveCheckpoint(std::vector<uint8_t>& out) const override;
+    // False (nothing taken) when a count promises more than the bytes hold or than is ever kept.
+    bool LoadCheckpoint(std::span<const uint8_t> bytes) override;
 
   private:
     IStorageDevice* device_ = nullptr;

@@ -291,6 +291,44 @@ TEST(ExFatScan, FindsTheVolumeOnceByItsMainOrBackupRegion) {
     }
 }
 
+TEST(ExFatScan, StoppedAtACheckpointEndsAsAScanThatNeverStopped) {
+    TinyExFat v;
+    v.PutEntries(4, 3, TinyExFat::EntrySet("file.txt", 0x20, 9, 100, true));
+    v.PutEntries(30, 0, TinyExFat::EntrySet("lost.txt", 0x20, 31, 100, true));
+    MemoryDevice device(v.Finish());
+    const int64_t half = device.GetTotalSectors() / 2;
+    SearchCounters counters;
+    CExFatSearchController first;
+    first.SetDevice(&device);
+    first.BeginSearch();
+    first.AnalyzeSectors(0, half, counters);
+    std::vector<uint8_t> checkpoint;
+    ASSERT_TRUE(first.SaveCheckpoint(checkpoint));
+
+    CExFatSearchController resumed;
+    resumed.SetDevice(&device);
+    resumed.BeginSearch();
+    ASSERT_TRUE(resumed.LoadCheckpoint(checkpoint));
+    resumed.AnalyzeSectors(half, device.GetTotalSectors() - half, counters);
+    resumed.EndSearch();
+    CandidateList found;
+    resumed.GetResults(found);
+    const CandidateList whole = Scan(device);
+    ASSERT_EQ(found.size(), 1u);
+    ASSERT_EQ(whole.size(), 1u);
+    EXPECT_EQ(static_cast<const CExFatSearchedPartitionInfo&>(*found[0]).entrySetSectors,
+              static_cast<const CExFatSearchedPartitionInfo&>(*whole[0]).entrySetSectors);
+    EXPECT_EQ(found[0]->foldersMatch, 2);
+
+    // Cut, or a count that promises more than the bytes hold: refused.
+    CExFatSearchController damaged;
+    std::vector<uint8_t> cut(checkpoint.begin(), checkpoint.end() - 1);
+    EXPECT_FALSE(damaged.LoadCheckpoint(cut));
+    std::vector<uint8_t> inflated = checkpoint;
+    inflated[0] = 0xFF;
+    EXPECT_FALSE(damaged.LoadCheckpoint(inflated));
+}
+
 TEST(ExFatScan, CompleteBuildHangsUnreachedEntrySetsUnderLostFiles) {
     TinyExFat v;
     v.PutEntries(4, 3, TinyExFat::EntrySet("kept.txt", 0x20, 9, 100, true));
