@@ -119,6 +119,15 @@ TEST_F(ExFatToolImage, InfoNamesTheTypeAndLabel) {
     ASSERT_EQ(run.status, 0) << run.err;
     EXPECT_NE(run.out.find("EXFAT"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Prüfung"), std::string::npos) << run.out;
+    // In an MBR partition of type 0x07, which NTFS uses too: the content decides.
+    if (!HaveTool("sfdisk")) return;
+    const fs::path disk = dir_->path() / "mbr.img";
+    ASSERT_TRUE(Shell("truncate -s 1M " + Quoted(disk) + " && cat " + Quoted(image_) + " >>" + Quoted(disk) +
+                      " && echo 'start=2048, type=7' | sfdisk -q " + Quoted(disk) + " >/dev/null 2>&1"));
+    const CliRun mbr = RunCli({"info", disk.string()});
+    ASSERT_EQ(mbr.status, 0) << mbr.err;
+    EXPECT_TRUE(std::regex_search(mbr.out, std::regex("\\n1 +2048 +65536 +0x07 +EXFAT +Prüfung\\n")))
+        << mbr.out;
 }
 
 TEST_F(ExFatToolImage, ListsWhatFlsListsLiveAndDeleted) {
