@@ -34,7 +34,7 @@ std::unique_ptr<CExFatFileSystem> CExFatFileSystem::Open(IStorageDevice* device,
 std::unique_ptr<CExFatFileSystem> CExFatFileSystem::Open(IStorageDevice* device, int64_t volumeStart,
                                                          const ExFatGeometry& geometry) {
     if (!device || volumeStart < 0 || volumeStart > INT64_MAX - geometry.volumeSectors) return nullptr;
-    std::unique_ptr<CExFatFileSystem> fs(new CExFatFileSystem(*device, volumeStart, geometry));
+    auto fs = std::make_unique<CExFatFileSystem>(*device, volumeStart, geometry);
     fs->ReadRootSpecials();
     return fs;
 }

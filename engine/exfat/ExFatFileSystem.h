@@ -52,8 +52,10 @@ class CExFatFileSystem {
     // The bytes of runs, at most maxBytes; false when a read fails.
     bool ReadRuns(const ExFatRuns& runs, uint64_t maxBytes, std::vector<uint8_t>& out) const;
 
-  private:
+    // Through Open, which reads the root folder's special entries as well.
     CExFatFileSystem(IStorageDevice& device, int64_t volumeStart, const ExFatGeometry& geometry);
+
+  private:
     // The allocation bitmap, up-case table and label from the root folder's first clusters.
     void ReadRootSpecials();
 

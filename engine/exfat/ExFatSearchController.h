@@ -17,7 +17,8 @@ namespace keldrin::exfat {
 inline constexpr int kAnalyserExFat = 9;
 // Kept at most; more are dropped (damage or a fuzzer, not disks).
 inline constexpr size_t kMaxBootPositions = 10000;
-inline constexpr size_t kMaxEntrySetSectors = size_t{1} << 24;
+// Four million sectors of entry sets: some ten million files, 32 MiB of positions.
+inline constexpr size_t kMaxEntrySetSectors = size_t{1} << 22;
 
 // True when the 512 bytes hold the start of an entry set whose sum holds.
 bool HoldsEntrySet(const uint8_t* sector);
