@@ -3,6 +3,8 @@
 // The input is XORed onto a small valid volume, so zero bytes keep a working structure and every
 // other byte breaks one field. With the first input byte even, the boot region's sum is made
 // right again afterwards, so that damaged geometry reaches the reader rather than the sum check.
+// Inputs reach the folders only when long (the root lies some 13 KiB in): run with -len_control=0,
+//   ./build/fuzz/fuzz/ExFatFuzzer -len_control=0 -max_len=64000 fuzz/corpus/ExFatFuzzer
 #include <cstddef>
 #include <cstdint>
 #include <vector>
