@@ -97,10 +97,26 @@ class ExFatToolImage : public ::testing::Test {
         if (!HaveTool("fls") || !HaveTool("icat") || !HaveTool("mkfs.exfat") || !HaveTool("mount.exfat-fuse"))
             return;
         dir_ = new ScopedTempDir;
-        image_ = dir_->path() / "exfat.img";
-        const std::string script = std::string(KELDRIN_SOURCE_DIR) + "/tests/exfat/make-exfat-image.sh";
-        made_ = Shell(Quoted(script) + " " + Quoted(image_) + " 32 >/dev/null 2>&1");
+        // Made once per build folder: every test runs in a process of its own.
+        const fs::path made = fs::path(KELDRIN_BINARY_DIR) / "tests" / "exfat" / "images";
+        image_ = made / "exfat.img";
+        image4k_ = made / "exfat-4k.img";
+        made_ = Make(image_, "32") && Make(image4k_, "32 4K 4096");
     }
+    // Runs the image script unless its image is there already, newer than the script.
+    static bool Make(const fs::path& image, const std::string& options) {
+        const fs::path script = fs::path(KELDRIN_SOURCE_DIR) / "tests" / "exfat" / "make-exfat-image.sh";
+        const fs::path done = image.string() + ".done";
+        std::error_code error;
+        if (fs::exists(done) && fs::last_write_time(done, error) > fs::last_write_time(script, error))
+            return true;
+        fs::create_directories(image.parent_path(), error);
+        fs::remove(done, error);
+        return Shell(Quoted(script) + " " + Quoted(image) + " " + options + " >/dev/null 2>&1") &&
+               Shell("touch " + Quoted(done));
+    }
+    // Volumes of 512-byte and of 4 KiB sectors.
+    static std::vector<fs::path> Images() { return {image_, image4k_}; }
     static void TearDownTestSuite() {
         delete dir_;
         dir_ = nullptr;
@@ -111,6 +127,7 @@ class ExFatToolImage : public ::testing::Test {
 
     static inline ScopedTempDir* dir_ = nullptr;
     static inline fs::path image_;
+    static inline fs::path image4k_;
     static inline bool made_ = false;
 };
 
@@ -131,46 +148,54 @@ TEST_F(ExFatToolImage, InfoNamesTheTypeAndLabel) {
 }
 
 TEST_F(ExFatToolImage, ListsWhatFlsListsLiveAndDeleted) {
-    const Listing fls = Fls(image_);
-    ASSERT_GT(fls.size(), 20u);
-    EXPECT_EQ(Ours(image_), fls);
-    // The same from the backup boot region when the main one is gone.
-    const fs::path damaged = dir_->path() / "damaged.img";
-    fs::copy_file(image_, damaged, fs::copy_options::overwrite_existing);
-    ASSERT_TRUE(Shell("dd if=/dev/zero of=" + Quoted(damaged) + " bs=512 count=1 conv=notrunc status=none"));
-    EXPECT_EQ(Ours(damaged), fls);
+    for (const fs::path& image : Images()) {
+        SCOPED_TRACE(image.filename().string());
+        const Listing fls = Fls(image);
+        ASSERT_GT(fls.size(), 20u);
+        EXPECT_EQ(Ours(image), fls);
+        // The same from the backup boot region when the main one is gone.
+        const fs::path damaged = dir_->path() / "damaged.img";
+        fs::copy_file(image, damaged, fs::copy_options::overwrite_existing);
+        ASSERT_TRUE(
+            Shell("dd if=/dev/zero of=" + Quoted(damaged) + " bs=512 count=1 conv=notrunc status=none"));
+        EXPECT_EQ(Ours(damaged), fls);
+    }
 }
 
 TEST_F(ExFatToolImage, RecoversLiveFilesAsIcatAndDeletedContiguousFilesAsWritten) {
-    ScopedTempDir out;
-    const CliRun run = RunCli({"recover", image_.string(), "--all", "--out", out.path().string()});
-    // The deleted fragmented file comes out as far as its chain holds (the volume freed the rest),
-    // and says so.
-    ASSERT_EQ(run.status, 3) << run.err;
-    EXPECT_NE(run.err.find("damaged size: fragdel.bin"), std::string::npos) << run.err;
-    const fs::path top = out.path() / "1 EXFAT";
-    int compared = 0;
-    for (const auto& [path, entry] : Fls(image_)) {
-        if (entry.folder || entry.deleted) continue;
-        SCOPED_TRACE(path);
-        const std::string expected = Capture("icat " + Quoted(image_) + " " + entry.inode + " | base64 -w0");
-        EXPECT_EQ(Capture("base64 -w0 <" + Quoted(top / path)), expected);
-        ++compared;
+    for (const fs::path& image : Images()) {
+        SCOPED_TRACE(image.filename().string());
+        ScopedTempDir out;
+        const CliRun run = RunCli({"recover", image.string(), "--all", "--out", out.path().string()});
+        // The deleted fragmented file comes out as far as its chain holds (the volume freed the rest),
+        // and says so.
+        ASSERT_EQ(run.status, 3) << run.err;
+        EXPECT_NE(run.err.find("damaged size: fragdel.bin"), std::string::npos) << run.err;
+        const fs::path top = out.path() / "1 EXFAT";
+        int compared = 0;
+        for (const auto& [path, entry] : Fls(image)) {
+            if (entry.folder || entry.deleted) continue;
+            SCOPED_TRACE(path);
+            const std::string expected =
+                Capture("icat " + Quoted(image) + " " + entry.inode + " | base64 -w0");
+            EXPECT_EQ(Capture("base64 -w0 <" + Quoted(top / path)), expected);
+            ++compared;
+        }
+        EXPECT_GE(compared, 10);
+        // Deleted contiguous files: the bytes written before the deletion (kept by the image script).
+        std::map<std::string, fs::path> recovered;
+        for (const auto& file : fs::recursive_directory_iterator(top))
+            if (file.is_regular_file()) recovered[file.path().filename().string()] = file.path();
+        int deleted = 0;
+        for (const auto& saved : fs::directory_iterator(fs::path(image.string() + ".deleted"))) {
+            const std::string name = saved.path().filename().string();
+            SCOPED_TRACE(name);
+            ASSERT_TRUE(recovered.count(name));
+            EXPECT_EQ(ReadFile(recovered[name]), ReadFile(saved.path()));
+            ++deleted;
+        }
+        EXPECT_EQ(deleted, 4);
     }
-    EXPECT_GE(compared, 10);
-    // Deleted contiguous files: the bytes written before the deletion (kept by the image script).
-    std::map<std::string, fs::path> recovered;
-    for (const auto& file : fs::recursive_directory_iterator(top))
-        if (file.is_regular_file()) recovered[file.path().filename().string()] = file.path();
-    int deleted = 0;
-    for (const auto& saved : fs::directory_iterator(fs::path(image_.string() + ".deleted"))) {
-        const std::string name = saved.path().filename().string();
-        SCOPED_TRACE(name);
-        ASSERT_TRUE(recovered.count(name));
-        EXPECT_EQ(ReadFile(recovered[name]), ReadFile(saved.path()));
-        ++deleted;
-    }
-    EXPECT_EQ(deleted, 4);
 }
 
 TEST_F(ExFatToolImage, LostPartitionAndScanFindTheVolumeWithAndWithoutItsFirstSector) {

@@ -1,13 +1,15 @@
 #!/bin/bash
 # Builds an exFAT test volume with mkfs.exfat and writes it through exfat-fuse (the kernel here has
 # no exFAT driver): folders, contiguous and fragmented files, names in several scripts, and
-# deletions. Usage: make-exfat-image.sh IMAGE [SIZE_MIB] [CLUSTER]
+# deletions. Usage: make-exfat-image.sh IMAGE [SIZE_MIB] [CLUSTER] [SECTOR]
+# SECTOR (512 or 4096) is the loop device's sector size, which mkfs.exfat takes for the volume's.
 # Needs root (loop device). The content of the files kept after deletion is written next to the
 # image as IMAGE.deleted/<name> so that a test can compare recovered files byte for byte.
 set -euo pipefail
 image=$1
 size=${2:-64}
 cluster=${3:-4K}
+sector=${4:-512}
 for tool in mkfs.exfat mount.exfat-fuse losetup; do
   command -v "$tool" >/dev/null || { echo "missing $tool" >&2; exit 77; }
 done
@@ -24,13 +26,13 @@ trap cleanup EXIT
 
 rm -f "$image"
 truncate -s "${size}M" "$image"
-mkfs.exfat -c "$cluster" -L "Prüfung" "$image" >/dev/null
 # Another process may take the free loop device between the look-up and the claim: try again.
 for attempt in 1 2 3 4 5; do
-  loop=$(losetup -f --show "$image" 2>/dev/null) && break
+  loop=$(losetup --sector-size "$sector" -f --show "$image" 2>/dev/null) && break
   sleep 1
 done
 [ -n "$loop" ] || { echo "no loop device" >&2; exit 77; }
+mkfs.exfat -c "$cluster" -L "Prüfung" "$loop" >/dev/null
 mount.exfat-fuse "$loop" "$mnt" >/dev/null 2>&1
 
 saved="$image.deleted"
