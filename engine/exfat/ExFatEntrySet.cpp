@@ -73,7 +73,7 @@ std::optional<ExFatEntrySet> ParseEntrySet(std::span<const uint8_t> entries, con
     if (set.name.empty()) return std::nullopt;
     // A name with a separator would leave its folder when written out.
     std::replace(set.name.begin(), set.name.end(), '/', '_');
-    if (set.name == "." || set.name == "..") set.name.replace(0, 1, "_");
+    if (set.name == "." || set.name == "..") set.name[0] = '_';
     set.attributes = file.U16(kFileAttributes) & kKnownAttributes;
     set.created = ExFatTimeToFileTime(file.U32(kFileCreated), file.U8(kFileCreated10ms),
                                       file.U8(kFileCreatedUtcOffset));

@@ -37,6 +37,8 @@ inline constexpr int kBackupBootSector = 12;
 inline constexpr uint32_t kFirstCluster = 2;
 inline constexpr uint32_t kBadCluster = 0xFFFFFFF7;
 inline constexpr uint32_t kEndOfChain = 0xFFFFFFFF;
+// The first FAT entry; the second is an end mark.
+inline constexpr uint32_t kMediaMark = 0xFFFFFFF8;
 // Cluster counts above this are not exFAT.
 inline constexpr uint32_t kMaxClusterCount = 0xFFFFFFF5;
 

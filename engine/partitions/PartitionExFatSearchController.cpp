@@ -4,6 +4,7 @@
 #include <cstring>
 #include <memory>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/exfat/ExFatBootRegion.h"
 #include "engine/exfat/ExFatLayout.h"
 #include "engine/exfat/ExFatVolumeEntry.h"
@@ -25,6 +26,12 @@ bool CPartitionExFatSearchController::AnalyseSector(std::span<const uint8_t> byt
         fromBackup = geometry.has_value();
     }
     if (!geometry) return false;
+    // A backup region is a whole copy, sum and all: read as a main region 12 sectors into a volume
+    // it checks out too. The FAT's first two entries (media mark and end mark) tell the true start.
+    uint8_t fat[kSectorSize];
+    if (!disk_->ReadSectors(fat, sector + geometry->fatSector, 1)) return false;
+    const LeReader marks(fat);
+    if (marks.U32(0) != exfat::kMediaMark || marks.U32(4) != exfat::kEndOfChain) return false;
     const std::unique_ptr<IVolume> volume = exfat::AnalyzeExFatVolume(disk_, sector);
     char label[FoundPartition::kMaxLabelBytes + 1] = {};
     volume->GetVolumeLabel(label, sizeof label);

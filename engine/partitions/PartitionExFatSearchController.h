@@ -1,5 +1,5 @@
-// Recognises an exFAT boot region whose sum holds, or the backup region twelve sectors on when the
-// first one is destroyed.
+// Recognises an exFAT boot region whose sum holds and whose FAT starts with its two marks, or the
+// backup region twelve sectors on when the first one is destroyed.
 #pragma once
 
 #include "engine/partitions/PartitionFileSystemSearchController.h"

@@ -14,6 +14,7 @@
 #include "engine/fat/FATFileProperties.h"
 #include "engine/model/FileProperties.h"
 #include "engine/model/FileTime.h"
+#include "engine/partitions/PartitionExFatSearchController.h"
 #include "tests/exfat/ExFatTestImage.h"
 #include "tests/support/MemoryDevice.h"
 
@@ -327,6 +328,38 @@ TEST(ExFatScan, StoppedAtACheckpointEndsAsAScanThatNeverStopped) {
     std::vector<uint8_t> inflated = checkpoint;
     inflated[0] = 0xFF;
     EXPECT_FALSE(damaged.LoadCheckpoint(inflated));
+}
+
+TEST(ExFatLostPartition, RecognisesTheStartByMainOrBackupRegionButNotTheBackupItself) {
+    const std::vector<uint8_t> volume = TinyExFat().Finish();
+    std::vector<uint8_t> disk(100 * 512, 0);
+    disk.insert(disk.end(), volume.begin(), volume.end());
+    struct Case {
+        const char* what;
+        bool destroyFirst;
+        int64_t probed;
+        const char* how;  // null: not recognised
+    };
+    for (const Case& c : {Case{"intact", false, 100, "exFAT boot region"},
+                          Case{"first sector destroyed", true, 100, "exFAT backup boot region"},
+                          Case{"the backup region probed as a start", false, 112, nullptr}}) {
+        SCOPED_TRACE(c.what);
+        std::vector<uint8_t> bytes = disk;
+        if (c.destroyFirst) std::fill_n(bytes.begin() + 100 * 512, 512, 0xEE);
+        MemoryDevice device(bytes);
+        CPartitionExFatSearchController recogniser;
+        recogniser.SetDevice(&device);
+        FoundPartition found;
+        const bool recognised = recogniser.AnalyseSector(
+            std::span(bytes).subspan(static_cast<size_t>(c.probed) * 512, 512), c.probed, found);
+        ASSERT_EQ(recognised, c.how != nullptr);
+        if (!c.how) continue;
+        EXPECT_EQ(found.startSector, 100);
+        EXPECT_EQ(found.sectorCount, static_cast<int64_t>(volume.size() / 512));
+        EXPECT_EQ(found.fileSystemType, kFsExFat);
+        EXPECT_EQ(found.label, "TINY");
+        EXPECT_EQ(found.how, c.how);
+    }
 }
 
 TEST(ExFatScan, CompleteBuildHangsUnreachedEntrySetsUnderLostFiles) {

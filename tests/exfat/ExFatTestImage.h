@@ -25,7 +25,7 @@ class TinyExFat {
         heap_ = 24 + fatSectors_;
         bytes.assign(size_t{heap_ + clusterCount} * kSectorBytes, 0);
         for (uint32_t c : {kBitmapCluster, kUpcaseCluster, kRootCluster}) Chain({c});
-        SetFat(0, 0xFFFFFFF8);
+        SetFat(0, kMediaMark);
         SetFat(1, 0xFFFFFFFF);
         // Root: bitmap, up-case table (compressed: ASCII letters only), label "TINY".
         uint8_t bitmap[32] = {0x81};
