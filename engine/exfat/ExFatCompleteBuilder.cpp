@@ -66,17 +66,19 @@ TreeOwner<CFileSystemNode> BuildCompleteExFatTree(const CSearchedPartitionInfo& 
                 if (!lost) break;
                 root->AddChild(lost);
             }
+            // Read once, whichever comes first: this cluster, or a lost folder whose content it is.
+            builder.MarkRead(last);
+            builder.ClaimFolder(last);
             builder.ParseEntries(bytes, lost, fat::kNoCluster);
+            // The folders among these sets, with what they hold, before the next cluster.
+            if (!builder.WalkQueued()) return nullptr;
             // Cut entry sets of a folder's tail, say, whose every set is refused here: no empty folder.
             if (!lost->GetFirstChild()) {
                 lost->Detach();
                 DeleteTree(lost);
                 lost = nullptr;
             }
-            if (progress.IsCancelled() == kCancelled) return nullptr;
         }
-        // The folders among the lost sets, with what they hold.
-        if (!builder.WalkQueued()) return nullptr;
         if (progress.Finish() == kCancelled) return nullptr;
         return root;
     } catch (const std::exception&) {

@@ -35,6 +35,9 @@ class CExFatTreeBuilder {
     // From now on every cluster read as folder content is noted, for WasRead.
     void TrackReadClusters() { read_.assign(size_t{fs_.Geometry().clusterCount} + 2, false); }
     bool WasRead(uint32_t cluster) const { return cluster < read_.size() && read_[cluster]; }
+    void MarkRead(uint32_t cluster) {
+        if (cluster < read_.size()) read_[cluster] = true;
+    }
 
   private:
     struct Pending {

@@ -380,6 +380,8 @@ TEST(ExFatScan, CompleteBuildHangsUnreachedEntrySetsUnderLostFiles) {
     EXPECT_TRUE(tree.count("kept.txt"));
     EXPECT_EQ(tree.at("Lost Files/orphan.txt").runs, (std::vector<Extent>{{19, 2}}));
     EXPECT_TRUE(tree.count("Lost Files/sub/below.txt"));
+    // The sub-folder's cluster holds summed sets too: listed once, in its folder.
+    EXPECT_FALSE(tree.count("Lost Files/below.txt"));
     EXPECT_TRUE(tree.at("Lost Files").state & kStateLost);
 
     // Read back from a scan-state file the candidate is a plain one: the tree, no lost sets.
