@@ -1,5 +1,6 @@
 #include "engine/identify/ReaderRegistry.h"
 
+#include "engine/exfat/ExFatReader.h"
 #include "engine/ext2/Ext2Reader.h"
 #include "engine/fat/FatReader.h"
 #include "engine/ntfs/NtfsReader.h"
@@ -12,7 +13,7 @@ std::span<const FileSystemReader* const> RegisteredReaders() {
     // two: an Ext2/3 superblock at sector 2 behind an NTFS or FAT boot sector is read as the
     // boot sector says.
     static const FileSystemReader* const readers[] = {&ntfs::NtfsReader(), &fat::FatReader(),
-                                                      &ext2::Ext2Reader()};
+                                                      &exfat::ExFatReader(), &ext2::Ext2Reader()};
     return readers;
 }
 

@@ -9,6 +9,7 @@
 #include "engine/devices/GptTypes.h"
 #include "engine/model/Utf8Cut.h"
 #include "engine/partitions/PartitionEXT2SearchController.h"
+#include "engine/partitions/PartitionExFatSearchController.h"
 #include "engine/partitions/PartitionFATSearchController.h"
 #include "engine/partitions/PartitionNTFSSearchController.h"
 #include "engine/partitions/ProbeWindowDevice.h"
@@ -49,6 +50,7 @@ void CLostPartitionSearcher::AddOwnControllers() {
     own_.push_back(std::make_unique<CPartitionFATSearchController>());
     own_.push_back(std::make_unique<CPartitionNTFSSearchController>());
     own_.push_back(std::make_unique<CPartitionEXT2SearchController>());
+    own_.push_back(std::make_unique<CPartitionExFatSearchController>());
     for (const auto& r : own_) AddController(r.get());
 }
 

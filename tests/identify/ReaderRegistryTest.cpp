@@ -11,6 +11,7 @@
 #include "engine/identify/IdentifyVolume.h"
 #include "engine/identify/ReaderRegistry.h"
 #include "engine/model/FileProperties.h"
+#include "tests/exfat/ExFatTestImage.h"
 #include "tests/ext2/Ext2TestSupport.h"
 #include "tests/fat/FatTestImage.h"
 #include "tests/ntfs/NtfsBuilders.h"
@@ -77,6 +78,8 @@ class ReaderRegistryTest : public ::testing::Test {
             case kFsExt2:
             case kFsExt3:
                 return Ext2Volume(type);
+            case kFsExFat:
+                return Write("exfat.img", exfat::test::TinyExFat().Finish());
             default:
                 return Write("unknown.img", UnknownVolume());
         }
@@ -86,7 +89,7 @@ class ReaderRegistryTest : public ::testing::Test {
 };
 
 TEST_F(ReaderRegistryTest, EveryVolumeTypeHasOneReaderThatRecognisesIt) {
-    for (int type : {kFsFat12, kFsFat16, kFsFat32, kFsNtfs, kFsExt2, kFsExt3}) {
+    for (int type : {kFsFat12, kFsFat16, kFsFat32, kFsNtfs, kFsExFat, kFsExt2, kFsExt3}) {
         const FileSystemReader* reader = FindReader(type);
         ASSERT_NE(reader, nullptr) << FileSystemTypeText(type);
         EXPECT_TRUE(reader->buildQuickTree) << reader->name;
@@ -111,11 +114,12 @@ TEST_F(ReaderRegistryTest, UnknownBytesAndCodesWithoutAVolumeHaveNoReader) {
 }
 
 // NTFS and FAT boot records exclude each other (a FAT boot record counts two FATs where NTFS keeps
-// zero), but either may stand in front of an Ext2/3 superblock at sector 2; the boot record wins.
+// zero), and an exFAT boot sector keeps zeros where both have their parameter block; any of them may
+// stand in front of an Ext2/3 superblock at sector 2, and the boot record wins.
 TEST_F(ReaderRegistryTest, ReadersAreAskedNtfsFatThenExt2) {
     std::vector<std::string_view> names;
     for (const FileSystemReader* reader : RegisteredReaders()) names.push_back(reader->name);
-    EXPECT_EQ(names, (std::vector<std::string_view>{"NTFS", "FAT", "Ext2/3"}));
+    EXPECT_EQ(names, (std::vector<std::string_view>{"NTFS", "FAT", "exFAT", "Ext2/3"}));
 
     const std::filesystem::path ext2 = Ext2Volume(kFsExt2);
     if (ext2.empty()) GTEST_SKIP() << "e2fsprogs is not installed";

@@ -124,6 +124,11 @@ TEST(FileCells, PropertyRowsFollowTheFileSystemOfTheNode) {
         {"Deleted", "Yes"},       {"Lost", "No"},          {"Cross Link", "Yes"},
         {"Temp", "No"},           {"Damaged size", "Yes"}, {"Lay out", "102: 2 - 202: 1."}};
     EXPECT_EQ(PropertyRows(file), expectFile);
+    // exFAT files keep the FAT properties, with the cluster heap as the volume's first sector.
+    volume->SetFileSystemType(kFsExFat);
+    EXPECT_EQ(PropertyRows(volume.get()), expectFolder);
+    EXPECT_EQ(PropertyRows(file), expectFile);
+    volume->SetFileSystemType(kFsFat32);
 
     // The list tells a cut size by a tip on the size cell, and only there.
     EXPECT_NE(CellTip(fileProps, kColumnSize), nullptr);

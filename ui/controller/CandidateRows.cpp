@@ -18,6 +18,7 @@ int FamilyOf(int fileSystemType) {
         case kFsFat12:
         case kFsFat16:
         case kFsFat32:
+        case kFsExFat:
             return 1;
         case kFsExt2:
         case kFsExt3:

@@ -183,7 +183,8 @@ std::vector<PropertyRow> PropertyRows(const CFileNode* node) {
     }
     const std::unique_ptr<IDataRunList> runs = folder ? nullptr : p->GetDataRunList();
     const int64_t spc = location.sectorsPerCluster;
-    if (fs == kFsFat12 || fs == kFsFat16 || fs == kFsFat32) {
+    // exFAT files keep the FAT properties: first cluster, parent cluster, extents in clusters.
+    if (fs == kFsFat12 || fs == kFsFat16 || fs == kFsFat32 || fs == kFsExFat) {
         const auto* fat = p->GetPropertiesKind() == kPropertiesFat
                               ? static_cast<const fat::CFATFileProperties*>(p)
                               : nullptr;
