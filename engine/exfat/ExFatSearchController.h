@@ -13,8 +13,6 @@
 
 namespace keldrin::exfat {
 
-// The analyser kind of saved checkpoints, after those engine/search names.
-inline constexpr int kAnalyserExFat = 9;
 // Kept at most; more are dropped (damage or a fuzzer, not disks).
 inline constexpr size_t kMaxBootPositions = 10000;
 // Four million sectors of entry sets: some ten million files, 32 MiB of positions.

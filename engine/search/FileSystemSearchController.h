@@ -23,6 +23,7 @@ enum AnalyserKind : int {
     kAnalyserFat = 1,
     kAnalyserRaw = 2,
     kAnalyserExt2 = 3,
+    kAnalyserExFat = 9,  // after the numbers saved checkpoints of the others may hold
 };
 
 using CandidateList = std::vector<std::unique_ptr<CSearchedPartitionInfo>>;
