@@ -37,8 +37,15 @@ bool HasSignature(const LeReader& r) {
     return r.U8(bpb::kSignature) == bpb::kSignature0 && r.U8(bpb::kSignature + 1) == bpb::kSignature1;
 }
 
+bool IsSectorSize(uint16_t bytes) {
+    return bytes == 512 || bytes == 1024 || bytes == 2048 || bytes == 4096;
+}
+
 bool CommonTests(const LeReader& r) {
-    return r.U8(bpb::kNumberOfFats) == 2 && IsClusterSize(r.U8(bpb::kSectorsPerCluster)) && HasSignature(r);
+    const uint16_t bytesPerSector = r.U16(bpb::kBytesPerSector);
+    const uint8_t spc = r.U8(bpb::kSectorsPerCluster);
+    return r.U8(bpb::kNumberOfFats) == 2 && IsSectorSize(bytesPerSector) && IsClusterSize(spc) &&
+           uint32_t{spc} * bytesPerSector <= kMaxClusterBytes && HasSignature(r);
 }
 
 }  // namespace
@@ -63,39 +70,46 @@ int CFATBootRecord::Classify(std::span<const uint8_t> bytes) {
     return kFsUnknown;
 }
 
-uint32_t CFATBootRecord::GetTotalSectors() const {
+uint64_t CFATBootRecord::GetTotalSectors() const {
     const LeReader r(bytes_);
     const uint16_t small = r.U16(bpb::kTotalSectors16);
-    switch (type_) {
-        case kFsFat12:
-            return small;
-        case kFsFat16:
-            return small ? small : r.U32(bpb::kTotalSectors32);
-        case kFsFat32:
-            return r.U32(bpb::kTotalSectors32);
-        default:
-            return 0;
-    }
+    uint64_t own = 0;
+    if (type_ == kFsFat12) own = small;
+    if (type_ == kFsFat16) own = small ? small : r.U32(bpb::kTotalSectors32);
+    if (type_ == kFsFat32) own = r.U32(bpb::kTotalSectors32);
+    return own * GetSectorUnit();
 }
 
-uint32_t CFATBootRecord::GetSectorsPerFAT() const {
+uint64_t CFATBootRecord::GetSectorsPerFAT() const {
     const LeReader r(bytes_);
-    if (type_ == kFsFat12 || type_ == kFsFat16) return r.U16(bpb::kFatSize16);
-    if (type_ == kFsFat32) return r.U32(bpb32::kFatSize32);
-    return 0;
+    uint64_t own = 0;
+    if (type_ == kFsFat12 || type_ == kFsFat16) own = r.U16(bpb::kFatSize16);
+    if (type_ == kFsFat32) own = r.U32(bpb32::kFatSize32);
+    return own * GetSectorUnit();
+}
+
+uint32_t CFATBootRecord::GetBytesPerSector() const {
+    return IsValid() ? LeReader(bytes_).U16(bpb::kBytesPerSector) : 0;
+}
+
+uint32_t CFATBootRecord::GetRootDirSectors() const {
+    const uint32_t bytes = GetBytesPerSector();
+    if (bytes == 0) return 0;
+    const uint32_t own = (uint32_t{GetRootEntries()} * kDirEntrySize + bytes - 1) / bytes;
+    return own * GetSectorUnit();
 }
 
 uint32_t CFATBootRecord::GetRootCluster() const {
     return type_ == kFsFat32 ? LeReader(bytes_).U32(bpb32::kRootCluster) : 0;
 }
-uint16_t CFATBootRecord::GetReservedSectors() const {
-    return IsValid() ? LeReader(bytes_).U16(bpb::kReservedSectors) : 0;
+uint32_t CFATBootRecord::GetReservedSectors() const {
+    return IsValid() ? uint32_t{LeReader(bytes_).U16(bpb::kReservedSectors)} * GetSectorUnit() : 0;
 }
 uint8_t CFATBootRecord::GetNumberOfFATs() const {
     return IsValid() ? bytes_[bpb::kNumberOfFats] : 0;
 }
-uint8_t CFATBootRecord::GetSectorsPerCluster() const {
-    return IsValid() ? bytes_[bpb::kSectorsPerCluster] : 0;
+uint32_t CFATBootRecord::GetSectorsPerCluster() const {
+    return IsValid() ? uint32_t{bytes_[bpb::kSectorsPerCluster]} * GetSectorUnit() : 0;
 }
 uint16_t CFATBootRecord::GetRootEntries() const {
     return LeReader(bytes_).U16(bpb::kRootEntries);
