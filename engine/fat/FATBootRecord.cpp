@@ -37,15 +37,17 @@ bool HasSignature(const LeReader& r) {
     return r.U8(bpb::kSignature) == bpb::kSignature0 && r.U8(bpb::kSignature + 1) == bpb::kSignature1;
 }
 
-bool IsSectorSize(uint16_t bytes) {
-    return bytes == 512 || bytes == 1024 || bytes == 2048 || bytes == 4096;
+// A field that names no sector size a disk has (zeroed, or damaged) is read as 512 bytes, the size
+// nearly every FAT volume has, rather than losing the volume.
+uint32_t SectorSizeOf(const LeReader& r) {
+    const uint16_t bytes = r.U16(bpb::kBytesPerSector);
+    return bytes == 1024 || bytes == 2048 || bytes == 4096 ? bytes : 512;
 }
 
 bool CommonTests(const LeReader& r) {
-    const uint16_t bytesPerSector = r.U16(bpb::kBytesPerSector);
     const uint8_t spc = r.U8(bpb::kSectorsPerCluster);
-    return r.U8(bpb::kNumberOfFats) == 2 && IsSectorSize(bytesPerSector) && IsClusterSize(spc) &&
-           uint32_t{spc} * bytesPerSector <= kMaxClusterBytes && HasSignature(r);
+    return r.U8(bpb::kNumberOfFats) == 2 && IsClusterSize(spc) &&
+           uint32_t{spc} * SectorSizeOf(r) <= kMaxClusterBytes && HasSignature(r);
 }
 
 }  // namespace
@@ -89,7 +91,7 @@ uint64_t CFATBootRecord::GetSectorsPerFAT() const {
 }
 
 uint32_t CFATBootRecord::GetBytesPerSector() const {
-    return IsValid() ? LeReader(bytes_).U16(bpb::kBytesPerSector) : 0;
+    return IsValid() ? SectorSizeOf(LeReader(bytes_)) : 0;
 }
 
 uint32_t CFATBootRecord::GetRootDirSectors() const {

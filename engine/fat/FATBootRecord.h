@@ -40,7 +40,8 @@ class CFATBootRecord {
     uint16_t GetRootEntries() const;
     // The FAT12/16 root folder's area, whole sectors of the volume counted in 512-byte sectors.
     uint32_t GetRootDirSectors() const;
-    // The volume's sector size (512, 1024, 2048 or 4096) and that in 512-byte sectors.
+    // The volume's sector size (1024, 2048 or 4096 as the record says, 512 for any other value)
+    // and that in 512-byte sectors.
     uint32_t GetBytesPerSector() const;
     uint32_t GetSectorUnit() const { return GetBytesPerSector() / kSectorSize; }
     // Where the FAT32 backup boot sector lies after the boot sector, in 512-byte sectors.
@@ -49,8 +50,7 @@ class CFATBootRecord {
     std::span<const uint8_t, kBootRecordSize> GetBytes() const { return bytes_; }
 
     // The classification alone: FAT12, FAT16, FAT32 tested in that order. Fewer than 512 bytes
-    // are not FAT, nor is a sector size other than 512, 1024, 2048 or 4096, nor a cluster above
-    // kMaxClusterBytes.
+    // are not FAT, nor is a cluster above kMaxClusterBytes.
     static int Classify(std::span<const uint8_t> bytes);
 
   private:

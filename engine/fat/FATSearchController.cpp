@@ -162,7 +162,8 @@ std::unique_ptr<CFATSearchedPartitionInfo> CandidateFromBootRecord(std::span<con
     const int64_t dataSectors = total - (dataStart - s);
     if (dataSectors <= 0 || readable - (dataStart - s) <= 0) return nullptr;
     const int64_t clusters = dataSectors / spc;
-    if (!InRange(*kind, clusters) || static_cast<int64_t>(record.GetSectorsPerFAT()) < FatSectorsFor(*kind, clusters))
+    if (!InRange(*kind, clusters) ||
+        static_cast<int64_t>(record.GetSectorsPerFAT()) < FatSectorsFor(*kind, clusters))
         return nullptr;
     if (kind->type == kFsFat32 && clusters < root) return nullptr;
 
