@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -38,9 +39,9 @@ bool RejectHeader(int64_t headerSector, size_t byte, const char* reason) {
     return false;
 }
 
-// The header at headerSector: the layout of its array and the array's CRC. The primary header lies
-// at sector 1, the backup at the disk's last sector.
-bool ReadHeaderLayout(IStorageDevice* disk, int64_t headerSector, GptArrayLayout& layout,
+// The header at headerSector (512-byte sectors): the layout of its array and the array's CRC. The
+// primary header lies at logical sector 1, the backup at the disk's last logical sector.
+bool ReadHeaderLayout(IStorageDevice* disk, int64_t headerSector, int64_t unit, GptArrayLayout& layout,
                       uint32_t* arrayCrc = nullptr, uint64_t* arrayBytes = nullptr) {
     namespace h = gpt::header;
     uint8_t sector[kSectorSize];
@@ -60,11 +61,11 @@ bool ReadHeaderLayout(IStorageDevice* disk, int64_t headerSector, GptArrayLayout
     const uint32_t count = header.U32(h::kEntryCount);
     const uint32_t size = header.U32(h::kEntrySize);
     if (arraySector <= static_cast<uint64_t>(gpt::kHeaderLba) ||
-        arraySector >= static_cast<uint64_t>(disk->GetTotalSectors()))
+        arraySector >= static_cast<uint64_t>(disk->GetTotalSectors() / unit))
         return RejectHeader(headerSector, h::kEntryArrayLba, "entry array outside the disk");
     if (size < gpt::entry::kSize || size > kMaxEntrySize || size % 8 != 0)
         return RejectHeader(headerSector, h::kEntrySize, "entry size out of range");
-    layout.firstSector = static_cast<int64_t>(arraySector);
+    layout.firstSector = static_cast<int64_t>(arraySector) * unit;
     if (arrayCrc) *arrayCrc = header.U32(h::kEntryArrayCrc);
     if (arrayBytes) *arrayBytes = uint64_t{count} * size;
     layout.entrySize = size;
@@ -75,16 +76,24 @@ bool ReadHeaderLayout(IStorageDevice* disk, int64_t headerSector, GptArrayLayout
 
 }  // namespace
 
-GptArrayLayout ReadGptLayout(IStorageDevice* disk) {
+GptArrayLayout ReadGptLayout(IStorageDevice* disk, int64_t unit) {
     GptArrayLayout layout;
-    if (!disk || !ReadHeaderLayout(disk, gpt::kHeaderLba, layout)) layout = GptArrayLayout{};
+    if (unit < 1 || !disk || !ReadHeaderLayout(disk, gpt::kHeaderLba * unit, unit, layout)) {
+        layout = GptArrayLayout{};
+        layout.firstSector = gpt::kUsualArrayLba * std::max<int64_t>(unit, 1);
+    }
     return layout;
+}
+
+bool HasGptHeader(IStorageDevice* disk, int64_t unit) {
+    GptArrayLayout layout;
+    return disk && unit >= 1 && ReadHeaderLayout(disk, gpt::kHeaderLba * unit, unit, layout);
 }
 
 namespace {
 
 // The used entries of the array the layout names.
-std::vector<GptEntry> EntriesOf(IStorageDevice* disk, const GptArrayLayout& layout) {
+std::vector<GptEntry> EntriesOf(IStorageDevice* disk, const GptArrayLayout& layout, int64_t unit) {
     namespace e = gpt::entry;
     std::vector<GptEntry> entries;
     const int64_t bytes = static_cast<int64_t>(layout.entryCount) * layout.entrySize;
@@ -110,11 +119,14 @@ std::vector<GptEntry> EntriesOf(IStorageDevice* disk, const GptArrayLayout& layo
         const LeReader entry(whole.Sub(offset, e::kSize));
         const std::span<const uint8_t> type = entry.Sub(e::kTypeGuid, gpt::guid::kSize);
         if (IsZero(type)) continue;
+        const uint64_t first = entry.U64(e::kFirstLba), last = entry.U64(e::kLastLba);
+        const uint64_t limit = std::numeric_limits<uint64_t>::max() / static_cast<uint64_t>(unit) - 1;
+        if (first > limit || last > limit) continue;
         GptEntry read;
         read.index = static_cast<int>(i);
         std::ranges::copy(type, read.type.begin());
-        read.firstSector = entry.U64(e::kFirstLba);
-        read.lastSector = entry.U64(e::kLastLba);
+        read.firstSector = first * static_cast<uint64_t>(unit);
+        read.lastSector = (last + 1) * static_cast<uint64_t>(unit) - 1;
         entries.push_back(read);
     }
     return entries;
@@ -122,21 +134,22 @@ std::vector<GptEntry> EntriesOf(IStorageDevice* disk, const GptArrayLayout& layo
 
 }  // namespace
 
-std::vector<GptEntry> ReadGptEntries(IStorageDevice* disk) {
-    if (!disk) return {};
-    return EntriesOf(disk, ReadGptLayout(disk));
+std::vector<GptEntry> ReadGptEntries(IStorageDevice* disk, int64_t unit) {
+    if (!disk || unit < 1) return {};
+    return EntriesOf(disk, ReadGptLayout(disk, unit), unit);
 }
 
-std::optional<std::vector<GptEntry>> ReadCheckedGptEntries(IStorageDevice* disk, int64_t headerSector) {
+std::optional<std::vector<GptEntry>> ReadCheckedGptEntries(IStorageDevice* disk, int64_t headerSector,
+                                                           int64_t unit) {
     GptArrayLayout layout;
     uint32_t arrayCrc = 0;
     uint64_t arrayBytes = 0;
-    if (!disk || headerSector < gpt::kHeaderLba ||
-        !ReadHeaderLayout(disk, headerSector, layout, &arrayCrc, &arrayBytes))
+    if (!disk || unit < 1 || headerSector < gpt::kHeaderLba * unit || headerSector % unit != 0 ||
+        !ReadHeaderLayout(disk, headerSector, unit, layout, &arrayCrc, &arrayBytes))
         return std::nullopt;
     uint8_t sector[kSectorSize];
     if (!disk->ReadSectors(sector, headerSector, 1) ||
-        LeReader(sector).U64(gpt::header::kMyLba) != static_cast<uint64_t>(headerSector))
+        LeReader(sector).U64(gpt::header::kMyLba) != static_cast<uint64_t>(headerSector / unit))
         return std::nullopt;
     // The whole array must be read to be checked, and must not hold the header itself.
     const int64_t sectors = static_cast<int64_t>((arrayBytes + kSectorSize - 1) / kSectorSize);
@@ -151,7 +164,7 @@ std::optional<std::vector<GptEntry>> ReadCheckedGptEntries(IStorageDevice* disk,
                    static_cast<long long>(headerSector));
         return std::nullopt;
     }
-    return EntriesOf(disk, layout);
+    return EntriesOf(disk, layout, unit);
 }
 
 }  // namespace keldrin

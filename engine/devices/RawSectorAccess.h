@@ -38,6 +38,8 @@ class RawSectorAccess {
     // The reader's size in whole sectors; 0 when not open.
     int64_t GetTotalSectors();
     bool GetGeometry(DiskGeometry& geometry);
+    // The kernel's logical sector size of the open block device; 0 when it cannot tell.
+    int LogicalSectorSize() const { return reader_->LogicalSectorSize(); }
 
     const CBadSectorMap& GetBadSectorMap() const { return badSectors_; }
     // Sectors answered with zeros and true so far.
