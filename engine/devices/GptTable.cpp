@@ -32,8 +32,9 @@ bool IsZero(std::span<const uint8_t> bytes) {
     return std::ranges::all_of(bytes, [](uint8_t b) { return b == 0; });
 }
 
-// One trace line for a header that carries the signature and breaks a rule.
-bool RejectHeader(int64_t headerSector, size_t byte, const char* reason) {
+// One trace line for a header that carries the signature and breaks a rule; none while guessing.
+bool RejectHeader(bool quiet, int64_t headerSector, size_t byte, const char* reason) {
+    if (quiet) return false;
     DebugTrace("GPT: header of sector %lld rejected at byte %zu: %s", static_cast<long long>(headerSector),
                byte, reason);
     return false;
@@ -42,7 +43,7 @@ bool RejectHeader(int64_t headerSector, size_t byte, const char* reason) {
 // The header at headerSector (512-byte sectors): the layout of its array and the array's CRC. The
 // primary header lies at logical sector 1, the backup at the disk's last logical sector.
 bool ReadHeaderLayout(IStorageDevice* disk, int64_t headerSector, int64_t unit, GptArrayLayout& layout,
-                      uint32_t* arrayCrc = nullptr, uint64_t* arrayBytes = nullptr) {
+                      uint32_t* arrayCrc = nullptr, uint64_t* arrayBytes = nullptr, bool quiet = false) {
     namespace h = gpt::header;
     uint8_t sector[kSectorSize];
     if (!disk->ReadSectors(sector, headerSector, 1)) return false;
@@ -51,20 +52,20 @@ bool ReadHeaderLayout(IStorageDevice* disk, int64_t headerSector, int64_t unit, 
     if (!SameText(header.Sub(h::kSignature, h::kSignatureSize), h::kSignatureText)) return false;
     const uint32_t headerSize = header.U32(h::kHeaderSize);
     if (headerSize < h::kSize || headerSize > kSectorSize)
-        return RejectHeader(headerSector, h::kHeaderSize, "header size out of range");
+        return RejectHeader(quiet, headerSector, h::kHeaderSize, "header size out of range");
     const uint32_t storedCrc = header.U32(h::kHeaderCrc);
     std::fill_n(sector + h::kHeaderCrc, 4, 0);
     if (Crc32(header.Sub(0, headerSize)) != storedCrc)
-        return RejectHeader(headerSector, h::kHeaderCrc, "checksum mismatch");
+        return RejectHeader(quiet, headerSector, h::kHeaderCrc, "checksum mismatch");
 
     const uint64_t arraySector = header.U64(h::kEntryArrayLba);
     const uint32_t count = header.U32(h::kEntryCount);
     const uint32_t size = header.U32(h::kEntrySize);
     if (arraySector <= static_cast<uint64_t>(gpt::kHeaderLba) ||
         arraySector >= static_cast<uint64_t>(disk->GetTotalSectors() / unit))
-        return RejectHeader(headerSector, h::kEntryArrayLba, "entry array outside the disk");
+        return RejectHeader(quiet, headerSector, h::kEntryArrayLba, "entry array outside the disk");
     if (size < gpt::entry::kSize || size > kMaxEntrySize || size % 8 != 0)
-        return RejectHeader(headerSector, h::kEntrySize, "entry size out of range");
+        return RejectHeader(quiet, headerSector, h::kEntrySize, "entry size out of range");
     layout.firstSector = static_cast<int64_t>(arraySector) * unit;
     if (arrayCrc) *arrayCrc = header.U32(h::kEntryArrayCrc);
     if (arrayBytes) *arrayBytes = uint64_t{count} * size;
@@ -87,7 +88,8 @@ GptArrayLayout ReadGptLayout(IStorageDevice* disk, int64_t unit) {
 
 bool HasGptHeader(IStorageDevice* disk, int64_t unit) {
     GptArrayLayout layout;
-    return disk && unit >= 1 && ReadHeaderLayout(disk, gpt::kHeaderLba * unit, unit, layout);
+    return disk && unit >= 1 &&
+           ReadHeaderLayout(disk, gpt::kHeaderLba * unit, unit, layout, nullptr, nullptr, true);
 }
 
 namespace {

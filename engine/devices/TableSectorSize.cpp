@@ -27,7 +27,7 @@ int EntriesThatFit(IStorageDevice* disk, const VolumeIdentifier& identify, const
         if (e.IsExtended()) {
             uint8_t sector[kSectorSize];
             MbrEntries inner;
-            if (disk->ReadSectors(sector, start, 1) && ReadMbrEntries(sector, inner, start)) ++found;
+            if (disk->ReadSectors(sector, start, 1) && ReadMbrEntriesQuietly(sector, inner)) ++found;
         } else if (ProbeVolume(identify, disk, start).IsRecognised()) {
             ++found;
         }
@@ -65,7 +65,7 @@ TableSectorSize DetectTableSectorSize(IStorageDevice* disk, const VolumeIdentifi
         return Detected(kSectorSize);
     }
     MbrEntries entries;
-    if (!ReadMbrEntries(sector0, entries, 0) ||
+    if (!ReadMbrEntriesQuietly(sector0, entries) ||
         std::all_of(entries.begin(), entries.end(), [](const MbrEntry& e) { return e.empty; }))
         return Detected(kSectorSize);
     const int small = EntriesThatFit(disk, identify, entries, 1);
