@@ -132,6 +132,11 @@ bool IsFATStart(std::span<const uint8_t> sector) {
     return fat32 || fat16 || fat12;
 }
 
+bool IsFsInfoSector(std::span<const uint8_t> sector) {
+    const LeReader r(sector);
+    return r.Has(0, kBootRecordSize) && r.U32(0) == 0x41615252 && r.U32(484) == 0x61417272;
+}
+
 bool IsValidClusterNumber(int64_t n) {
     return n >= kFirstDataCluster && n <= kMaxValidCluster;
 }

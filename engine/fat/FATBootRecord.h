@@ -62,6 +62,8 @@ class CFATBootRecord {
 bool HasBootSignature(std::span<const uint8_t> sector);
 // The first 32 bits of the sector look like the start of a FAT32, FAT16 or FAT12 table.
 bool IsFATStart(std::span<const uint8_t> sector);
+// The sector starts with the FAT32 FSInfo lead signature "RRaA" and holds "rrAa" at byte 484.
+bool IsFsInfoSector(std::span<const uint8_t> sector);
 // 2 <= n <= 0x0FFFFFEF.
 bool IsValidClusterNumber(int64_t n);
 // The boot record classifies as FAT, its FATs fit in the volume, and the first or the second FAT

@@ -275,6 +275,43 @@ TEST(LostPartitionSearch, FatNeedsItsTableAndFallsBackToTheFat32Backup) {
     }
 }
 
+// A FAT32 volume of 4096-byte sectors whose boot sector is overwritten: its backup lies six of its
+// sectors (48 of 512 bytes) on, and its FSInfo sector, 4096 bytes on, says where to look.
+TEST(LostPartitionSearch, Fat32Of4KiBSectorsFallsBackToItsBackupWhereItsFsInfoSays) {
+    constexpr int64_t kStart = 2048, kReserved = 32, kFatSectors = 64, kTotal = 70000;
+    const fat::test::FatImage image = fat::test::FatImage::Fat32();
+    std::vector<uint8_t> boot(image.bytes.begin(), image.bytes.begin() + kSectorSize);
+    const auto put = [&boot](size_t at, uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) boot[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(fat::bpb::kBytesPerSector, 4096, 2);
+    put(fat::bpb::kReservedSectors, kReserved, 2);
+    put(fat::bpb::kTotalSectors32, kTotal, 4);
+    put(fat::bpb32::kFatSize32, kFatSectors, 4);
+    std::vector<uint8_t> fsInfo(kSectorSize, 0), fatStart(kSectorSize, 0);
+    std::memcpy(fsInfo.data(), "RRaA", 4);
+    std::memcpy(fsInfo.data() + 484, "rrAa", 4);
+    const uint32_t media[] = {0x0FFFFFF8, 0x0FFFFFFF};
+    std::memcpy(fatStart.data(), media, sizeof media);
+    for (const bool withFsInfo : {true, false}) {
+        SparseDisk disk(1200000);
+        disk.Write(kStart, std::vector<uint8_t>(kSectorSize, 0x5A));  // the boot sector overwritten
+        if (withFsInfo) disk.Write(kStart + 8, fsInfo);
+        disk.Write(kStart + 48, boot);
+        disk.Write(kStart + kReserved * 8, fatStart);
+        const std::vector<FoundPartition> found = Search(disk);
+        if (!withFsInfo) {
+            EXPECT_TRUE(found.empty()) << "no FSInfo sector, no search 48 sectors on";
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].startSector, kStart);
+        EXPECT_EQ(found[0].sectorCount, kTotal * 8);
+        EXPECT_EQ(found[0].fileSystemType, kFsFat32);
+        EXPECT_EQ(found[0].how, "FAT32 backup boot sector at " + std::to_string(kStart + 48));
+    }
+}
+
 TEST(LostPartitionSearch, Ext2VolumeIsFoundByItsSuperblock) {
     SparseDisk disk(60000);
     PutExt2(disk, 4096);
@@ -334,7 +371,7 @@ TEST(LostPartitionSearch, EachPositionOfAnEmptyDiskCostsOneSmallRead) {
     EXPECT_TRUE(found.empty());
     std::set<int64_t> windows;
     for (const test::SectorRead& r : disk.reads) {
-        EXPECT_LE(r.count, 8);
+        EXPECT_LE(r.count, 10);
         // The GPT headers, asked for before the probes: sector 1 and the last sector.
         if (r.first == 1 || r.first == kSectors - 1) continue;
         EXPECT_TRUE(windows.insert(r.first).second) << "read twice from " << r.first;
