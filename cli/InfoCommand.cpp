@@ -115,10 +115,12 @@ void PrintPartitionTable(PartitionTableKind kind, const std::vector<PartitionRec
 }
 
 // How the unit of the tables was settled, for the "sector size" line.
-std::string SectorSizeText(const TableSectorSize& size) {
+std::string SectorSizeText(const TableSectorSize& size, PartitionTableKind kind) {
     std::string text = std::to_string(size.bytes) + " bytes";
     if (SectorSizeOption() != 0)
         text += " (--sector-size)";
+    else if (size.detected && kind == PartitionTableKind::kNone)
+        text += " (no partition table tells it)";
     else if (size.detected)
         text += " (told by the partition table)";
     else
@@ -170,7 +172,7 @@ int RunInfo(const InfoOptions& options) {
               << "kind:    " << source.kind << "\n"
               << "sectors: " << sectors << "\n"
               << "size:    " << bytes << " bytes (" << FormatSize(bytes) << ")\n"
-              << "logical sector size: " << SectorSizeText(size) << "\n";
+              << "logical sector size: " << SectorSizeText(size, kind) << "\n";
     if (!size.note.empty()) std::cout << "note:    " << size.note << "\n";
     PrintPartitionTable(kind, records);
     return kExitOk;
