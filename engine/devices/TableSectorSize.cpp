@@ -85,11 +85,16 @@ TableSectorSize ChooseTableSectorSize(IStorageDevice* disk, const VolumeIdentifi
         return size;
     }
     const int own = disk ? disk->LogicalSectorSize() : 0;
-    if (IsLogicalSectorSize(own)) {
-        size.bytes = own;
-        return size;
-    }
-    return DetectTableSectorSize(disk, identify);
+    if (!IsLogicalSectorSize(own)) return DetectTableSectorSize(disk, identify);
+    size.bytes = own;
+    // A disk partitioned in an enclosure of the other sector size: the device's size stands, as
+    // the kernel reads the tables in it too, and the note says what the tables show.
+    const TableSectorSize tables = DetectTableSectorSize(disk, identify);
+    if (tables.note.empty() && tables.bytes != own)
+        size.note = "the partition table fits " + std::to_string(tables.bytes) +
+                    "-byte sectors, not the device's " + std::to_string(own) + " (--sector-size " +
+                    std::to_string(tables.bytes) + " reads it so)";
+    return size;
 }
 
 }  // namespace keldrin

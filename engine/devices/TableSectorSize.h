@@ -13,7 +13,8 @@ namespace keldrin {
 struct TableSectorSize {
     int bytes = kSectorSize;  // 512, 1024, 2048 or 4096
     bool detected = false;    // told by the tables, not by the device or the user
-    // Set when the tables did not settle it and 512 was taken: why, for the user.
+    // Set when the tables did not settle it and 512 was taken, or when they fit another size than
+    // the device's: why, for the user.
     std::string note;
 
     int64_t Unit() const { return bytes / kSectorSize; }
@@ -28,7 +29,7 @@ bool IsLogicalSectorSize(int bytes);
 TableSectorSize DetectTableSectorSize(IStorageDevice* disk, const VolumeIdentifier& identify);
 
 // The size to read the tables in: wanted when the user gave one, else the device's own (a block
-// device's), else the detected one.
+// device's, with a note when its tables clearly fit the other size), else the detected one.
 TableSectorSize ChooseTableSectorSize(IStorageDevice* disk, const VolumeIdentifier& identify, int wanted = 0);
 
 }  // namespace keldrin

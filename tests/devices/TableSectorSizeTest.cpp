@@ -96,7 +96,7 @@ TEST(TableSectorSize, TheUnitIsToldByDeviceUserOrTables) {
         {"GPT in 4096", Gpt4K, 0, 0, 4096, true, false, {"1:2048+2048"}},
         {"both units fit", MbrBothFit, 0, 0, 512, true, true, {"1:2048+1024"}},
         {"neither unit fits", MbrNothing, 0, 0, 512, true, true, {"1:2048+1024"}},
-        {"the device's size wins over the tables", Mbr4K, 512, 0, 512, false, false, {"1:256+128"}},
+        {"the device's size wins over the tables, noted", Mbr4K, 512, 0, 512, false, true, {"1:256+128"}},
         {"the user's size wins over the device's",
          Mbr4K,
          512,
