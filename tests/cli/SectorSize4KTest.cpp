@@ -220,6 +220,11 @@ TEST_F(SectorSize4K, MbrDiskIn4096ByteSectorsAndItsLostPartitions) {
     const CliRun forced = RunCli({"info", "--format", "json", "--sector-size", "512", disk.string()});
     EXPECT_EQ(InfoPartitions(forced), (std::set<std::string>{"1 256 UNKNOWN"})) << forced.out;
 
+    // The search tells what the table lists in its own unit.
+    const CliRun listed = RunCli({"partitions", "--all", disk.string()});
+    EXPECT_NE(listed.out.find("69632\t65536\tNTFS\t\tNTFS boot sector\tyes"), std::string::npos)
+        << listed.out;
+
     WriteAt(disk, 0, std::string(k4K, '\0'));
     const CliRun lost = RunCli({"partitions", disk.string()});
     ASSERT_EQ(lost.status, 0) << lost.err;
