@@ -17,11 +17,14 @@
 namespace keldrin {
 namespace {
 
-// The window read at a position: the sector before it (the last of a partition that ends there,
-// where NTFS keeps its backup boot sector) up to the FAT32 backup boot sector six sectors on, and
-// the FSInfo sector of a FAT32 volume of 4096-byte sectors, 4096 bytes on.
-constexpr int64_t kWindowBefore = 1;
+// The window read at a position: the 4096 bytes before it (the last sector of a partition that ends
+// there, 512 or 4096 bytes long, where NTFS keeps its backup boot sector) up to the FAT32 backup
+// boot sector six sectors on, and the FSInfo sector of a FAT32 volume of 4096-byte sectors, 4096
+// bytes on.
+constexpr int64_t kWindowBefore = 8;
 constexpr int64_t kWindowAfter = 9;
+// Where the last sector of a partition ending at a position starts: 512 or 4096 bytes before it.
+constexpr int64_t kLastSectorBack[] = {1, 8};
 constexpr size_t kRecentPositions = 8;
 // The 240-head pass leaves out multiples of this.
 constexpr int64_t kFirstPassHeads = 255;
@@ -184,14 +187,16 @@ void CLostPartitionSearcher::ProbeSector(int64_t sector) {
             }
         }
     }
-    const int64_t last = sector - 1;
-    const uint8_t* bytes = window_->Sector(last);
-    if (!bytes || Covered(last)) return;
-    for (IPartitionFileSystemSearchController* r : recognisers_) {
-        working_ = FoundPartition{};
-        if (r->AnalyseLastSector(std::span<const uint8_t>(bytes, kSectorSize), last, working_)) {
-            Report(working_);
-            return;
+    for (const int64_t back : kLastSectorBack) {
+        const int64_t last = sector - back;
+        const uint8_t* bytes = window_->Sector(last);
+        if (!bytes || Covered(last)) continue;
+        for (IPartitionFileSystemSearchController* r : recognisers_) {
+            working_ = FoundPartition{};
+            if (r->AnalyseLastSector(std::span<const uint8_t>(bytes, kSectorSize), last, working_)) {
+                Report(working_);
+                return;
+            }
         }
     }
 }
