@@ -14,6 +14,7 @@
 #include "engine/devices/CollectAllBasicPartitionandDynamicVolume.h"
 #include "engine/devices/CollectDiskDevice.h"
 #include "engine/devices/FileSystemTypeName.h"
+#include "engine/devices/TableSectorSize.h"
 #include "engine/identify/IdentifyVolume.h"
 #include "platform/DiskList.h"
 
@@ -36,6 +37,12 @@ int64_t Sectors(IStorageDevice* device) {
     return device ? device->GetTotalSectors() : 0;
 }
 
+// The logical sector size the disk's tables are read in: the kernel's, or told by the tables of a
+// disk image given with --disk.
+int LogicalSectorSize(IStorageDevice* device) {
+    return device ? ChooseTableSectorSize(device, IdentifyVolume).bytes : 0;
+}
+
 std::string Bytes(int64_t sectors) {
     return FormatSize(static_cast<uint64_t>(sectors < 0 ? 0 : sectors) * kSectorSize);
 }
@@ -47,8 +54,10 @@ void PrintJson(const DiskDeviceList& disks, const VolumeList& volumes) {
         std::cout << (i ? "," : "") << "\n    {\"number\": " << d.number
                   << ", \"name\": " << JsonString(d.displayName)
                   << ", \"device\": " << JsonString(d.devicePath)
-                  << ", \"sectors\": " << Sectors(d.device.get()) << ", \"bus\": " << JsonString(d.busName)
-                  << ", \"usb\": " << (d.usb ? "true" : "false") << "}";
+                  << ", \"sectors\": " << Sectors(d.device.get())
+                  << ", \"sector_size\": " << LogicalSectorSize(d.device.get())
+                  << ", \"bus\": " << JsonString(d.busName) << ", \"usb\": " << (d.usb ? "true" : "false")
+                  << "}";
     }
     std::cout << (disks.empty() ? "" : "\n  ") << "],\n  \"volumes\": [";
     for (size_t i = 0; i < volumes.size(); ++i) {
@@ -73,12 +82,14 @@ void PrintJson(const DiskDeviceList& disks, const VolumeList& volumes) {
 void PrintText(const DiskDeviceList& disks, const VolumeList& volumes) {
     char line[512];
     std::cout << "Disks:\n";
-    std::snprintf(line, sizeof line, "  %-4s %-12s %-7s %-14s %s\n", "#", "size", "bus", "device", "name");
+    std::snprintf(line, sizeof line, "  %-4s %-12s %-6s %-7s %-14s %s\n", "#", "size", "sector", "bus",
+                  "device", "name");
     std::cout << line;
     for (const StorageDisk& d : disks) {
-        std::snprintf(line, sizeof line, "  %-4d %-12s %-7s %-14s %s\n", d.number,
-                      Bytes(Sectors(d.device.get())).c_str(), d.busName.empty() ? "-" : d.busName.c_str(),
-                      d.devicePath.c_str(), d.displayName.c_str());
+        std::snprintf(line, sizeof line, "  %-4d %-12s %-6d %-7s %-14s %s\n", d.number,
+                      Bytes(Sectors(d.device.get())).c_str(), LogicalSectorSize(d.device.get()),
+                      d.busName.empty() ? "-" : d.busName.c_str(), d.devicePath.c_str(),
+                      d.displayName.c_str());
         std::cout << line;
     }
     std::cout << "\nVolumes:\n";

@@ -8,6 +8,7 @@
 #include "cli/Commands.h"
 #include "cli/DiskSet.h"
 #include "cli/Format.h"
+#include "cli/SectorSizeOption.h"
 #include "cli/Source.h"
 #include "cli/TreeListing.h"
 #include "cli/VolumeSelection.h"
@@ -113,11 +114,27 @@ void PrintPartitionTable(PartitionTableKind kind, const std::vector<PartitionRec
     }
 }
 
+// How the unit of the tables was settled, for the "sector size" line.
+std::string SectorSizeText(const TableSectorSize& size, PartitionTableKind kind) {
+    std::string text = std::to_string(size.bytes) + " bytes";
+    if (SectorSizeOption() != 0)
+        text += " (--sector-size)";
+    else if (size.detected && kind == PartitionTableKind::kNone)
+        text += " (no partition table tells it)";
+    else if (size.detected)
+        text += " (told by the partition table)";
+    else
+        text += " (the device's)";
+    return text;
+}
+
 void PrintJson(const std::string& name, const std::string& sourceKind, int64_t sectors,
-               PartitionTableKind kind, const std::vector<PartitionRecord>& records) {
+               PartitionTableKind kind, const TableSectorSize& size,
+               const std::vector<PartitionRecord>& records) {
     std::cout << "{\"source\": " << JsonString(name) << ", \"kind\": " << JsonString(sourceKind)
-              << ", \"sectors\": " << sectors << ", \"table\": " << JsonString(PartitionTableKindText(kind))
-              << ", \"partitions\": [";
+              << ", \"sectors\": " << sectors << ", \"sector_size\": " << size.bytes
+              << ", \"sector_size_note\": " << JsonString(size.note)
+              << ", \"table\": " << JsonString(PartitionTableKindText(kind)) << ", \"partitions\": [";
     for (size_t i = 0; i < records.size(); ++i) {
         const PartitionRecord& r = records[i];
         std::cout << (i ? "," : "") << "\n  {\"number\": " << r.number
@@ -144,15 +161,19 @@ int RunInfo(const InfoOptions& options) {
     const uint64_t bytes = static_cast<uint64_t>(sectors) * kSectorSize;
     std::vector<PartitionRecord> records;
     PartitionTableKind kind = PartitionTableKind::kNone;
-    CPartitionTableAnalyze::ReadBasicPartitions(source.device.get(), IdentifyVolume, records, &kind);
+    TableSectorSize size;
+    CPartitionTableAnalyze::ReadBasicPartitions(source.device.get(), IdentifyVolume, records, &kind, &size,
+                                                SectorSizeOption());
     if (options.format == "json") {
-        PrintJson(SourceName(options.source, options.diskSet), source.kind, sectors, kind, records);
+        PrintJson(SourceName(options.source, options.diskSet), source.kind, sectors, kind, size, records);
         return kExitOk;
     }
     std::cout << "source:  " << SourceName(options.source, options.diskSet) << "\n"
               << "kind:    " << source.kind << "\n"
               << "sectors: " << sectors << "\n"
-              << "size:    " << bytes << " bytes (" << FormatSize(bytes) << ")\n";
+              << "size:    " << bytes << " bytes (" << FormatSize(bytes) << ")\n"
+              << "logical sector size: " << SectorSizeText(size, kind) << "\n";
+    if (!size.note.empty()) std::cout << "note:    " << size.note << "\n";
     PrintPartitionTable(kind, records);
     return kExitOk;
 }
@@ -168,6 +189,7 @@ Command AddInfoCommand(CLI::App& app) {
     CLI::Option* source = sub->add_option("SOURCE", options->source, "Disk image file or block device");
     AddDiskSetArguments(sub, options->diskSet, source);
     AddCodePageOption(sub);
+    AddSectorSizeOption(sub);
     sub->add_option("--format", options->format, "text (default) or json (one object)")
         ->check(CLI::IsMember({"text", "json"}));
     return {sub, [options] { return RunInfo(*options); }};

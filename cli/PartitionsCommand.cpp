@@ -13,6 +13,7 @@
 #include "cli/Commands.h"
 #include "cli/DiskSet.h"
 #include "cli/ProgressLine.h"
+#include "cli/SectorSizeOption.h"
 #include "cli/Source.h"
 #include "cli/TreeListing.h"
 #include "engine/devices/DiskDevice.h"
@@ -130,7 +131,8 @@ int RunPartitions(const PartitionsOptions& options) {
     {
         PartitionProgress progress;
         if (!SearchLostPartitions(source.device.get(), heads, &progress, found,
-                                  options.all ? ListedPartitions::kMark : ListedPartitions::kDrop)) {
+                                  options.all ? ListedPartitions::kMark : ListedPartitions::kDrop,
+                                  SectorSizeOption())) {
             std::cerr << "keldrin-cli: the search could not start\n";
             return kExitUnreadable;
         }
@@ -161,6 +163,7 @@ Command AddPartitionsCommand(CLI::App& app) {
     sub->add_option("--format", options->format, "tsv (default) or json lines, one per partition")
         ->check(CLI::IsMember({"tsv", "json"}));
     sub->add_flag("--all", options->all, "List every partition found, marking those the table lists");
+    AddSectorSizeOption(sub);
     return {sub, [options] { return RunPartitions(*options); }};
 }
 

@@ -5,6 +5,7 @@
 
 #include "cli/BuildProgress.h"
 #include "cli/Commands.h"
+#include "cli/SectorSizeOption.h"
 #include "engine/devices/PartitionSelect.h"
 #include "engine/fat/OemCodePage.h"
 #include "engine/identify/IdentifyVolume.h"
@@ -66,6 +67,7 @@ void AddVolumeArguments(CLI::App* sub, VolumeArguments& out) {
                     "the selected ones)")
         ->check(CLI::PositiveNumber);
     AddCodePageOption(sub);
+    AddSectorSizeOption(sub);
 }
 
 int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, SelectedVolume& out) {
@@ -85,7 +87,8 @@ int BuildSelectedVolume(const VolumeArguments& arguments, bool allEntries, Selec
     out.firstSector = arguments.offset;
     if (arguments.partition >= 0) {
         int64_t count = 0;
-        if (!FindBasicPartition(&device, arguments.partition, IdentifyVolume, out.firstSector, count)) {
+        if (!FindBasicPartition(&device, arguments.partition, IdentifyVolume, out.firstSector, count,
+                                SectorSizeOption())) {
             std::cerr << "keldrin-cli: " << arguments.Name() << " has no partition " << arguments.partition
                       << " (keldrin-cli info lists them)\n";
             return kExitUnreadable;

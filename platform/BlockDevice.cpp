@@ -98,6 +98,13 @@ int64_t BlockDevice::SizeBytes() const {
     return static_cast<int64_t>(st.st_size);
 }
 
+int BlockDevice::LogicalSectorSize() const {
+    if (fd_ < 0 || !isBlock_) return 0;
+    int size = 0;
+    if (ioctl(fd_, BLKSSZGET, &size) != 0 || size < 512) return 0;
+    return size;
+}
+
 bool BlockDevice::GetGeometry(BlockGeometry& geometry) const {
     const int64_t bytes = SizeBytes();
     if (bytes < 0) return false;

@@ -49,6 +49,11 @@ class BlockDevice {
     // always derived from the 64-bit size, since the kernel's cylinder field is only 16 bits.
     bool GetGeometry(BlockGeometry& geometry) const;
 
+    // The logical sector size the kernel reports for a block device (BLKSSZGET): 512 on most
+    // disks, 4096 on native 4 KiB disks and many USB enclosures. 0 for a regular file, or when
+    // the kernel does not answer.
+    int LogicalSectorSize() const;
+
   private:
     int fd_ = -1;
     bool isBlock_ = false;

@@ -17,6 +17,7 @@ class BlockDeviceReader final : public RawReader {
 
     int64_t SizeBytes() override { return device_.SizeBytes(); }
     int FileDescriptor() const override { return device_.IsBlockDevice() ? -1 : device_.Descriptor(); }
+    int LogicalSectorSize() const override { return device_.LogicalSectorSize(); }
 
     bool GetGeometry(DiskGeometry& geometry) override {
         platform::BlockGeometry g;

@@ -42,6 +42,7 @@ class CDiskDevice final : public IStorageDevice {
     // sector 0 cannot be read.
     int64_t GetDiskSignature();
     bool GetGeometry(DiskGeometry& geometry);
+    int LogicalSectorSize() override { return access_.LogicalSectorSize(); }
     // The geometry's tracks per cylinder, 255 when it cannot be read.
     int GetHeadsPerCylinder();
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <optional>
 #include <string_view>
 
@@ -31,17 +32,18 @@ bool IsZero(std::span<const uint8_t> bytes) {
     return std::ranges::all_of(bytes, [](uint8_t b) { return b == 0; });
 }
 
-// One trace line for a header that carries the signature and breaks a rule.
-bool RejectHeader(int64_t headerSector, size_t byte, const char* reason) {
+// One trace line for a header that carries the signature and breaks a rule; none while guessing.
+bool RejectHeader(bool quiet, int64_t headerSector, size_t byte, const char* reason) {
+    if (quiet) return false;
     DebugTrace("GPT: header of sector %lld rejected at byte %zu: %s", static_cast<long long>(headerSector),
                byte, reason);
     return false;
 }
 
-// The header at headerSector: the layout of its array and the array's CRC. The primary header lies
-// at sector 1, the backup at the disk's last sector.
-bool ReadHeaderLayout(IStorageDevice* disk, int64_t headerSector, GptArrayLayout& layout,
-                      uint32_t* arrayCrc = nullptr, uint64_t* arrayBytes = nullptr) {
+// The header at headerSector (512-byte sectors): the layout of its array and the array's CRC. The
+// primary header lies at logical sector 1, the backup at the disk's last logical sector.
+bool ReadHeaderLayout(IStorageDevice* disk, int64_t headerSector, int64_t unit, GptArrayLayout& layout,
+                      uint32_t* arrayCrc = nullptr, uint64_t* arrayBytes = nullptr, bool quiet = false) {
     namespace h = gpt::header;
     uint8_t sector[kSectorSize];
     if (!disk->ReadSectors(sector, headerSector, 1)) return false;
@@ -50,21 +52,21 @@ bool ReadHeaderLayout(IStorageDevice* disk, int64_t headerSector, GptArrayLayout
     if (!SameText(header.Sub(h::kSignature, h::kSignatureSize), h::kSignatureText)) return false;
     const uint32_t headerSize = header.U32(h::kHeaderSize);
     if (headerSize < h::kSize || headerSize > kSectorSize)
-        return RejectHeader(headerSector, h::kHeaderSize, "header size out of range");
+        return RejectHeader(quiet, headerSector, h::kHeaderSize, "header size out of range");
     const uint32_t storedCrc = header.U32(h::kHeaderCrc);
     std::fill_n(sector + h::kHeaderCrc, 4, 0);
     if (Crc32(header.Sub(0, headerSize)) != storedCrc)
-        return RejectHeader(headerSector, h::kHeaderCrc, "checksum mismatch");
+        return RejectHeader(quiet, headerSector, h::kHeaderCrc, "checksum mismatch");
 
     const uint64_t arraySector = header.U64(h::kEntryArrayLba);
     const uint32_t count = header.U32(h::kEntryCount);
     const uint32_t size = header.U32(h::kEntrySize);
     if (arraySector <= static_cast<uint64_t>(gpt::kHeaderLba) ||
-        arraySector >= static_cast<uint64_t>(disk->GetTotalSectors()))
-        return RejectHeader(headerSector, h::kEntryArrayLba, "entry array outside the disk");
+        arraySector >= static_cast<uint64_t>(disk->GetTotalSectors() / unit))
+        return RejectHeader(quiet, headerSector, h::kEntryArrayLba, "entry array outside the disk");
     if (size < gpt::entry::kSize || size > kMaxEntrySize || size % 8 != 0)
-        return RejectHeader(headerSector, h::kEntrySize, "entry size out of range");
-    layout.firstSector = static_cast<int64_t>(arraySector);
+        return RejectHeader(quiet, headerSector, h::kEntrySize, "entry size out of range");
+    layout.firstSector = static_cast<int64_t>(arraySector) * unit;
     if (arrayCrc) *arrayCrc = header.U32(h::kEntryArrayCrc);
     if (arrayBytes) *arrayBytes = uint64_t{count} * size;
     layout.entrySize = size;
@@ -75,16 +77,25 @@ bool ReadHeaderLayout(IStorageDevice* disk, int64_t headerSector, GptArrayLayout
 
 }  // namespace
 
-GptArrayLayout ReadGptLayout(IStorageDevice* disk) {
+GptArrayLayout ReadGptLayout(IStorageDevice* disk, int64_t unit) {
     GptArrayLayout layout;
-    if (!disk || !ReadHeaderLayout(disk, gpt::kHeaderLba, layout)) layout = GptArrayLayout{};
+    if (unit < 1 || !disk || !ReadHeaderLayout(disk, gpt::kHeaderLba * unit, unit, layout)) {
+        layout = GptArrayLayout{};
+        layout.firstSector = gpt::kUsualArrayLba * std::max<int64_t>(unit, 1);
+    }
     return layout;
+}
+
+bool HasGptHeader(IStorageDevice* disk, int64_t unit) {
+    GptArrayLayout layout;
+    return disk && unit >= 1 &&
+           ReadHeaderLayout(disk, gpt::kHeaderLba * unit, unit, layout, nullptr, nullptr, true);
 }
 
 namespace {
 
 // The used entries of the array the layout names.
-std::vector<GptEntry> EntriesOf(IStorageDevice* disk, const GptArrayLayout& layout) {
+std::vector<GptEntry> EntriesOf(IStorageDevice* disk, const GptArrayLayout& layout, int64_t unit) {
     namespace e = gpt::entry;
     std::vector<GptEntry> entries;
     const int64_t bytes = static_cast<int64_t>(layout.entryCount) * layout.entrySize;
@@ -110,11 +121,14 @@ std::vector<GptEntry> EntriesOf(IStorageDevice* disk, const GptArrayLayout& layo
         const LeReader entry(whole.Sub(offset, e::kSize));
         const std::span<const uint8_t> type = entry.Sub(e::kTypeGuid, gpt::guid::kSize);
         if (IsZero(type)) continue;
+        const uint64_t first = entry.U64(e::kFirstLba), last = entry.U64(e::kLastLba);
+        const uint64_t limit = std::numeric_limits<uint64_t>::max() / static_cast<uint64_t>(unit) - 1;
+        if (first > limit || last > limit) continue;
         GptEntry read;
         read.index = static_cast<int>(i);
         std::ranges::copy(type, read.type.begin());
-        read.firstSector = entry.U64(e::kFirstLba);
-        read.lastSector = entry.U64(e::kLastLba);
+        read.firstSector = first * static_cast<uint64_t>(unit);
+        read.lastSector = (last + 1) * static_cast<uint64_t>(unit) - 1;
         entries.push_back(read);
     }
     return entries;
@@ -122,21 +136,22 @@ std::vector<GptEntry> EntriesOf(IStorageDevice* disk, const GptArrayLayout& layo
 
 }  // namespace
 
-std::vector<GptEntry> ReadGptEntries(IStorageDevice* disk) {
-    if (!disk) return {};
-    return EntriesOf(disk, ReadGptLayout(disk));
+std::vector<GptEntry> ReadGptEntries(IStorageDevice* disk, int64_t unit) {
+    if (!disk || unit < 1) return {};
+    return EntriesOf(disk, ReadGptLayout(disk, unit), unit);
 }
 
-std::optional<std::vector<GptEntry>> ReadCheckedGptEntries(IStorageDevice* disk, int64_t headerSector) {
+std::optional<std::vector<GptEntry>> ReadCheckedGptEntries(IStorageDevice* disk, int64_t headerSector,
+                                                           int64_t unit) {
     GptArrayLayout layout;
     uint32_t arrayCrc = 0;
     uint64_t arrayBytes = 0;
-    if (!disk || headerSector < gpt::kHeaderLba ||
-        !ReadHeaderLayout(disk, headerSector, layout, &arrayCrc, &arrayBytes))
+    if (!disk || unit < 1 || headerSector < gpt::kHeaderLba * unit || headerSector % unit != 0 ||
+        !ReadHeaderLayout(disk, headerSector, unit, layout, &arrayCrc, &arrayBytes))
         return std::nullopt;
     uint8_t sector[kSectorSize];
     if (!disk->ReadSectors(sector, headerSector, 1) ||
-        LeReader(sector).U64(gpt::header::kMyLba) != static_cast<uint64_t>(headerSector))
+        LeReader(sector).U64(gpt::header::kMyLba) != static_cast<uint64_t>(headerSector / unit))
         return std::nullopt;
     // The whole array must be read to be checked, and must not hold the header itself.
     const int64_t sectors = static_cast<int64_t>((arrayBytes + kSectorSize - 1) / kSectorSize);
@@ -151,7 +166,7 @@ std::optional<std::vector<GptEntry>> ReadCheckedGptEntries(IStorageDevice* disk,
                    static_cast<long long>(headerSector));
         return std::nullopt;
     }
-    return EntriesOf(disk, layout);
+    return EntriesOf(disk, layout, unit);
 }
 
 }  // namespace keldrin

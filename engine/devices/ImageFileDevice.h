@@ -29,6 +29,9 @@ class CImageFileDevice final : public IStorageDevice {
     bool LocateInFile(int64_t firstSector, int64_t sectorCount, int& descriptor,
                       int64_t& byteOffset) override;
 
+    // The kernel's size when the image is a block device (a loop device, say); 0 for a file.
+    int LogicalSectorSize() override { return file_->LogicalSectorSize(); }
+
     bool IsOpen() const { return file_->IsOpen(); }
     const std::string& GetPath() const { return path_; }
 

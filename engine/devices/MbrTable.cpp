@@ -14,7 +14,9 @@ bool HasBootSignature(std::span<const uint8_t> sector) {
            r.U8(mbr::kBootSignature + 1) == mbr::kBootSignature1;
 }
 
-bool ReadMbrEntries(std::span<const uint8_t> sector, MbrEntries& entries, int64_t sectorNumber) {
+namespace {
+
+bool ParseEntries(std::span<const uint8_t> sector, MbrEntries& entries, bool trace, int64_t sectorNumber) {
     entries = MbrEntries{};
     if (!HasBootSignature(sector)) return false;
     const LeReader table(sector);
@@ -23,6 +25,7 @@ bool ReadMbrEntries(std::span<const uint8_t> sector, MbrEntries& entries, int64_
         const LeReader e(table.Sub(mbr::EntryOffset(i), mbr::entry::kSize));
         const uint8_t status = e.U8(mbr::entry::kStatus);
         if (status != 0x00 && status != 0x80) {
+            if (!trace) return false;
             // A signed sector that is not a table (a volume's boot sector) ends here as well: one
             // line, at the trace level.
             DebugTrace(
@@ -40,6 +43,16 @@ bool ReadMbrEntries(std::span<const uint8_t> sector, MbrEntries& entries, int64_
     }
     entries = read;
     return true;
+}
+
+}  // namespace
+
+bool ReadMbrEntries(std::span<const uint8_t> sector, MbrEntries& entries, int64_t sectorNumber) {
+    return ParseEntries(sector, entries, true, sectorNumber);
+}
+
+bool ReadMbrEntriesQuietly(std::span<const uint8_t> sector, MbrEntries& entries) {
+    return ParseEntries(sector, entries, false, -1);
 }
 
 uint8_t FirstMbrEntryType(std::span<const uint8_t> sector) {

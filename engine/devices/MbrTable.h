@@ -33,6 +33,8 @@ bool HasBootSignature(std::span<const uint8_t> sector);
 // or an entry's status byte is neither 0x00 nor 0x80; the second leaves one trace line naming
 // sectorNumber (when not negative) and the byte of the status.
 bool ReadMbrEntries(std::span<const uint8_t> sector, MbrEntries& entries, int64_t sectorNumber = -1);
+// The same checks without the trace line, for a guess that may well be wrong.
+bool ReadMbrEntriesQuietly(std::span<const uint8_t> sector, MbrEntries& entries);
 
 // The type byte of the first entry, whatever its status: 0xEE there marks a GPT disk.
 uint8_t FirstMbrEntryType(std::span<const uint8_t> sector);

@@ -7,9 +7,9 @@
 namespace keldrin {
 
 bool FindBasicPartition(IStorageDevice* disk, int number, const VolumeIdentifier& identify,
-                        int64_t& firstSector, int64_t& sectorCount) {
+                        int64_t& firstSector, int64_t& sectorCount, int sectorSize) {
     std::vector<PartitionRecord> records;
-    CPartitionTableAnalyze::ReadBasicPartitions(disk, identify, records);
+    CPartitionTableAnalyze::ReadBasicPartitions(disk, identify, records, nullptr, nullptr, sectorSize);
     for (const PartitionRecord& r : records) {
         if (r.number != number) continue;
         firstSector = r.startSector;
@@ -20,9 +20,9 @@ bool FindBasicPartition(IStorageDevice* disk, int number, const VolumeIdentifier
 }
 
 std::unique_ptr<CBasicPartitionDevice> OpenBasicPartition(IStorageDevice* disk, int number,
-                                                          const VolumeIdentifier& identify) {
+                                                          const VolumeIdentifier& identify, int sectorSize) {
     int64_t first = 0, count = 0;
-    if (!FindBasicPartition(disk, number, identify, first, count)) return nullptr;
+    if (!FindBasicPartition(disk, number, identify, first, count, sectorSize)) return nullptr;
     return std::make_unique<CBasicPartitionDevice>(disk, first, count);
 }
 

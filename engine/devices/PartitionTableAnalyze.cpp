@@ -21,6 +21,7 @@ struct Disk {
     const VolumeIdentifier& identify;
     int64_t sectors;
     std::vector<PartitionRecord>& records;
+    int64_t unit = 1;  // 512-byte sectors per sector of the tables
     int made = 0;
 };
 
@@ -87,6 +88,7 @@ void ReadExtendedChain(Disk& disk, int64_t base, std::set<int64_t>& visited, int
         const int64_t at = pending.back();
         pending.pop_back();
         if (at <= 0 || at >= disk.sectors || !visited.insert(at).second) continue;
+        const int64_t u = disk.unit;
         uint8_t sector[kSectorSize];
         MbrEntries entries;
         if (!disk.device->ReadSectors(sector, at, 1) || !ReadMbrEntries(sector, entries, at)) continue;
@@ -94,13 +96,14 @@ void ReadExtendedChain(Disk& disk, int64_t base, std::set<int64_t>& visited, int
         for (const MbrEntry& e : entries) {
             if (e.empty) continue;
             // A logical partition met again means the chain looped back to an earlier table.
-            if (StartsAnExistingRecord(disk, at + e.relativeStart)) break;
+            if (StartsAnExistingRecord(disk, at + e.relativeStart * u)) break;
             if (e.type == kMbrTypeDynamic) continue;
             if (e.IsExtended()) {
-                links.push_back(base + e.relativeStart);
+                links.push_back(base + e.relativeStart * u);
             } else {
                 const size_t before = disk.records.size();
-                MakeRecord(disk, nextLogical, at + e.relativeStart, e.sectorCount, MbrTypeText(e.type), {});
+                MakeRecord(disk, nextLogical, at + e.relativeStart * u, e.sectorCount * u,
+                           MbrTypeText(e.type), {});
                 if (disk.records.size() != before) ++nextLogical;
             }
         }
@@ -119,10 +122,11 @@ PartitionTableKind ReadMbr(Disk& disk, bool valid, const MbrEntries& entries) {
     for (size_t i = 0; i < entries.size(); ++i) {
         const MbrEntry& e = entries[i];
         if (e.empty || e.type == kMbrTypeDynamic) continue;
+        const int64_t start = e.relativeStart * disk.unit;
         if (e.IsExtended())
-            ReadExtendedChain(disk, e.relativeStart, visited, nextLogical);
+            ReadExtendedChain(disk, start, visited, nextLogical);
         else
-            MakeRecord(disk, static_cast<int>(i) + 1, e.relativeStart, e.sectorCount, MbrTypeText(e.type),
+            MakeRecord(disk, static_cast<int>(i) + 1, start, e.sectorCount * disk.unit, MbrTypeText(e.type),
                        {});
     }
     return PartitionTableKind::kMbr;
@@ -130,7 +134,7 @@ PartitionTableKind ReadMbr(Disk& disk, bool valid, const MbrEntries& entries) {
 
 void ReadGpt(Disk& disk) {
     constexpr uint64_t kMaxSector = static_cast<uint64_t>(std::numeric_limits<int64_t>::max());
-    for (const GptEntry& e : ReadGptEntries(disk.device)) {
+    for (const GptEntry& e : ReadGptEntries(disk.device, disk.unit)) {
         if (e.firstSector > kMaxSector || e.lastSector < e.firstSector) continue;
         const uint64_t span = e.lastSector - e.firstSector;
         const int64_t count =
@@ -161,13 +165,16 @@ const char* PartitionTableKindText(PartitionTableKind kind) {
 
 int CPartitionTableAnalyze::ReadBasicPartitions(IStorageDevice* disk, const VolumeIdentifier& identify,
                                                 std::vector<PartitionRecord>& records,
-                                                PartitionTableKind* kind) {
+                                                PartitionTableKind* kind, TableSectorSize* size,
+                                                int sectorSize) {
     PartitionTableKind found = PartitionTableKind::kNone;
     int made = 0;
     uint8_t sector0[kSectorSize];
     const int64_t sectors = disk ? disk->GetTotalSectors() : 0;
+    const TableSectorSize unit = ChooseTableSectorSize(disk, identify, sectorSize);
+    if (size) *size = unit;
     if (sectors > 0 && disk->ReadSectors(sector0, 0, 1)) {
-        Disk d{disk, identify, sectors, records};
+        Disk d{disk, identify, sectors, records, unit.Unit()};
         // Only a table that passes the MBR checks can mark a dynamic disk: boot code of a file system
         // on the whole disk may hold 0x42 at an entry's type byte.
         MbrEntries entries;

@@ -7,6 +7,7 @@
 
 #include "engine/devices/PartitionRecord.h"
 #include "engine/devices/StorageDevice.h"
+#include "engine/devices/TableSectorSize.h"
 #include "engine/devices/VolumeIdentifier.h"
 
 namespace keldrin {
@@ -21,8 +22,12 @@ class CPartitionTableAnalyze {
     // dynamic-disk database's); a GPT disk gives the entries of a known type and the entries of any
     // other type where a file system is recognised; an MBR disk first gives a file system found at
     // sector 0, then its primary and logical partitions.
+    // The tables count in sectorSize bytes when it is given (512, 4096), else in the device's
+    // logical sector size, else in the size their contents show (TableSectorSize.h); size, when
+    // given, says which was used. Records count in 512-byte sectors whatever it is.
     static int ReadBasicPartitions(IStorageDevice* disk, const VolumeIdentifier& identify,
-                                   std::vector<PartitionRecord>& records, PartitionTableKind* kind = nullptr);
+                                   std::vector<PartitionRecord>& records, PartitionTableKind* kind = nullptr,
+                                   TableSectorSize* size = nullptr, int sectorSize = 0);
 };
 
 }  // namespace keldrin

@@ -27,6 +27,9 @@ class RawReader {
     // The read-only descriptor of a regular file being read; -1 for block devices and readers
     // without one.
     virtual int FileDescriptor() const { return -1; }
+    // The logical sector size of a block device being read (512, 4096); 0 for an image file and
+    // readers that cannot tell.
+    virtual int LogicalSectorSize() const { return 0; }
 };
 
 // Read-only block-device reader (O_RDONLY | O_CLOEXEC, pread).

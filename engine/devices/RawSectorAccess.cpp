@@ -1,5 +1,6 @@
 #include "engine/devices/RawSectorAccess.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <new>
@@ -24,7 +25,32 @@ RawSectorAccess::RawSectorAccess(std::unique_ptr<RawReader> reader)
     : reader_(reader ? std::move(reader) : MakeBlockDeviceReader()) {}
 
 bool RawSectorAccess::Open(const std::string& path) {
-    return reader_->Open(path);
+    const bool opened = reader_->Open(path);
+    const int logical = opened ? reader_->LogicalSectorSize() : 0;
+    // Powers of two from 1024 to 64 KiB; anything else is read as given.
+    logicalBytes_ =
+        logical > kSectorSize && logical <= 65536 && (logical & (logical - 1)) == 0 ? logical : kSectorSize;
+    return opened;
+}
+
+int64_t RawSectorAccess::ReadOnBoundaries(unsigned char* out, int64_t bytes, int64_t offset) {
+    const int64_t unit = logicalBytes_;
+    if (unit <= kSectorSize || (offset % unit == 0 && bytes % unit == 0))
+        return reader_->ReadAt(out, bytes, offset);
+    const int64_t first = offset / unit * unit;
+    const int64_t lead = offset - first;
+    const int64_t span = (lead + bytes + unit - 1) / unit * unit;
+    std::vector<unsigned char> whole;
+    try {
+        whole.resize(static_cast<size_t>(span));
+    } catch (const std::bad_alloc&) {
+        return reader_->ReadAt(out, bytes, offset);
+    }
+    const int64_t got = reader_->ReadAt(whole.data(), span, first);
+    if (got < 0) return -1;
+    const int64_t useful = std::min(bytes, std::max<int64_t>(got - lead, 0));
+    if (useful > 0) std::memcpy(out, whole.data() + lead, static_cast<size_t>(useful));
+    return useful;
 }
 
 void RawSectorAccess::Close() {
@@ -49,7 +75,7 @@ bool RawSectorAccess::ReadSectors(void* buffer, int64_t firstSector, int64_t sec
         givenAsZeros_.fetch_add(sectorCount, std::memory_order_relaxed);
         return true;
     }
-    const int64_t got = reader_->ReadAt(out, bytes, firstSector * kSectorSize);
+    const int64_t got = ReadOnBoundaries(out, bytes, firstSector * kSectorSize);
     // A last sector that arrives in part still counts; its missing tail is zeroed, not left stale.
     if (got >= 0 && (got + kSectorSize - 1) / kSectorSize == sectorCount) {
         if (got < bytes) std::memset(out + got, 0, static_cast<size_t>(bytes - got));
@@ -76,7 +102,7 @@ void RawSectorAccess::ProbeBadRegion(int64_t firstSector) {
     for (int64_t step = kProbeFirstStep; step > kProbeSmallestStep;) {
         const int64_t at = firstSector + step * kProbeChunkSectors;
         const bool readable = at >= 0 && at <= kMaxSectors - kProbeChunkSectors &&
-                              reader_->ReadAt(probe.data(), kProbeBytes, at * kSectorSize) == kProbeBytes;
+                              ReadOnBoundaries(probe.data(), kProbeBytes, at * kSectorSize) == kProbeBytes;
         if (!readable) {
             extent = step;
             break;

@@ -10,6 +10,7 @@
 #include "engine/devices/BadSectorMap.h"
 #include "engine/devices/DiskGeometry.h"
 #include "engine/devices/RawReader.h"
+#include "engine/devices/StorageDevice.h"
 
 namespace keldrin {
 
@@ -38,13 +39,20 @@ class RawSectorAccess {
     // The reader's size in whole sectors; 0 when not open.
     int64_t GetTotalSectors();
     bool GetGeometry(DiskGeometry& geometry);
+    // The kernel's logical sector size of the open block device; 0 when it cannot tell.
+    int LogicalSectorSize() const { return reader_->LogicalSectorSize(); }
 
     const CBadSectorMap& GetBadSectorMap() const { return badSectors_; }
     // Sectors answered with zeros and true so far.
     int64_t SectorsGivenAsZeros() const { return givenAsZeros_.load(std::memory_order_relaxed); }
 
   private:
+    // Reads as ReadAt does, but in whole logical sectors of a disk whose sectors are larger than
+    // 512 bytes: the part asked for is cut from a read that starts and ends on their boundaries.
+    int64_t ReadOnBoundaries(unsigned char* out, int64_t bytes, int64_t offset);
+
     std::unique_ptr<RawReader> reader_;
+    int64_t logicalBytes_ = kSectorSize;  // the open device's logical sector size
     CBadSectorMap badSectors_;
     std::atomic<int64_t> givenAsZeros_{0};
 };

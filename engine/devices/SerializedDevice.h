@@ -24,6 +24,10 @@ class SerializedDevice : public IStorageDevice {
         std::lock_guard lock(mutex_);
         return device_.GetTotalSectors();
     }
+    int LogicalSectorSize() override {
+        std::lock_guard lock(mutex_);
+        return device_.LogicalSectorSize();
+    }
     bool Open() override {
         std::lock_guard lock(mutex_);
         return device_.Open();

@@ -22,6 +22,12 @@ class IStorageDevice {
     // sectors"); it only grows, so a reader can tell whether its own reads met any.
     virtual int64_t SectorsGivenAsZeros() { return 0; }
 
+    // The disk's logical sector size, the unit its partition tables count in: what the kernel
+    // reports for a block device (512 or 4096). 0 when the device cannot tell (an image file, a
+    // container, a window), and the partition reader then tells it from the tables. Reads stay in
+    // 512-byte sectors whatever it is.
+    virtual int LogicalSectorSize() { return 0; }
+
     // True when ReadSectors may be called from several threads at once: the reads keep no state
     // of the device's own. Others are read by one thread at a time (SerializedDevice).
     virtual bool ReadsConcurrently() { return false; }

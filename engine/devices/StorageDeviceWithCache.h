@@ -31,6 +31,7 @@ class CStorageDeviceWithCache final : public IStorageDevice {
     // the result is the AND of the parent reads.
     bool ReadSectors(void* buffer, int64_t firstSector, int64_t sectorCount) override;
     int64_t GetTotalSectors() override;
+    int LogicalSectorSize() override { return parent_ ? parent_->LogicalSectorSize() : 0; }
     bool Open() override { return true; }
     bool Close() override { return true; }
 

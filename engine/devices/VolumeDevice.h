@@ -27,6 +27,7 @@ class CVolumeDevice final : public IStorageDevice {
     // 0 when not open.
     int64_t GetTotalSectors() override;
     int64_t SectorsGivenAsZeros() override { return access_.SectorsGivenAsZeros(); }
+    int LogicalSectorSize() override { return access_.LogicalSectorSize(); }
     // Fails on an empty path or one of PATH_MAX characters or more.
     bool Open() override;
     bool Close() override;

@@ -37,8 +37,17 @@ bool HasSignature(const LeReader& r) {
     return r.U8(bpb::kSignature) == bpb::kSignature0 && r.U8(bpb::kSignature + 1) == bpb::kSignature1;
 }
 
+// A field that names no sector size a disk has (zeroed, or damaged) is read as 512 bytes, the size
+// nearly every FAT volume has, rather than losing the volume.
+uint32_t SectorSizeOf(const LeReader& r) {
+    const uint16_t bytes = r.U16(bpb::kBytesPerSector);
+    return bytes == 1024 || bytes == 2048 || bytes == 4096 ? bytes : 512;
+}
+
 bool CommonTests(const LeReader& r) {
-    return r.U8(bpb::kNumberOfFats) == 2 && IsClusterSize(r.U8(bpb::kSectorsPerCluster)) && HasSignature(r);
+    const uint8_t spc = r.U8(bpb::kSectorsPerCluster);
+    return r.U8(bpb::kNumberOfFats) == 2 && IsClusterSize(spc) &&
+           uint32_t{spc} * SectorSizeOf(r) <= kMaxClusterBytes && HasSignature(r);
 }
 
 }  // namespace
@@ -63,39 +72,46 @@ int CFATBootRecord::Classify(std::span<const uint8_t> bytes) {
     return kFsUnknown;
 }
 
-uint32_t CFATBootRecord::GetTotalSectors() const {
+uint64_t CFATBootRecord::GetTotalSectors() const {
     const LeReader r(bytes_);
     const uint16_t small = r.U16(bpb::kTotalSectors16);
-    switch (type_) {
-        case kFsFat12:
-            return small;
-        case kFsFat16:
-            return small ? small : r.U32(bpb::kTotalSectors32);
-        case kFsFat32:
-            return r.U32(bpb::kTotalSectors32);
-        default:
-            return 0;
-    }
+    uint64_t own = 0;
+    if (type_ == kFsFat12) own = small;
+    if (type_ == kFsFat16) own = small ? small : r.U32(bpb::kTotalSectors32);
+    if (type_ == kFsFat32) own = r.U32(bpb::kTotalSectors32);
+    return own * GetSectorUnit();
 }
 
-uint32_t CFATBootRecord::GetSectorsPerFAT() const {
+uint64_t CFATBootRecord::GetSectorsPerFAT() const {
     const LeReader r(bytes_);
-    if (type_ == kFsFat12 || type_ == kFsFat16) return r.U16(bpb::kFatSize16);
-    if (type_ == kFsFat32) return r.U32(bpb32::kFatSize32);
-    return 0;
+    uint64_t own = 0;
+    if (type_ == kFsFat12 || type_ == kFsFat16) own = r.U16(bpb::kFatSize16);
+    if (type_ == kFsFat32) own = r.U32(bpb32::kFatSize32);
+    return own * GetSectorUnit();
+}
+
+uint32_t CFATBootRecord::GetBytesPerSector() const {
+    return IsValid() ? SectorSizeOf(LeReader(bytes_)) : 0;
+}
+
+uint32_t CFATBootRecord::GetRootDirSectors() const {
+    const uint32_t bytes = GetBytesPerSector();
+    if (bytes == 0) return 0;
+    const uint32_t own = (uint32_t{GetRootEntries()} * kDirEntrySize + bytes - 1) / bytes;
+    return own * GetSectorUnit();
 }
 
 uint32_t CFATBootRecord::GetRootCluster() const {
     return type_ == kFsFat32 ? LeReader(bytes_).U32(bpb32::kRootCluster) : 0;
 }
-uint16_t CFATBootRecord::GetReservedSectors() const {
-    return IsValid() ? LeReader(bytes_).U16(bpb::kReservedSectors) : 0;
+uint32_t CFATBootRecord::GetReservedSectors() const {
+    return IsValid() ? uint32_t{LeReader(bytes_).U16(bpb::kReservedSectors)} * GetSectorUnit() : 0;
 }
 uint8_t CFATBootRecord::GetNumberOfFATs() const {
     return IsValid() ? bytes_[bpb::kNumberOfFats] : 0;
 }
-uint8_t CFATBootRecord::GetSectorsPerCluster() const {
-    return IsValid() ? bytes_[bpb::kSectorsPerCluster] : 0;
+uint32_t CFATBootRecord::GetSectorsPerCluster() const {
+    return IsValid() ? uint32_t{bytes_[bpb::kSectorsPerCluster]} * GetSectorUnit() : 0;
 }
 uint16_t CFATBootRecord::GetRootEntries() const {
     return LeReader(bytes_).U16(bpb::kRootEntries);
@@ -114,6 +130,11 @@ bool IsFATStart(std::span<const uint8_t> sector) {
     const bool fat16 = first == kFat16Start;
     const bool fat12 = (first & kFat12StartMask) == kFat12Start;
     return fat32 || fat16 || fat12;
+}
+
+bool IsFsInfoSector(std::span<const uint8_t> sector) {
+    const LeReader r(sector);
+    return r.Has(0, kBootRecordSize) && r.U32(0) == 0x41615252 && r.U32(484) == 0x61417272;
 }
 
 bool IsValidClusterNumber(int64_t n) {

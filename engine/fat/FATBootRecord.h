@@ -12,8 +12,10 @@
 namespace keldrin::fat {
 
 inline constexpr size_t kBootRecordSize = 512;
-// The FAT32 backup boot sector lies this many sectors after the boot sector.
+// The FAT32 backup boot sector lies this many of the volume's own sectors after the boot sector.
 inline constexpr int64_t kBackupBootOffset = 6;
+// The largest cluster accepted, in bytes (128 sectors of 512 bytes, 16 of 4096).
+inline constexpr uint32_t kMaxClusterBytes = 65536;
 
 class CFATBootRecord {
   public:
@@ -26,19 +28,29 @@ class CFATBootRecord {
     int GetType() const { return type_; }
     bool IsValid() const { return type_ != kFsUnknown; }
 
-    // Every accessor answers 0 for a record that is not FAT (the root entries excepted).
-    uint32_t GetTotalSectors() const;
-    uint32_t GetSectorsPerFAT() const;
+    // Every accessor answers 0 for a record that is not FAT (the root entries excepted). Sector
+    // counts are in 512-byte sectors whatever the volume's own sector size, so that they add to
+    // device positions directly.
+    uint64_t GetTotalSectors() const;
+    uint64_t GetSectorsPerFAT() const;
     uint32_t GetRootCluster() const;
-    uint16_t GetReservedSectors() const;
+    uint32_t GetReservedSectors() const;
     uint8_t GetNumberOfFATs() const;
-    uint8_t GetSectorsPerCluster() const;
+    uint32_t GetSectorsPerCluster() const;
     uint16_t GetRootEntries() const;
+    // The FAT12/16 root folder's area, whole sectors of the volume counted in 512-byte sectors.
+    uint32_t GetRootDirSectors() const;
+    // The volume's sector size (1024, 2048 or 4096 as the record says, 512 for any other value)
+    // and that in 512-byte sectors.
+    uint32_t GetBytesPerSector() const;
+    uint32_t GetSectorUnit() const { return GetBytesPerSector() / kSectorSize; }
+    // Where the FAT32 backup boot sector lies after the boot sector, in 512-byte sectors.
+    int64_t GetBackupBootOffset() const { return kBackupBootOffset * GetSectorUnit(); }
 
     std::span<const uint8_t, kBootRecordSize> GetBytes() const { return bytes_; }
 
     // The classification alone: FAT12, FAT16, FAT32 tested in that order. Fewer than 512 bytes
-    // are not FAT.
+    // are not FAT, nor is a cluster above kMaxClusterBytes.
     static int Classify(std::span<const uint8_t> bytes);
 
   private:
@@ -50,6 +62,8 @@ class CFATBootRecord {
 bool HasBootSignature(std::span<const uint8_t> sector);
 // The first 32 bits of the sector look like the start of a FAT32, FAT16 or FAT12 table.
 bool IsFATStart(std::span<const uint8_t> sector);
+// The sector starts with the FAT32 FSInfo lead signature "RRaA" and holds "rrAa" at byte 484.
+bool IsFsInfoSector(std::span<const uint8_t> sector);
 // 2 <= n <= 0x0FFFFFEF.
 bool IsValidClusterNumber(int64_t n);
 // The boot record classifies as FAT, its FATs fit in the volume, and the first or the second FAT

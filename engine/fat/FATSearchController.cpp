@@ -145,22 +145,25 @@ std::unique_ptr<CFATSearchedPartitionInfo> CandidateFromBootRecord(std::span<con
     const FatKind* kind = KindOf(record.GetType());
     if (!kind || s < 0) return nullptr;
     const int64_t spc = record.GetSectorsPerCluster();
-    if (spc == 0) return nullptr;
+    // The candidate keeps its fields in the widths the scan state stores.
+    if (spc == 0 || record.GetReservedSectors() > UINT16_MAX || record.GetSectorsPerFAT() > UINT32_MAX)
+        return nullptr;
     // The volume's type and cluster count come from its own size; a device that ends before the
     // volume does (an image cut short, a disk smaller than it was) only shortens what is read.
-    const int64_t total = record.GetTotalSectors();
+    const auto total = static_cast<int64_t>(record.GetTotalSectors());
     const int64_t readable = deviceSectors > 0 ? std::min(total, deviceSectors - s) : total;
     const int64_t fats = int64_t{record.GetNumberOfFATs()} * record.GetSectorsPerFAT();
     int64_t dataStart = s + record.GetReservedSectors() + fats;
     uint32_t root = record.GetRootCluster();
     if (kind->type != kFsFat32) {
-        root = static_cast<uint32_t>(int64_t{record.GetRootEntries()} * kDirEntrySize / kSector);
+        root = record.GetRootDirSectors();
         dataStart += root;
     }
     const int64_t dataSectors = total - (dataStart - s);
     if (dataSectors <= 0 || readable - (dataStart - s) <= 0) return nullptr;
     const int64_t clusters = dataSectors / spc;
-    if (!InRange(*kind, clusters) || record.GetSectorsPerFAT() < FatSectorsFor(*kind, clusters))
+    if (!InRange(*kind, clusters) ||
+        static_cast<int64_t>(record.GetSectorsPerFAT()) < FatSectorsFor(*kind, clusters))
         return nullptr;
     if (kind->type == kFsFat32 && clusters < root) return nullptr;
 
@@ -170,8 +173,8 @@ std::unique_ptr<CFATSearchedPartitionInfo> CandidateFromBootRecord(std::span<con
     c->dataAreaStartSector = dataStart;
     c->partitionStartSector = s;
     c->partitionSectorsCount = readable;
-    c->reservedSectors = record.GetReservedSectors();
-    c->sectorsPerFAT = record.GetSectorsPerFAT();
+    c->reservedSectors = static_cast<uint16_t>(record.GetReservedSectors());
+    c->sectorsPerFAT = static_cast<uint32_t>(record.GetSectorsPerFAT());
     c->clusterCount = static_cast<uint32_t>(clusters);
     c->rootDirectory = root;
     c->flags = backup && kind->type == kFsFat32 ? kFromFAT32BackupDBR : kind->flag;
@@ -249,8 +252,10 @@ bool CFATSearchController::AnalyseBootRecord(std::span<const uint8_t> sector, in
         AddCandidate(std::move(c), true);
         made = true;
     }
-    if (CFATBootRecord::Classify(sector) == kFsFat32 && s >= kBackupBootOffset) {
-        if (CandidatePtr b = CandidateFromBootRecord(sector, s - kBackupBootOffset, true, deviceSectors_)) {
+    const CFATBootRecord record(sector);
+    if (record.GetType() == kFsFat32 && s >= record.GetBackupBootOffset()) {
+        if (CandidatePtr b =
+                CandidateFromBootRecord(sector, s - record.GetBackupBootOffset(), true, deviceSectors_)) {
             if (CFATSearchedPartitionInfo* known =
                     FindCandidate(b->dataAreaStartSector, b->sectorsPerCluster))
                 known->flags |= kFromFAT32BackupDBR;

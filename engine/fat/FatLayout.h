@@ -64,6 +64,7 @@ static_assert(sizeof(Bpb32Extension) == 54);
 
 // Byte offsets in the boot sector.
 namespace bpb {
+inline constexpr size_t kBytesPerSector = offsetof(BpbCommon, bytesPerSector);
 inline constexpr size_t kSectorsPerCluster = offsetof(BpbCommon, sectorsPerCluster);
 inline constexpr size_t kReservedSectors = offsetof(BpbCommon, reservedSectors);
 inline constexpr size_t kNumberOfFats = offsetof(BpbCommon, numberOfFats);
@@ -93,9 +94,9 @@ inline constexpr std::string_view kFat12TypeText = "FAT12   ";
 inline constexpr std::string_view kFat16TypeText = "FAT16   ";
 inline constexpr std::string_view kFat32TypeText = "FAT32   ";
 
-static_assert(bpb::kSectorsPerCluster == 0x0D && bpb::kReservedSectors == 0x0E &&
-              bpb::kNumberOfFats == 0x10 && bpb::kRootEntries == 0x11 && bpb::kTotalSectors16 == 0x13 &&
-              bpb::kFatSize16 == 0x16 && bpb::kTotalSectors32 == 0x20);
+static_assert(bpb::kBytesPerSector == 0x0B && bpb::kSectorsPerCluster == 0x0D &&
+              bpb::kReservedSectors == 0x0E && bpb::kNumberOfFats == 0x10 && bpb::kRootEntries == 0x11 &&
+              bpb::kTotalSectors16 == 0x13 && bpb::kFatSize16 == 0x16 && bpb::kTotalSectors32 == 0x20);
 static_assert(bpb16::kFileSystemType == 0x36);
 static_assert(bpb32::kFatSize32 == 0x24 && bpb32::kRootCluster == 0x2C && bpb32::kFileSystemType == 0x52);
 

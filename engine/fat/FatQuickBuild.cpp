@@ -1,5 +1,7 @@
 #include "engine/fat/FatQuickBuild.h"
 
+#include <algorithm>
+#include <cstdint>
 #include <exception>
 #include <memory>
 
@@ -40,8 +42,7 @@ FatGeometry GeometryOf(const CFATBootRecord& boot, int64_t partitionStart) {
         geometry.rootStart = geometry.dataStart + rootIndex * geometry.sectorsPerCluster;
     } else {
         geometry.rootStart = fatEnd;
-        geometry.rootSectors =
-            static_cast<uint32_t>(uint32_t{boot.GetRootEntries()} * kDirEntrySize / kSectorSize);
+        geometry.rootSectors = boot.GetRootDirSectors();
         geometry.dataStart = geometry.rootStart + geometry.rootSectors;
     }
     geometry.totalSectors = boot.GetTotalSectors();
@@ -64,8 +65,10 @@ CFileSystemNode* BuildQuickTree(IDIRBuildCallback* callback, const CFATSearchedP
     bool found = (info.flags & (kFromFAT12DBR | kFromFAT16DBR | kFromFAT32DBR)) &&
                  ReadCheckedBootRecord(*device, start, start, boot);
     progress.Step(30);
-    if (!found && (info.flags & kFromFAT32BackupDBR))
-        found = ReadCheckedBootRecord(*device, start + kBackupBootOffset, start, boot);
+    // The backup lies 6 of the volume's own sectors on; its record must name the size it was found by.
+    for (uint32_t unit = 1; !found && (info.flags & kFromFAT32BackupDBR) && unit <= 8; unit *= 2)
+        found = ReadCheckedBootRecord(*device, start + kBackupBootOffset * unit, start, boot) &&
+                boot.GetSectorUnit() == unit;
     progress.Step(30);
     if (!found) {
         TraceRefused("boot sector", static_cast<uint64_t>(start), start * kSectorSize,
@@ -74,7 +77,8 @@ CFileSystemNode* BuildQuickTree(IDIRBuildCallback* callback, const CFATSearchedP
         return nullptr;
     }
     std::unique_ptr<CDoubleFATTable> fat =
-        CreateFATTable(device, start + boot.GetReservedSectors(), boot.GetType(), boot.GetSectorsPerFAT(),
+        CreateFATTable(device, start + boot.GetReservedSectors(), boot.GetType(),
+                       static_cast<uint32_t>(std::min<uint64_t>(boot.GetSectorsPerFAT(), UINT32_MAX)),
                        (info.flags & kUseFAT1) != 0, (info.flags & kUseFAT2) != 0);
     if (progress.Finish() == kCancelled) {
         ReleaseTrace("User abort searching!");

@@ -1,5 +1,8 @@
 #include "engine/fat/FatVolumeEntry.h"
 
+#include <algorithm>
+#include <cstdint>
+
 #include "engine/fat/FATBootRecord.h"
 #include "engine/fat/FATSearchedPartitionInfo.h"
 #include "engine/fat/FatQuickBuild.h"
@@ -22,10 +25,10 @@ TreeOwner<CFileSystemNode> BuildFatVolumeTree(IStorageDevice* device, int64_t fi
     CFATSearchedPartitionInfo info;
     info.fileSystemType = boot.GetType();
     info.partitionStartSector = firstSector;
-    info.sectorsPerCluster = boot.GetSectorsPerCluster();
-    info.reservedSectors = boot.GetReservedSectors();
-    info.sectorsPerFAT = boot.GetSectorsPerFAT();
-    info.partitionSectorsCount = boot.GetTotalSectors();
+    info.sectorsPerCluster = static_cast<uint8_t>(boot.GetSectorsPerCluster());
+    info.reservedSectors = static_cast<uint16_t>(std::min<uint32_t>(boot.GetReservedSectors(), UINT16_MAX));
+    info.sectorsPerFAT = static_cast<uint32_t>(std::min<uint64_t>(boot.GetSectorsPerFAT(), UINT32_MAX));
+    info.partitionSectorsCount = static_cast<int64_t>(boot.GetTotalSectors());
     switch (boot.GetType()) {
         case kFsFat12:
             info.flags |= kFromFAT12DBR;

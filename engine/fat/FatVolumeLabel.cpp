@@ -36,8 +36,7 @@ bool ReadVolumeLabel(IStorageDevice* device, int64_t partitionStart, const CFATB
     const int64_t fatStart = partitionStart + boot.GetReservedSectors();
     const int64_t fatEnd = fatStart + int64_t{boot.GetNumberOfFATs()} * boot.GetSectorsPerFAT();
     if (boot.GetType() != kFsFat32) {
-        const auto rootSectors =
-            static_cast<uint32_t>(uint32_t{boot.GetRootEntries()} * kDirEntrySize / kSectorSize);
+        const uint32_t rootSectors = boot.GetRootDirSectors();
         if (rootSectors == 0) return false;
         for (uint32_t i = 0; i <= (rootSectors - 1) / spc; ++i)
             if (SearchChunk(*device, fatEnd + int64_t{i} * spc, spc, out) == ChunkResult::kFound) return true;

@@ -38,11 +38,14 @@ Verdict CheckNtfsBootSector(std::span<const uint8_t> sector, Rejection* why) {
         return Verdict::kDamaged;
     };
     const LeReader r(sector);
-    if (r.U16(boot_sector::kBytesPerSector) != 512)
-        return damaged(boot_sector::kBytesPerSector, "bytes per sector not 512");
+    const uint16_t bytesPerSector = r.U16(boot_sector::kBytesPerSector);
+    if (bytesPerSector != 512 && bytesPerSector != 1024 && bytesPerSector != 2048 && bytesPerSector != 4096)
+        return damaged(boot_sector::kBytesPerSector, "bytes per sector not 512, 1024, 2048 or 4096");
     const uint8_t spc = r.U8(boot_sector::kSectorsPerCluster);
     if (spc == 0 || spc > 128 || (spc & (spc - 1)) != 0)
         return damaged(boot_sector::kSectorsPerCluster, "sectors per cluster not a power of two up to 128");
+    if (uint32_t{spc} * bytesPerSector > kMaxClusterBytes)
+        return damaged(boot_sector::kSectorsPerCluster, "cluster larger than 64 KiB");
     static constexpr struct {
         size_t offset;
         size_t width;
@@ -85,13 +88,22 @@ int64_t GetMftCluster(const CNTFSDBR& boot) {
 int64_t GetMftMirrCluster(const CNTFSDBR& boot) {
     return SignedOrMinus(LeReader(boot.Bytes()).U64(boot_sector::kMftMirrCluster));
 }
+uint32_t GetBytesPerSector(const CNTFSDBR& boot) {
+    return LeReader(boot.Bytes()).U16(boot_sector::kBytesPerSector);
+}
+
+uint32_t GetSectorUnit(const CNTFSDBR& boot) {
+    return std::max<uint32_t>(GetBytesPerSector(boot) / 512, 1);
+}
+
 uint32_t GetSectorsPerCluster(const CNTFSDBR& boot) {
-    return LeReader(boot.Bytes()).U8(boot_sector::kSectorsPerCluster);
+    return LeReader(boot.Bytes()).U8(boot_sector::kSectorsPerCluster) * GetSectorUnit(boot);
 }
 
 int64_t GetTotalSectors(const CNTFSDBR& boot) {
     const int64_t total = SignedOrMinus(LeReader(boot.Bytes()).U64(boot_sector::kTotalSectors));
-    return total < 0 ? 0 : total;
+    const int64_t unit = GetSectorUnit(boot);
+    return total < 0 || total > INT64_MAX / unit ? 0 : total * unit;
 }
 
 uint64_t GetVolumeSerial(const CNTFSDBR& boot) {

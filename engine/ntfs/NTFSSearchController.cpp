@@ -267,7 +267,8 @@ CNTFSSearchController::CandidatePtr CNTFSSearchController::MakeCandidateFromDBR(
     const int64_t total = GetTotalSectors(boot);
     if (start < 0 || spc <= 0 || total <= 0 || start >= deviceSectors_) return nullptr;
     const int64_t size = std::min(total, deviceSectors_ - start);
-    if (size <= 7) return nullptr;
+    // Fewer than 8 of the volume's own sectors: the backup boot sector at a device's end, no volume.
+    if (size < 8 * int64_t{GetSectorUnit(boot)}) return nullptr;
     auto c = std::make_unique<CSearchedNTFSPartitionInfo>();
     c->sectorsPerCluster = static_cast<uint8_t>(spc);
     c->dataAreaStartSector = start;

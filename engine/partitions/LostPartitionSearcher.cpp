@@ -18,10 +18,14 @@
 namespace keldrin {
 namespace {
 
-// The window read at a position: the sector before it (the last of a partition that ends there,
-// where NTFS keeps its backup boot sector) up to the FAT32 backup boot sector six sectors on.
-constexpr int64_t kWindowBefore = 1;
-constexpr int64_t kWindowAfter = 7;
+// The window read at a position: the 4096 bytes before it (the last sector of a partition that ends
+// there, 512 or 4096 bytes long, where NTFS keeps its backup boot sector) up to the FAT32 backup
+// boot sector six sectors on, and the FSInfo sector of a FAT32 volume of 4096-byte sectors, 4096
+// bytes on.
+constexpr int64_t kWindowBefore = 8;
+constexpr int64_t kWindowAfter = 9;
+// Where the last sector of a partition ending at a position starts: 512 or 4096 bytes before it.
+constexpr int64_t kLastSectorBack[] = {1, 8};
 constexpr size_t kRecentPositions = 8;
 // The 240-head pass leaves out multiples of this.
 constexpr int64_t kFirstPassHeads = 255;
@@ -118,8 +122,13 @@ void CLostPartitionSearcher::Work() {
 }
 
 void CLostPartitionSearcher::ListBackupGpt() {
-    if (diskSectors_ < 2 || ReadCheckedGptEntries(disk_, gpt::kHeaderLba)) return;
-    const std::optional<std::vector<GptEntry>> entries = ReadCheckedGptEntries(disk_, diskSectors_ - 1);
+    // The tables count in 512- or 4096-byte sectors; the backup header lies in the last of them.
+    std::optional<std::vector<GptEntry>> entries;
+    for (const int64_t unit : {int64_t{1}, int64_t{8}}) {
+        if (diskSectors_ < 2 * unit) break;
+        if (ReadCheckedGptEntries(disk_, gpt::kHeaderLba * unit, unit)) return;
+        if (!entries) entries = ReadCheckedGptEntries(disk_, (diskSectors_ / unit - 1) * unit, unit);
+    }
     if (!entries) return;
     for (const GptEntry& e : *entries) {
         if (e.lastSector < e.firstSector || e.firstSector >= static_cast<uint64_t>(diskSectors_)) continue;
@@ -180,14 +189,16 @@ void CLostPartitionSearcher::ProbeSector(int64_t sector) {
             }
         }
     }
-    const int64_t last = sector - 1;
-    const uint8_t* bytes = window_->Sector(last);
-    if (!bytes || Covered(last)) return;
-    for (IPartitionFileSystemSearchController* r : recognisers_) {
-        working_ = FoundPartition{};
-        if (r->AnalyseLastSector(std::span<const uint8_t>(bytes, kSectorSize), last, working_)) {
-            Report(working_);
-            return;
+    for (const int64_t back : kLastSectorBack) {
+        const int64_t last = sector - back;
+        const uint8_t* bytes = window_->Sector(last);
+        if (!bytes || Covered(last)) continue;
+        for (IPartitionFileSystemSearchController* r : recognisers_) {
+            working_ = FoundPartition{};
+            if (r->AnalyseLastSector(std::span<const uint8_t>(bytes, kSectorSize), last, working_)) {
+                Report(working_);
+                return;
+            }
         }
     }
 }

@@ -17,16 +17,26 @@ bool CPartitionFATSearchController::AnalyseSector(std::span<const uint8_t> bytes
         // A boot record whose FAT copies are gone describes nothing left to read.
         if (!fat::CheckFATPresence(disk_, boot.GetBytes(), sector)) return false;
     } else {
-        // The first sector destroyed: a FAT32 volume keeps a copy of it six sectors on.
-        uint8_t backup[kSectorSize];
-        const int64_t at = sector + fat::kBackupBootOffset;
-        if (!disk_->ReadSectors(backup, at, 1)) return false;
-        boot = fat::CFATBootRecord(backup);
-        if (boot.GetType() != kFsFat32 || !fat::CheckFATPresence(disk_, boot.GetBytes(), sector))
-            return false;
+        // The first sector destroyed: a FAT32 volume keeps a copy of it six of its own sectors on,
+        // and the copy must name the sector size it was found by. A volume of larger sectors is
+        // looked for only where its FSInfo sector, one of its sectors on, says so, which keeps a
+        // position to the reads of its window.
+        int64_t at = -1;
+        for (uint32_t unit = 1; unit <= 8 && at < 0; unit *= 2) {
+            uint8_t backup[kSectorSize];
+            if (unit > 1 && !(disk_->ReadSectors(backup, sector + unit, 1) && fat::IsFsInfoSector(backup)))
+                continue;
+            const int64_t where = sector + fat::kBackupBootOffset * unit;
+            if (!disk_->ReadSectors(backup, where, 1)) continue;
+            boot = fat::CFATBootRecord(backup);
+            if (boot.GetType() == kFsFat32 && boot.GetSectorUnit() == unit &&
+                fat::CheckFATPresence(disk_, boot.GetBytes(), sector))
+                at = where;
+        }
+        if (at < 0) return false;
         how = "FAT32 backup boot sector at " + std::to_string(at);
     }
-    const int64_t claimed = boot.GetTotalSectors();
+    const auto claimed = static_cast<int64_t>(boot.GetTotalSectors());
     const int64_t left = disk_->GetTotalSectors() - sector;
     result.startSector = sector;
     result.claimedSectors = claimed > 0 ? claimed : left;

@@ -58,10 +58,10 @@ void CPartitionNTFSSearchController::Fill(const ntfs::CNTFSDBR& boot, int64_t st
                                           std::string how, FoundPartition& result) {
     const int64_t total = ntfs::GetTotalSectors(boot);
     // The backup boot sector sits just past the volume, in the partition's last sector: when it is
-    // there, the partition is one sector longer than the volume.
+    // there, the partition is one of the volume's sectors longer than the volume.
     const bool backupAfter = total < INT64_MAX - start && SameVolumeAt(start + total, boot);
     result.startSector = start;
-    result.claimedSectors = backupAfter ? total + 1 : total;
+    result.claimedSectors = backupAfter ? total + ntfs::GetSectorUnit(boot) : total;
     result.sectorCount = std::min(result.claimedSectors, disk_->GetTotalSectors() - start);
     result.fileSystemType = kFsNtfs;
     result.label = std::move(label);

@@ -9,7 +9,7 @@
 namespace keldrin {
 
 bool SearchLostPartitions(IStorageDevice* disk, int heads, IPartitionSearchCallback* callback,
-                          std::vector<FoundPartition>& out, ListedPartitions listed) {
+                          std::vector<FoundPartition>& out, ListedPartitions listed, int sectorSize) {
     if (!disk) return false;
     CLostPartitionSearcher searcher;
     searcher.SetDevice(disk);
@@ -18,7 +18,7 @@ bool SearchLostPartitions(IStorageDevice* disk, int heads, IPartitionSearchCallb
     if (!searcher.Run(callback)) return false;
 
     std::vector<PartitionRecord> table;
-    CPartitionTableAnalyze::ReadBasicPartitions(disk, IdentifyVolume, table);
+    CPartitionTableAnalyze::ReadBasicPartitions(disk, IdentifyVolume, table, nullptr, nullptr, sectorSize);
     for (const FoundPartition& found : searcher.GetFoundPartitions()) {
         // The same start is the same partition, whatever size the table gives it.
         const bool inTable = std::any_of(table.begin(), table.end(), [&](const PartitionRecord& r) {

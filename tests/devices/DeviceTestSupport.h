@@ -43,12 +43,14 @@ class FakeRawReader final : public RawReader {
     int64_t ReadAt(void* buffer, int64_t size, int64_t offset) override;
     int64_t SizeBytes() override { return open_ ? sizeSectors_ * kSectorSize : -1; }
     bool GetGeometry(DiskGeometry& geometry) override;
+    int LogicalSectorSize() const override { return logicalSectorSize; }
 
     void FailSector(int64_t sector);
     void SetShortBy(int64_t bytes);
     std::vector<ByteRead> Reads() const;
     void ClearReads();
     std::string openedPath;
+    int logicalSectorSize = 0;  // what the kernel would report; set before Open
 
   private:
     mutable std::mutex mutex_;

@@ -38,6 +38,10 @@ const std::map<std::string, const char*> kRecognisedBeyondTheOracle = {
     {"fat32_small.raw", "a FAT32 boot record on a volume of FAT12 size"},
 };
 
+// Images whose tables count in 4096-byte sectors, which the oracle reads as 512-byte ones: its
+// numbers are compared scaled by 8.
+const std::set<std::string> k4096ByteSectorTables = {"mbr-4096-p1e0.bin"};
+
 namespace fs = std::filesystem;
 
 // Larger images would cost the run more than they add.
@@ -224,7 +228,7 @@ std::vector<Oracle> ReadDiskSetListing(const fs::path& listing) {
 // What the oracle's table should come to here, with the deliberate differences applied.
 std::vector<OraclePartition> ExpectedPartitions(const Oracle& oracle, IStorageDevice& disk,
                                                 const std::vector<PartitionRecord>& ours,
-                                                PartitionTableKind kind) {
+                                                PartitionTableKind kind, int64_t unit) {
     const int64_t sectors = disk.GetTotalSectors();
     std::vector<OraclePartition> expected;
     // A dynamic disk gives no basic partitions: its volumes come from the dynamic-disk database.
@@ -240,6 +244,8 @@ std::vector<OraclePartition> ExpectedPartitions(const Oracle& oracle, IStorageDe
         for (const GptEntry& e : ReadGptEntries(&disk))
             gptKnown[e.firstSector] = FindKnownGptType(FormatGptGuid(e.type)) != nullptr;
     for (OraclePartition p : oracle.partitions) {
+        p.start *= unit;
+        p.length *= unit;
         // A partition starting past the image end is dropped; one running past it is cut there.
         if (p.start >= sectors) continue;
         p.length = std::min(p.length, sectors - p.start);
@@ -270,8 +276,10 @@ void CheckImage(const fs::path& raw, const Oracle& oracle, Tally& tally) {
     }
     std::vector<PartitionRecord> ours;
     PartitionTableKind kind = PartitionTableKind::kNone;
-    CPartitionTableAnalyze::ReadBasicPartitions(&disk, IdentifyVolume, ours, &kind);
-    const std::vector<OraclePartition> expected = ExpectedPartitions(oracle, disk, ours, kind);
+    TableSectorSize size;
+    CPartitionTableAnalyze::ReadBasicPartitions(&disk, IdentifyVolume, ours, &kind, &size);
+    EXPECT_EQ(size.bytes, k4096ByteSectorTables.count(oracle.image) ? 4096 : 512);
+    const std::vector<OraclePartition> expected = ExpectedPartitions(oracle, disk, ours, kind, size.Unit());
     ++tally.images;
     if (kind == PartitionTableKind::kDynamic) std::printf("%s: dynamic disk\n", oracle.image.c_str());
 

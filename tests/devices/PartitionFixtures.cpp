@@ -79,21 +79,22 @@ void DiskImage::WriteVolume(int64_t start, int type, int64_t totalSectors, const
     std::memcpy(s + kFakeLabel, label.data(), std::min(label.size(), kFakeLabelSize));
 }
 
-void DiskImage::SetProtectiveMbr() {
+void DiskImage::SetProtectiveMbr(int64_t unit) {
     SetMbrEntry(0, 0, kMbrTypeGptProtective, 1,
-                static_cast<uint32_t>(std::min<int64_t>(Sectors() - 1, 0xFFFFFFFF)));
+                static_cast<uint32_t>(std::min<int64_t>(Sectors() / unit - 1, 0xFFFFFFFF)));
 }
 
-void DiskImage::SetGptHeader(int64_t arraySector, uint32_t count, uint32_t entrySize, bool breakCrc) {
+void DiskImage::SetGptHeader(int64_t arraySector, uint32_t count, uint32_t entrySize, bool breakCrc,
+                             int64_t unit) {
     namespace g = gpt::header;
-    SetProtectiveMbr();
-    uint8_t* h = Sector(gpt::kHeaderLba);
+    SetProtectiveMbr(unit);
+    uint8_t* h = Sector(gpt::kHeaderLba * unit);
     std::memset(h, 0, kSectorSize);
     std::memcpy(h + g::kSignature, g::kSignatureText, g::kSignatureSize);
     Put32(h + g::kRevision, 0x00010000);
     Put32(h + g::kHeaderSize, g::kSize);
     Put64(h + g::kMyLba, gpt::kHeaderLba);
-    Put64(h + g::kAlternateLba, static_cast<uint64_t>(Sectors() - 1));
+    Put64(h + g::kAlternateLba, static_cast<uint64_t>(Sectors() / unit - 1));
     Put64(h + g::kEntryArrayLba, static_cast<uint64_t>(arraySector));
     Put32(h + g::kEntryCount, count);
     Put32(h + g::kEntrySize, entrySize);
@@ -101,9 +102,9 @@ void DiskImage::SetGptHeader(int64_t arraySector, uint32_t count, uint32_t entry
 }
 
 void DiskImage::SetGptEntry(int64_t arraySector, uint32_t entrySize, int index, const std::string& typeGuid,
-                            uint64_t first, uint64_t last) {
+                            uint64_t first, uint64_t last, int64_t unit) {
     namespace e = gpt::entry;
-    uint8_t* entry = Sector(arraySector) + static_cast<int64_t>(index) * entrySize;
+    uint8_t* entry = Sector(arraySector * unit) + static_cast<int64_t>(index) * entrySize;
     const std::vector<uint8_t> guid = GuidBytes(typeGuid);
     std::copy(guid.begin(), guid.end(), entry + e::kTypeGuid);
     Put64(entry + e::kFirstLba, first);

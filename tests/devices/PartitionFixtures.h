@@ -26,12 +26,14 @@ class DiskImage {
     // A fake file system at sector start: its type, own size and label, which FakeIdentifier reads.
     void WriteVolume(int64_t start, int type, int64_t totalSectors, const std::string& label);
     // A protective MBR, and a GPT header at sector 1 naming the entry array (count entries of
-    // entrySize bytes at arraySector) with a correct CRC unless breakCrc.
-    void SetGptHeader(int64_t arraySector, uint32_t count, uint32_t entrySize, bool breakCrc = false);
+    // entrySize bytes at arraySector) with a correct CRC unless breakCrc. unit: 512-byte sectors per
+    // sector of the table (8 lays it out in 4096-byte sectors, arraySector counting in those).
+    void SetGptHeader(int64_t arraySector, uint32_t count, uint32_t entrySize, bool breakCrc = false,
+                      int64_t unit = 1);
     // A protective MBR only: the array is then read from sector 2 with 128 entries of 128 bytes.
-    void SetProtectiveMbr();
+    void SetProtectiveMbr(int64_t unit = 1);
     void SetGptEntry(int64_t arraySector, uint32_t entrySize, int index, const std::string& typeGuid,
-                     uint64_t first, uint64_t last);
+                     uint64_t first, uint64_t last, int64_t unit = 1);
 
   private:
     std::vector<unsigned char> bytes_;
@@ -45,7 +47,9 @@ class ImageBytesDevice final : public IStorageDevice {
     int64_t GetTotalSectors() override { return static_cast<int64_t>(bytes_.size()) / kSectorSize; }
     bool Open() override { return true; }
     bool Close() override { return true; }
+    int LogicalSectorSize() override { return logicalSectorSize; }
     std::vector<int64_t> failSectors;
+    int logicalSectorSize = 0;  // what a block device would report; 0 as for an image file
 
   private:
     std::vector<unsigned char> bytes_;

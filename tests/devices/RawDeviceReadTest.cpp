@@ -33,8 +33,9 @@ class RawDeviceRead : public testing::TestWithParam<Kind> {
   protected:
     RawDeviceRead() { system_.AddBlockEntry("sda"); }
 
-    RawDevice Make(int64_t sectors = kDeviceSectors) {
+    RawDevice Make(int64_t sectors = kDeviceSectors, int logicalSectorSize = 0) {
         auto reader = std::make_unique<FakeRawReader>(sectors);
+        reader->logicalSectorSize = logicalSectorSize;
         RawDevice d;
         d.reader = reader.get();
         if (GetParam() == Kind::kDisk) {
@@ -72,6 +73,33 @@ TEST_P(RawDeviceRead, GoodReadAnswersTheSectors) {
     ASSERT_TRUE(d.device->ReadSectors(buffer.data(), 42, 3));
     EXPECT_EQ(buffer, test::Pattern(42, 3));
     EXPECT_EQ(d.reader->Reads(), (std::vector<ByteRead>{{42 * kSectorSize, 3 * kSectorSize}}));
+}
+
+TEST_P(RawDeviceRead, DiskOf4096ByteSectorsIsReadInWholeOnes) {
+    test::ScopedIgnoreBadSectors ignore(false);
+    RawDevice d = Make(kDeviceSectors, 4096);
+    EXPECT_EQ(d.device->LogicalSectorSize(), 4096);
+    struct Case {
+        int64_t first, count;
+        ByteRead read;  // what reaches the disk
+    } cases[] = {
+        {42, 3, {40 * kSectorSize, 4096}},
+        {16, 8, {16 * kSectorSize, 4096}},  // already whole
+        {7, 2, {0, 2 * 4096}},
+        {kDeviceSectors - 1, 1, {(kDeviceSectors - 8) * kSectorSize, 4096}},
+    };
+    for (const Case& c : cases) {
+        d.reader->ClearReads();
+        std::vector<unsigned char> buffer(static_cast<size_t>(c.count * kSectorSize));
+        ASSERT_TRUE(d.device->ReadSectors(buffer.data(), c.first, c.count)) << c.first;
+        EXPECT_EQ(buffer, test::Pattern(c.first, c.count)) << c.first;
+        EXPECT_EQ(d.reader->Reads(), std::vector<ByteRead>{c.read}) << c.first;
+    }
+    // A failing 512 bytes fail the whole 4096-byte sector they lie in.
+    d.reader->FailSector(43);
+    std::vector<unsigned char> buffer(kSectorSize);
+    EXPECT_FALSE(d.device->ReadSectors(buffer.data(), 46, 1));
+    EXPECT_TRUE(d.device->ReadSectors(buffer.data(), 48, 1));
 }
 
 TEST_P(RawDeviceRead, IgnoringBadSectorsZeroesProbesAndThenAnswersTheRegionFromMemory) {

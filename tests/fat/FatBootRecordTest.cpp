@@ -102,6 +102,50 @@ TEST(FatBootRecord, ClassificationTable) {
     }
 }
 
+TEST(FatBootRecord, CountsComeIn512ByteSectorsWhateverTheVolumesSectorSize) {
+    // The record's sector size scales every count; a value that names no sector size (zeroed,
+    // damaged) reads as 512, and a cluster above 64 KiB is no FAT.
+    struct Case {
+        uint16_t bytesPerSector;
+        uint8_t sectorsPerCluster;
+        uint16_t rootEntries;
+        uint32_t unit;
+        uint32_t rootSectors;  // whole sectors of the volume, counted in 512-byte ones
+    } cases[] = {
+        {512, 4, 512, 1, 32},
+        {0, 4, 512, 1, 32},
+        {300, 4, 512, 1, 32},
+        {1024, 4, 512, 2, 32},
+        {2048, 4, 512, 4, 32},
+        {4096, 4, 512, 8, 32},
+        {4096, 1, 240, 8, 16},  // 7680 bytes of entries fill
+                                // two 4 KiB sectors
+        {4096, 16, 512, 8, 32},
+        {4096, 32, 512, 0, 0},
+        {1024, 128, 512, 0, 0},
+    };
+    for (const Case& c : cases) {
+        std::vector<uint8_t> bytes = BootBytes("FAT16   ", k16);
+        Set16(bytes, bpb::kBytesPerSector, c.bytesPerSector);
+        bytes[bpb::kSectorsPerCluster] = c.sectorsPerCluster;
+        Set16(bytes, bpb::kRootEntries, c.rootEntries);
+        const CFATBootRecord boot(bytes);
+        const std::string what = std::to_string(c.bytesPerSector) + "x" + std::to_string(c.sectorsPerCluster);
+        if (c.unit == 0) {
+            EXPECT_FALSE(boot.IsValid()) << what;
+            continue;
+        }
+        ASSERT_TRUE(boot.IsValid()) << what;
+        EXPECT_EQ(boot.GetSectorUnit(), c.unit) << what;
+        EXPECT_EQ(boot.GetTotalSectors(), 4096u * c.unit) << what;
+        EXPECT_EQ(boot.GetSectorsPerFAT(), 9u * c.unit) << what;
+        EXPECT_EQ(boot.GetReservedSectors(), 1u * c.unit) << what;
+        EXPECT_EQ(boot.GetSectorsPerCluster(), uint32_t{c.sectorsPerCluster} * c.unit) << what;
+        EXPECT_EQ(boot.GetRootDirSectors(), c.rootSectors) << what;
+        EXPECT_EQ(boot.GetBackupBootOffset(), 6 * int64_t{c.unit}) << what;
+    }
+}
+
 TEST(FatBootRecord, AccessorsFollowTheType) {
     std::vector<uint8_t> fat16 = BootBytes("FAT16   ", k16);
     const CFATBootRecord small(fat16);

@@ -30,6 +30,42 @@ TEST(BootSector, FieldsOfAValidSectorUseAll64Bits) {
     EXPECT_EQ(GetOemId(boot), "NTFS    ");
 }
 
+TEST(BootSector, CountsComeIn512ByteSectorsWhateverTheVolumesSectorSize) {
+    // A 4 KiB-sector volume with one sector per cluster has 8 device sectors per cluster, its
+    // size is 8 times its own count, and a record of one cluster is 4096 bytes.
+    struct Case {
+        uint16_t bytesPerSector;
+        uint8_t sectorsPerCluster;
+        int8_t clustersPerRecord;
+        uint32_t deviceSectorsPerCluster;
+        uint32_t recordSize;
+    } cases[] = {
+        {512, 8, -10, 8, 1024}, {1024, 2, -10, 4, 1024},    {2048, 4, -12, 16, 4096},
+        {4096, 1, 1, 8, 4096},  {4096, 16, -12, 128, 4096},
+    };
+    for (const Case& c : cases) {
+        BootSpec spec;
+        spec.bytesPerSector = c.bytesPerSector;
+        spec.sectorsPerCluster = c.sectorsPerCluster;
+        spec.clustersPerRecord = c.clustersPerRecord;
+        spec.totalSectors = 1000;
+        const CNTFSDBR boot(test::BootSector(spec));
+        ASSERT_TRUE(boot.IsValid()) << c.bytesPerSector;
+        EXPECT_EQ(GetSectorsPerCluster(boot), c.deviceSectorsPerCluster) << c.bytesPerSector;
+        EXPECT_EQ(GetTotalSectors(boot), 1000 * (c.bytesPerSector / 512)) << c.bytesPerSector;
+        EXPECT_EQ(GetFileRecordSize(boot), c.recordSize) << c.bytesPerSector;
+        NtfsGeometry g;
+        ASSERT_TRUE(GeometryFromBootSector(boot, 2048, g)) << c.bytesPerSector;
+        int64_t sector = 0;
+        ASSERT_TRUE(ClusterToSector(g, 3, sector));
+        EXPECT_EQ(sector, 2048 + 3 * int64_t{c.deviceSectorsPerCluster}) << c.bytesPerSector;
+    }
+    BootSpec huge;
+    huge.bytesPerSector = 4096;
+    huge.totalSectors = uint64_t{1} << 61;  // times 8 no longer fits a signed count
+    EXPECT_EQ(GetTotalSectors(CNTFSDBR(test::BootSector(huge))), 0);
+}
+
 TEST(BootSector, EachRuleRejectsOnItsOwn) {
     // Without the OEM or whole the sector is another format's; with it, a broken rule is damage
     // and names its field.
@@ -39,8 +75,16 @@ TEST(BootSector, EachRuleRejectsOnItsOwn) {
         std::function<void(Bytes&)> spoil;
         size_t field;
     } cases[] = {
-        {"4096 bytes per sector", [](Bytes& b) { test::Put16(b, boot_sector::kBytesPerSector, 4096); },
+        {"8192 bytes per sector", [](Bytes& b) { test::Put16(b, boot_sector::kBytesPerSector, 8192); },
          boot_sector::kBytesPerSector},
+        {"768 bytes per sector", [](Bytes& b) { test::Put16(b, boot_sector::kBytesPerSector, 768); },
+         boot_sector::kBytesPerSector},
+        {"128 KiB cluster",
+         [](Bytes& b) {
+             test::Put16(b, boot_sector::kBytesPerSector, 4096);
+             b[boot_sector::kSectorsPerCluster] = 32;
+         },
+         boot_sector::kSectorsPerCluster},
         {"3 sectors per cluster", [](Bytes& b) { b[boot_sector::kSectorsPerCluster] = 3; },
          boot_sector::kSectorsPerCluster},
         {"0 sectors per cluster", [](Bytes& b) { b[boot_sector::kSectorsPerCluster] = 0; },

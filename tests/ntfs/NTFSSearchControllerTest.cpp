@@ -142,6 +142,32 @@ TEST(NTFSSearchController, BackupOfNothingGivesTwoCandidates) {
               (std::map<int64_t, uint32_t>{{1500, kFromLastBootRecord}, {2500, kFromFirstBootRecord}}));
 }
 
+TEST(NTFSSearchController, BootSectorsOf4KiBSectorVolumesCountInTheirUnit) {
+    // A volume of 125 sectors of 4096 bytes at 500: its backup lies 1000 device sectors on, and a
+    // backup in the last 4096 bytes of a device is no volume of its own.
+    const Bytes boot =
+        test::BootSector({.bytesPerSector = 4096, .sectorsPerCluster = 1, .totalSectors = 125});
+    struct Case {
+        const char* what;
+        int64_t deviceSectors;
+        std::vector<int64_t> written;
+        std::map<int64_t, uint32_t> flags;
+    } cases[] = {
+        {"both boot sectors", 4000, {500, 1500}, {{500, kFromFirstBootRecord | kFromLastBootRecord}}},
+        {"the backup alone, at the device's end", 1508, {1500}, {{500, kFromLastBootRecord}}},
+    };
+    for (const Case& c : cases) {
+        MemoryDevice device(c.deviceSectors);
+        for (const int64_t at : c.written) device.Write(at, boot);
+        Scan scan(device);
+        EXPECT_EQ(scan.Flags(), c.flags) << c.what;
+        const CSearchedNTFSPartitionInfo* found = scan.At(500);
+        ASSERT_TRUE(found) << c.what;
+        EXPECT_EQ(found->partitionSectorsCount, 1000) << c.what;
+        EXPECT_EQ(found->sectorsPerCluster, 8) << c.what;
+    }
+}
+
 TEST(NTFSSearchController, BootRecordsSettingOffIgnoresThem) {
     MemoryDevice device(4000);
     device.Write(500, Boot(1000));

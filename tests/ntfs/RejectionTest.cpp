@@ -37,7 +37,7 @@ TEST(Rejection, DamageIsTracedOnceAndOtherFormatsNot) {
     const Bytes damagedRecord = builder.Add(tooLong).Build();
 
     test::MemoryDevice device(8);
-    device.Write(2, test::BootSector({.bytesPerSector = 4096}));
+    device.Write(2, test::BootSector({.bytesPerSector = 8192}));
     device.Write(4, test::BootSector({.oem = "MSDOS5.0"}));
 
     struct Case {
@@ -57,7 +57,8 @@ TEST(Rejection, DamageIsTracedOnceAndOtherFormatsNot) {
              CNTFSDBR boot;
              ReadBootSector(device, 2, boot);
          },
-         "NTFS: boot sector at sector 2 rejected at byte 11 of it: bytes per sector not 512"},
+         "NTFS: boot sector at sector 2 rejected at byte 11 of it: bytes per sector not 512, 1024, 2048 or "
+         "4096"},
         {"empty MFT slot",
          [] {
              Bytes zeros(1024);

@@ -48,15 +48,20 @@ int64_t PutFat32(SparseDisk& disk, int64_t start) {
     return image.totalSectors;
 }
 
-// An NTFS volume in a partition of sectors at start: the volume is one sector shorter, its backup
-// boot sector in the partition's last sector. Only the first 4096 sectors hold anything.
-void PutNtfs(SparseDisk& disk, int64_t start, int64_t sectors) {
+// An NTFS volume in a partition of sectors at start: the volume is one of its sectors (512 bytes,
+// or 4096 with unit 8) shorter, its backup boot sector in the partition's last sector. Only the
+// first 4096 sectors hold anything; the clusters are 4096 bytes either way.
+void PutNtfs(SparseDisk& disk, int64_t start, int64_t sectors, int64_t unit = 1) {
     ntfs::test::FakeVolume volume({.deviceSectors = 4096});
     disk.CopyFrom(volume.device(), start);
-    const ntfs::test::Bytes boot = ntfs::test::BootSector(
-        {.totalSectors = static_cast<uint64_t>(sectors - 1), .mftCluster = 16, .mftMirrCluster = 8});
+    const ntfs::test::Bytes boot =
+        ntfs::test::BootSector({.bytesPerSector = static_cast<uint16_t>(512 * unit),
+                                .sectorsPerCluster = static_cast<uint8_t>(8 / unit),
+                                .totalSectors = static_cast<uint64_t>(sectors / unit - 1),
+                                .mftCluster = 16,
+                                .mftMirrCluster = 8});
     disk.Write(start, boot);
-    disk.Write(start + sectors - 1, boot);
+    disk.Write(start + sectors - unit, boot);
 }
 
 // An Ext2 superblock and descriptor table of one group of 8192 1 KiB blocks, labelled.
@@ -152,10 +157,11 @@ TEST(LostPartitionSearch, FindsVolumesWhereThePartitioningToolsPutThem) {
     }
 }
 
-// Which positions a search read: each window starts one sector before its position.
+// Which positions a search read: each window starts 4096 bytes before its position.
+constexpr int64_t kBefore = 8;
 std::set<int64_t> ProbedPositions(const SparseDisk& disk) {
     std::set<int64_t> positions;
-    for (const test::SectorRead& r : disk.reads) positions.insert(r.first == 0 ? 0 : r.first + 1);
+    for (const test::SectorRead& r : disk.reads) positions.insert(r.first == 0 ? 0 : r.first + kBefore);
     return positions;
 }
 
@@ -179,7 +185,7 @@ TEST(LostPartitionSearch, SecondPassLeavesOutWhatTheFirstReaches) {
     disk.reads.clear();
     Search(disk, 240);
     EXPECT_EQ(std::count_if(disk.reads.begin(), disk.reads.end(),
-                            [](const test::SectorRead& r) { return r.first == 17 * kCylinder240 - 1; }),
+                            [](const test::SectorRead& r) { return r.first == 17 * kCylinder240 - kBefore; }),
               1);
 }
 
@@ -190,16 +196,20 @@ TEST(LostPartitionSearch, NtfsIsFoundOnceAndFromItsBackupWhenItsFirstSectorIsGon
         int64_t sectors;
         int64_t diskSectors;
         bool destroyPrimary;
+        int64_t unit = 1;  // 8: a volume of 4096-byte sectors
     };
     const Case cases[] = {
         {"intact, ends on a 1 MiB boundary", 2048, 20480, 100000, false},
         {"first sector zeroed, ends on a 1 MiB boundary", 2048, 20480, 100000, true},
         {"first sector zeroed, ends on a cylinder", 63, 3 * kCylinder255 - 63, 100000, true},
         {"first sector zeroed, ends with the disk", 4096, 100000 - 4096, 100000, true},
+        {"4 KiB sectors, intact", 2048, 20480, 100000, false, 8},
+        {"4 KiB sectors, first sector zeroed, ends on a 1 MiB boundary", 2048, 20480, 100000, true, 8},
+        {"4 KiB sectors, first sector zeroed, ends with the disk", 4096, 100000 - 4096, 100000, true, 8},
     };
     for (const Case& c : cases) {
         SparseDisk disk(c.diskSectors);
-        PutNtfs(disk, c.start, c.sectors);
+        PutNtfs(disk, c.start, c.sectors, c.unit);
         if (c.destroyPrimary) disk.Zero(c.start);
         const std::vector<FoundPartition> found = Search(disk);
         ASSERT_EQ(found.size(), 1u) << c.name;
@@ -207,7 +217,8 @@ TEST(LostPartitionSearch, NtfsIsFoundOnceAndFromItsBackupWhenItsFirstSectorIsGon
         EXPECT_EQ(found[0].sectorCount, c.sectors) << c.name;
         EXPECT_EQ(found[0].fileSystemType, kFsNtfs) << c.name;
         EXPECT_EQ(found[0].label, "Fake Volume") << c.name;
-        const std::string backup = "NTFS backup boot sector at " + std::to_string(c.start + c.sectors - 1);
+        const std::string backup =
+            "NTFS backup boot sector at " + std::to_string(c.start + c.sectors - c.unit);
         EXPECT_EQ(found[0].how, c.destroyPrimary ? backup : "NTFS boot sector") << c.name;
     }
 }
@@ -275,6 +286,43 @@ TEST(LostPartitionSearch, FatNeedsItsTableAndFallsBackToTheFat32Backup) {
     }
 }
 
+// A FAT32 volume of 4096-byte sectors whose boot sector is overwritten: its backup lies six of its
+// sectors (48 of 512 bytes) on, and its FSInfo sector, 4096 bytes on, says where to look.
+TEST(LostPartitionSearch, Fat32Of4KiBSectorsFallsBackToItsBackupWhereItsFsInfoSays) {
+    constexpr int64_t kStart = 2048, kReserved = 32, kFatSectors = 64, kTotal = 70000;
+    const fat::test::FatImage image = fat::test::FatImage::Fat32();
+    std::vector<uint8_t> boot(image.bytes.begin(), image.bytes.begin() + kSectorSize);
+    const auto put = [&boot](size_t at, uint32_t value, int width) {
+        for (int i = 0; i < width; ++i) boot[at + i] = static_cast<uint8_t>(value >> (8 * i));
+    };
+    put(fat::bpb::kBytesPerSector, 4096, 2);
+    put(fat::bpb::kReservedSectors, kReserved, 2);
+    put(fat::bpb::kTotalSectors32, kTotal, 4);
+    put(fat::bpb32::kFatSize32, kFatSectors, 4);
+    std::vector<uint8_t> fsInfo(kSectorSize, 0), fatStart(kSectorSize, 0);
+    std::memcpy(fsInfo.data(), "RRaA", 4);
+    std::memcpy(fsInfo.data() + 484, "rrAa", 4);
+    const uint32_t media[] = {0x0FFFFFF8, 0x0FFFFFFF};
+    std::memcpy(fatStart.data(), media, sizeof media);
+    for (const bool withFsInfo : {true, false}) {
+        SparseDisk disk(1200000);
+        disk.Write(kStart, std::vector<uint8_t>(kSectorSize, 0x5A));  // the boot sector overwritten
+        if (withFsInfo) disk.Write(kStart + 8, fsInfo);
+        disk.Write(kStart + 48, boot);
+        disk.Write(kStart + kReserved * 8, fatStart);
+        const std::vector<FoundPartition> found = Search(disk);
+        if (!withFsInfo) {
+            EXPECT_TRUE(found.empty()) << "no FSInfo sector, no search 48 sectors on";
+            continue;
+        }
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].startSector, kStart);
+        EXPECT_EQ(found[0].sectorCount, kTotal * 8);
+        EXPECT_EQ(found[0].fileSystemType, kFsFat32);
+        EXPECT_EQ(found[0].how, "FAT32 backup boot sector at " + std::to_string(kStart + 48));
+    }
+}
+
 TEST(LostPartitionSearch, Ext2VolumeIsFoundByItsSuperblock) {
     SparseDisk disk(60000);
     PutExt2(disk, 4096);
@@ -334,18 +382,21 @@ TEST(LostPartitionSearch, EachPositionOfAnEmptyDiskCostsOneSmallRead) {
     EXPECT_TRUE(found.empty());
     std::set<int64_t> windows;
     for (const test::SectorRead& r : disk.reads) {
-        EXPECT_LE(r.count, 8);
-        // The GPT headers, asked for before the probes: sector 1 and the last sector.
-        if (r.first == 1 || r.first == kSectors - 1) continue;
+        EXPECT_LE(r.count, kBefore + 9);
+        // The GPT headers, asked for before the probes: logical sector 1 and the last one, in 512-
+        // and in 4096-byte sectors.
+        if (r.count == 1 &&
+            (r.first == 1 || r.first == 8 || r.first == kSectors - 1 || r.first == kSectors - 8))
+            continue;
         EXPECT_TRUE(windows.insert(r.first).second) << "read twice from " << r.first;
     }
-    for (int64_t p = 2048; p < kSectors; p += 2048) ASSERT_TRUE(windows.count(p - 1)) << p;
+    for (int64_t p = 2048; p < kSectors; p += 2048) ASSERT_TRUE(windows.count(p - kBefore)) << p;
     for (int64_t p = kCylinder255; p + kCylinder255 <= kSectors; p += kCylinder255) {
-        ASSERT_TRUE(windows.count(p - 1)) << p;
-        ASSERT_TRUE(windows.count(p + 62)) << p;
+        ASSERT_TRUE(windows.count(p - kBefore)) << p;
+        ASSERT_TRUE(windows.count(p + 63 - kBefore)) << p;
     }
     const int64_t positions = kSectors / 2048 + 2 * (kSectors / kCylinder255) + 1;
-    EXPECT_LE(static_cast<int64_t>(disk.reads.size()), positions + 2);
+    EXPECT_LE(static_cast<int64_t>(disk.reads.size()), positions + 4);
 }
 
 // The backup GPT: the header at the disk's last sector, its array of 128 entries just before it.
