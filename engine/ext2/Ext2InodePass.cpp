@@ -13,6 +13,7 @@
 #include "engine/bytes/LeReader.h"
 #include "engine/ext2/Ext2BlockMapper.h"
 #include "engine/ext2/Ext2FileProperties.h"
+#include "engine/ext2/Ext2InlineData.h"
 #include "engine/ext2/Ext2Gc.h"
 #include "engine/ext2/Ext2Layout.h"
 #include "engine/model/FileTree.h"
@@ -36,6 +37,7 @@ bool HasDataBlocks(const CExt2Inode& inode) {
 // A symbolic link keeps its target in the inode, in place of the 15 block pointers, when no
 // block is counted for it besides an extended-attribute block.
 bool TargetInInode(const CExt2FileSystem& fs, const CExt2Inode& inode) {
+    if (inode.UsesExtents() || inode.HasInlineData()) return false;
     const uint32_t attributeSectors =
         LeReader(inode.bytes).U32(kIFileAcl) != 0 ? fs.BlockSize() / kSectorSize : 0;
     return inode.Type() == kModeSymlink && inode.AllocatedSectors() == attributeSectors;
@@ -264,6 +266,8 @@ bool ReadParallel(const CExt2FileSystem& fs, const PassRange& range, InodeTables
 
 bool InodeUsable(const CExt2FileSystem& fs, const CExt2Inode& inode) {
     if (inode.Mode() == 0) return false;
+    // i_block holds an extent tree or data, not pointers: the tree's entries are checked as read.
+    if (inode.UsesExtents() || inode.HasInlineData()) return true;
     // The direct pointers and the single indirect one, as far as the size needs them.
     const uint64_t checked =
         std::min<uint64_t>(inode.Size(fs.HasLargeFiles()) / fs.BlockSize(), kDirectPointers + 1);
@@ -316,19 +320,21 @@ StoredRunList InodeReader::BuildExtents(const CExt2Inode& inode, bool& sparse, u
     uint64_t dataEnd = 0;  // the blocks up to the last one that is not a hole
     const uint64_t most = fs_.DeviceBlocks();
     for (uint64_t k = 0; k < blocks;) {
-        uint64_t hole = 1;
-        const uint32_t block = mapper.Map(k, &hole);
+        uint64_t run = 1;
+        const uint64_t block = mapper.MapRun(k, run);
+        run = std::min(std::max<uint64_t>(run, 1), blocks - k);
         if (block == 0) {
-            hole = std::min(std::max<uint64_t>(hole, 1), blocks - k);
-            runs_.Add(0, hole);
-            k += hole;
+            runs_.Add(0, run);
+            k += run;
             continue;
         }
         // No file holds more blocks than the device: pointers that say otherwise are damage.
-        if (++real > most) break;
-        runs_.Add(block, 1);
-        if (blockBits_ && block < blockBits_->size()) (*blockBits_)[block] = true;
-        ++k;
+        real += run;
+        if (real > most) break;
+        runs_.Add(block, run);
+        if (blockBits_)
+            for (uint64_t b = block; b < block + run && b < blockBits_->size(); ++b) (*blockBits_)[b] = true;
+        k += run;
         dataEnd = k;
     }
     sparse = runs_.HasHoles();
@@ -364,6 +370,17 @@ void InodeReader::AddInode(const CExt2Inode& inode) {
         parent = FillNames(inode, inode.number);
     } else if (TargetInInode(fs_, inode)) {
         properties->SetSymlinkInInode(InodeTarget(fs_, inode));
+    } else if (inode.HasInlineData() && !inode.UsesExtents()) {
+        const std::vector<uint8_t> data = InlineFileData(inode, properties->GetFileSize());
+        properties->SetInlineData(data);
+        if (data.size() < properties->GetFileSize()) {
+            // The attribute is gone or short: only what the inode holds is there.
+            uint8_t state = properties->GetState();
+            properties->SetFileSize(CapFileSize(properties->GetFileSize(), data.size(), state));
+            properties->SetState(state);
+        }
+        if (inode.Type() == kModeSymlink) properties->SetSymlinkInInode(
+            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     } else {
         bool sparse = false;
         uint64_t size = properties->GetFileSize();

@@ -312,7 +312,7 @@ void AppendExt2ErrorLog(const std::exception& error) {
 }
 
 std::string Ext2RootName(int type, const std::string& label) {
-    std::string name = type == kFsExt3 ? "Ext3" : type == kFsExt2 ? "Ext2" : "Ext?";
+    std::string name = type == kFsExt4 ? "Ext4" : type == kFsExt3 ? "Ext3" : type == kFsExt2 ? "Ext2" : "Ext?";
     if (label.empty()) return name;
     name += '(';
     for (char c : label) {
