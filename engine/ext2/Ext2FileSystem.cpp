@@ -166,6 +166,15 @@ int64_t CExt2FileSystem::InodeOffset(uint32_t n) const {
     return BlockOffset(InodeTableBlock(group)) + static_cast<int64_t>(index * InodeSize());
 }
 
+bool CExt2FileSystem::SamePlaces(std::span<const uint8_t> a, std::span<const uint8_t> b) const {
+    for (uint64_t g = 0; g < groupCount_; ++g)
+        for (size_t field = 0; field < 3; ++field) {
+            const size_t at = kBgBlockBitmap + 4 * field;
+            if (DescriptorBlock(superBlock_, a, g, at) != DescriptorBlock(superBlock_, b, g, at)) return false;
+        }
+    return true;
+}
+
 bool CExt2FileSystem::ReadGroupDescriptors() {
     const uint64_t tableBytes = groupCount_ * superBlock_.DescriptorSize();
     const uint64_t sectors = (tableBytes + kSectorSize - 1) / kSectorSize;
@@ -198,8 +207,12 @@ bool CExt2FileSystem::ReadGroupDescriptors() {
                            ByteOf(sector));
                 continue;
             }
-            if (std::find(remembered.begin(), remembered.end(), table) != remembered.end()) {
-                descriptors_ = std::move(table);
+            // Copies agree when they place the same bitmaps and tables; the kernel keeps the
+            // counts and flags of the primary only, so the earliest agreeing copy is taken.
+            const auto same = std::find_if(remembered.begin(), remembered.end(),
+                                           [&](const std::vector<uint8_t>& other) { return SamePlaces(other, table); });
+            if (same != remembered.end()) {
+                descriptors_ = std::move(*same);
                 return true;
             }
             inHand = table;

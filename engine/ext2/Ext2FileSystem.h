@@ -102,6 +102,8 @@ class CExt2FileSystem {
   private:
     explicit CExt2FileSystem(IStorageDevice* device) : device_(device) {}
     bool ReadGroupDescriptors();
+    // Whether two descriptor tables place every group's bitmaps and inode table alike.
+    bool SamePlaces(std::span<const uint8_t> a, std::span<const uint8_t> b) const;
 
     CExt2SuperBlock superBlock_;
     std::vector<uint8_t> descriptors_;

@@ -12,6 +12,7 @@
 
 #include "engine/bytes/LeReader.h"
 #include "engine/ext2/Ext2BlockMapper.h"
+#include "engine/ext2/Ext2ExtentTree.h"
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/ext2/Ext2InlineData.h"
 #include "engine/ext2/Ext2Gc.h"
@@ -390,6 +391,10 @@ void InodeReader::AddInode(const CExt2Inode& inode) {
         properties->SetState(state);
         if (sparse) properties->SetAttributes(kAttrSparse);
         if (inode.Type() == kModeSymlink) properties->SetSymlinkInBlocks();
+        // ext4 empties the extent tree of what it deletes: the record no longer knows its data.
+        if ((state & kStateDeleted) && inode.UsesExtents() &&
+            ExtentRootEntries(std::span<const uint8_t>(inode.bytes).subspan(kIBlock, kInlineBlockBytes)) == 0)
+            properties->SetState(state | kStateNoData);
     }
     CFileNode* node = CreateFileNode();
     if (!node) throw std::bad_alloc();
@@ -398,6 +403,16 @@ void InodeReader::AddInode(const CExt2Inode& inode) {
         tables_.folders.push_back(FolderRecord{inode.number, node, parent});
     else
         tables_.files.emplace_back(inode.number, node);
+}
+
+void InodeReader::RestoreFrom(const CExt2Inode& copy, CExt2FileProperties& file) {
+    bool sparse = false;
+    uint64_t size = copy.Size(fs_.HasLargeFiles());
+    uint8_t state = static_cast<uint8_t>(file.GetState() & ~kStateNoData);
+    file.SetStoredRuns(BuildExtents(copy, sparse, size, state));
+    file.SetFileSize(size);
+    file.SetState(state);
+    if (sparse) file.SetAttributes(kAttrSparse);
 }
 
 bool ReadAllInodes(const CExt2FileSystem& fs, InodeTables& tables, std::vector<bool>* blockBits,

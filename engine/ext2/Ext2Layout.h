@@ -234,6 +234,7 @@ inline constexpr size_t kIDtime = offsetof(InodeLayout, i_dtime);
 inline constexpr size_t kIBlocks = offsetof(InodeLayout, i_blocks);
 inline constexpr size_t kIBlock = offsetof(InodeLayout, i_block);       // kBlockPointers pointers of 4 bytes
 inline constexpr size_t kIFileAcl = offsetof(InodeLayout, i_file_acl);  // extended-attribute block
+inline constexpr size_t kIGeneration = offsetof(InodeLayout, i_generation);
 inline constexpr size_t kISizeHigh = offsetof(InodeLayout, i_size_high);
 static_assert(kIBlocks == 0x1C && kIBlock == 0x28 && kISizeHigh == 0x6C);
 inline constexpr uint32_t kIBlocksUnit = 512;  // the bytes one unit of i_blocks stands for

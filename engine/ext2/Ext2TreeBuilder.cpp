@@ -12,6 +12,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/devices/Volume.h"
 #include "engine/ext2/Ext2BlockMapper.h"
 #include "engine/ext2/Ext2DataRunList.h"
@@ -19,6 +20,7 @@
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/ext2/Ext2Gc.h"
 #include "engine/ext2/Ext2InodePass.h"
+#include "engine/ext2/Ext2Journal.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/HugePageAllocator.h"
 #include "engine/model/SmallBlockPool.h"
@@ -55,6 +57,7 @@ class Ext2TreeBuilder {
   private:
     bool MakeRoot();
     void ReadInodes();
+    void RestoreFromJournal();
     void SortNamesByInode();
     bool ResolveNames();
     void AddOtherNames(CFileNode* file, size_t begin, size_t end, int64_t chosen);
@@ -112,6 +115,28 @@ void Ext2TreeBuilder::ReadInodes() {
     tables_.Reserve(fs_.InodesCount());
     callback_.BeginPhase(Ext2ReadingPhaseText(language_), static_cast<int64_t>(fs_.GroupCount()));
     cancelled_ = !ReadAllInodes(fs_, tables_, blockBits_, callback_);
+}
+
+// Deleted ext4 files have lost their extents; the journal may still hold a copy of their inode
+// from before, and the blocks it names may still hold the data.
+void Ext2TreeBuilder::RestoreFromJournal() {
+    std::vector<std::pair<uint32_t, CExt2FileProperties*>> lost;
+    for (auto& [inode, node] : tables_.files)
+        if (node && (PropertiesOf(node)->GetState() & kStateNoData)) lost.emplace_back(inode, PropertiesOf(node));
+    if (lost.empty()) return;
+    const CExt2JournalCopies journal = CExt2JournalCopies::Read(fs_);
+    InodeReader reader(fs_, tables_, blockBits_);
+    size_t restored = 0;
+    for (auto& [number, properties] : lost) {
+        CExt2Inode now;
+        CExt2Inode copy;
+        if (journal.Empty() || !fs_.ReadInode(number, now)) break;
+        if (!journal.OlderInode(fs_, number, LeReader(now.bytes).U32(kIGeneration), copy)) continue;
+        reader.RestoreFrom(copy, *properties);
+        ++restored;
+    }
+    ReleaseTrace("Ext2: %zu of %zu deleted files without extents restored from the journal", restored,
+                 lost.size());
 }
 
 // Folders list their entries mostly in inode order, so the records come as a few sorted runs
@@ -280,6 +305,7 @@ CFileSystemNode* Ext2TreeBuilder::Run() {
     }
     try {
         ReadInodes();
+        if (!cancelled_) RestoreFromJournal();
     } catch (const std::exception& error) {
         AppendExt2ErrorLog(error);
         ReleaseTrace("Ext2 build stopped reading inodes: %s", error.what());

@@ -312,6 +312,10 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
     currentUnreadable_ = false;
     if (const ext2::CExt2FileProperties* link = AsExt2Link(properties))
         return RecoverLinkAt(*link, folder, name);
+    // A deleted ext4 file whose extents are gone: an empty file would pass for its contents.
+    if ((properties->GetState() & kStateNoData) && properties->GetPropertiesKind() == kPropertiesExt2 &&
+        !properties->GetDataRunList())
+        return Fail(FailureReason::kReadError, ENODATA);
 
     COutputFile out;
     if (!out.OpenAt(folder, name, OpenMode::kCreate)) {
