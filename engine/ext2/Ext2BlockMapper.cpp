@@ -11,7 +11,8 @@ CExt2BlockMapper::CExt2BlockMapper(const CExt2FileSystem& fs, const CExt2Inode& 
     if (inode.UsesExtents()) {
         // A root without the magic maps nothing: its pointers are not block numbers.
         extents_.emplace();
-        ReadExtentTree(fs, std::span<const uint8_t>(inode.bytes).subspan(kIBlock, kInlineBlockBytes), *extents_);
+        ReadExtentTree(fs, std::span<const uint8_t>(inode.bytes).subspan(kIBlock, kInlineBlockBytes),
+                       *extents_);
     }
 }
 

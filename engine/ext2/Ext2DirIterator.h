@@ -64,7 +64,7 @@ class CExt2DirIterator {
     uint32_t inlineParent_ = 0;
     std::vector<uint8_t> inlineData_;  // i_block after the parent, then the attribute's value
     uint32_t inlineSplit_ = 0;         // where the attribute's value starts in it
-    uint64_t blockCount_ = 0;  // logical blocks of the walk
+    uint64_t blockCount_ = 0;          // logical blocks of the walk
     uint64_t nextLogical_ = 0;
     GcBytes block_;
     bool haveBlock_ = false;

@@ -25,7 +25,8 @@ bool ReadHeader(std::span<const uint8_t> node, NodeHeader& header) {
     if (fields.U16(0) != kExtentMagic) return false;
     header.entries = fields.U16(kEhEntries);
     header.depth = fields.U16(kEhDepth);
-    return header.depth <= kMaxExtentDepth && kExtentHeader + size_t{header.entries} * kExtentEntry <= node.size();
+    return header.depth <= kMaxExtentDepth &&
+           kExtentHeader + size_t{header.entries} * kExtentEntry <= node.size();
 }
 
 class ExtentWalk {
@@ -43,8 +44,9 @@ class ExtentWalk {
             }
             // An index entry covers the logical blocks up to the next entry's first.
             const uint64_t first = std::max<uint64_t>(fields.U32(at + kEiBlock), low);
-            const uint64_t next =
-                i + 1 < header.entries ? std::min<uint64_t>(fields.U32(at + kExtentEntry + kEiBlock), high) : high;
+            const uint64_t next = i + 1 < header.entries
+                                      ? std::min<uint64_t>(fields.U32(at + kExtentEntry + kEiBlock), high)
+                                      : high;
             if (first >= next || first < end_) continue;
             const uint64_t child = uint64_t{fields.U16(at + kEiLeafHi)} << 32 | fields.U32(at + kEiLeafLo);
             if (child == 0 || child >= blocks_ || !seen_.insert(child).second) continue;
@@ -53,7 +55,8 @@ class ExtentWalk {
             const std::span<const uint8_t> bytes(block.get(), fs_.BlockSize());
             NodeHeader below;
             if (!ReadHeader(bytes, below) || below.depth + 1 != header.depth) {
-                DebugTrace("Ext2: extent node in block %llu rejected", static_cast<unsigned long long>(child));
+                DebugTrace("Ext2: extent node in block %llu rejected",
+                           static_cast<unsigned long long>(child));
                 continue;
             }
             Node(bytes, below, first, next);
@@ -78,8 +81,8 @@ class ExtentWalk {
     const CExt2FileSystem& fs_;
     std::vector<MappedExtent>& out_;
     uint64_t blocks_;
-    uint64_t end_ = 0;          // the end of the last extent taken: the next must start there or later
-    std::set<uint64_t> seen_;   // index and leaf blocks read, so a loop of nodes is read once
+    uint64_t end_ = 0;         // the end of the last extent taken: the next must start there or later
+    std::set<uint64_t> seen_;  // index and leaf blocks read, so a loop of nodes is read once
 };
 
 }  // namespace
@@ -94,7 +97,8 @@ uint32_t ExtentRootEntries(std::span<const uint8_t> iBlock) {
     return ReadHeader(iBlock, header) ? header.entries : 0;
 }
 
-bool ReadExtentTree(const CExt2FileSystem& fs, std::span<const uint8_t> iBlock, std::vector<MappedExtent>& out) {
+bool ReadExtentTree(const CExt2FileSystem& fs, std::span<const uint8_t> iBlock,
+                    std::vector<MappedExtent>& out) {
     out.clear();
     NodeHeader header;
     if (!ReadHeader(iBlock, header)) return false;

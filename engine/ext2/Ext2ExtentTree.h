@@ -27,6 +27,7 @@ uint32_t ExtentRootEntries(std::span<const uint8_t> iBlock);
 // The extents of the tree rooted in iBlock (the 60 bytes of i_block), in logical order without
 // overlaps. Damage leaves out what it touches: an entry out of order or outside the volume, a node
 // without the magic or at the wrong depth, a node seen before. False when the root is not valid.
-bool ReadExtentTree(const CExt2FileSystem& fs, std::span<const uint8_t> iBlock, std::vector<MappedExtent>& out);
+bool ReadExtentTree(const CExt2FileSystem& fs, std::span<const uint8_t> iBlock,
+                    std::vector<MappedExtent>& out);
 
 }  // namespace keldrin::ext2

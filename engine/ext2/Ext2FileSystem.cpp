@@ -97,7 +97,8 @@ std::optional<CExt2FileSystem> CExt2FileSystem::Open(IStorageDevice* device, int
     // even hold the first group's metadata is refused.
     const uint64_t available =
         static_cast<uint64_t>(std::max<int64_t>(0, fs.deviceSectors_ - fs.PartitionStart()));
-    if (available * kSectorSize < uint64_t{std::min<uint64_t>(sb.BlocksCount(), kLeastBlocks)} * fs.blockSize_)
+    if (available * kSectorSize <
+        uint64_t{std::min<uint64_t>(sb.BlocksCount(), kLeastBlocks)} * fs.blockSize_)
         return reject("the device cannot hold its first group");
     if (!fs.ReadGroupDescriptors()) return reject("no usable group descriptor table");
     return fs;
@@ -170,7 +171,8 @@ bool CExt2FileSystem::SamePlaces(std::span<const uint8_t> a, std::span<const uin
     for (uint64_t g = 0; g < groupCount_; ++g)
         for (size_t field = 0; field < 3; ++field) {
             const size_t at = kBgBlockBitmap + 4 * field;
-            if (DescriptorBlock(superBlock_, a, g, at) != DescriptorBlock(superBlock_, b, g, at)) return false;
+            if (DescriptorBlock(superBlock_, a, g, at) != DescriptorBlock(superBlock_, b, g, at))
+                return false;
         }
     return true;
 }
@@ -209,8 +211,9 @@ bool CExt2FileSystem::ReadGroupDescriptors() {
             }
             // Copies agree when they place the same bitmaps and tables; the kernel keeps the
             // counts and flags of the primary only, so the earliest agreeing copy is taken.
-            const auto same = std::find_if(remembered.begin(), remembered.end(),
-                                           [&](const std::vector<uint8_t>& other) { return SamePlaces(other, table); });
+            const auto same =
+                std::find_if(remembered.begin(), remembered.end(),
+                             [&](const std::vector<uint8_t>& other) { return SamePlaces(other, table); });
             if (same != remembered.end()) {
                 descriptors_ = std::move(*same);
                 return true;

@@ -42,8 +42,8 @@ std::vector<uint8_t> InlineFileData(const CExt2Inode& inode, uint64_t size) {
     data.assign(block, block + head);
     if (size > head) {
         const std::span<const uint8_t> rest = InlineDataAttribute(inode);
-        data.insert(data.end(), rest.begin(), rest.begin() + static_cast<std::ptrdiff_t>(
-                                                                 std::min<uint64_t>(rest.size(), size - head)));
+        data.insert(data.end(), rest.begin(),
+                    rest.begin() + static_cast<std::ptrdiff_t>(std::min<uint64_t>(rest.size(), size - head)));
     }
     return data;
 }

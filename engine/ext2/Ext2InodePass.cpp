@@ -14,8 +14,8 @@
 #include "engine/ext2/Ext2BlockMapper.h"
 #include "engine/ext2/Ext2ExtentTree.h"
 #include "engine/ext2/Ext2FileProperties.h"
-#include "engine/ext2/Ext2InlineData.h"
 #include "engine/ext2/Ext2Gc.h"
+#include "engine/ext2/Ext2InlineData.h"
 #include "engine/ext2/Ext2Layout.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/TwoEndedWork.h"
@@ -380,8 +380,9 @@ void InodeReader::AddInode(const CExt2Inode& inode) {
             properties->SetFileSize(CapFileSize(properties->GetFileSize(), data.size(), state));
             properties->SetState(state);
         }
-        if (inode.Type() == kModeSymlink) properties->SetSymlinkInInode(
-            std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
+        if (inode.Type() == kModeSymlink)
+            properties->SetSymlinkInInode(
+                std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     } else {
         bool sparse = false;
         uint64_t size = properties->GetFileSize();

@@ -76,8 +76,8 @@ struct SuperBlockLayout {
     uint8_t s_free_blocks_count_hi[4];
     uint8_t s_min_extra_isize[2];
     uint8_t s_want_extra_isize[2];
-    uint8_t rest[668];         // later fields, none of which the reader needs
-    uint8_t s_checksum[4];     // crc32c of the bytes before it, with metadata_csum
+    uint8_t rest[668];      // later fields, none of which the reader needs
+    uint8_t s_checksum[4];  // crc32c of the bytes before it, with metadata_csum
 };
 static_assert(sizeof(SuperBlockLayout) == 1024);
 
@@ -262,7 +262,8 @@ inline constexpr uint32_t kInitExtentMax = 32768;
 // "ext4 Data Structures and Algorithms", section "Extended Attributes", in the inode: after the
 // extra fields, a 4-byte magic, then entries to a zero word; e_value_offs counts from the first entry.
 inline constexpr uint32_t kXattrMagic = 0xEA020000;
-inline constexpr size_t kXattrEntry = 16;  // e_name_len, e_name_index, e_value_offs, e_value_inum, e_value_size, e_hash
+inline constexpr size_t kXattrEntry =
+    16;  // e_name_len, e_name_index, e_value_offs, e_value_inum, e_value_size, e_hash
 inline constexpr uint8_t kXattrIndexSystem = 7;
 // Inline data: the first bytes fill i_block, the rest is the value of "system.data".
 inline constexpr size_t kInlineBlockBytes = 4 * kBlockPointers;

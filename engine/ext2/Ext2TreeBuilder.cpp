@@ -122,7 +122,8 @@ void Ext2TreeBuilder::ReadInodes() {
 void Ext2TreeBuilder::RestoreFromJournal() {
     std::vector<std::pair<uint32_t, CExt2FileProperties*>> lost;
     for (auto& [inode, node] : tables_.files)
-        if (node && (PropertiesOf(node)->GetState() & kStateNoData)) lost.emplace_back(inode, PropertiesOf(node));
+        if (node && (PropertiesOf(node)->GetState() & kStateNoData))
+            lost.emplace_back(inode, PropertiesOf(node));
     if (lost.empty()) return;
     const CExt2JournalCopies journal = CExt2JournalCopies::Read(fs_);
     InodeReader reader(fs_, tables_, blockBits_);
@@ -338,7 +339,10 @@ void AppendExt2ErrorLog(const std::exception& error) {
 }
 
 std::string Ext2RootName(int type, const std::string& label) {
-    std::string name = type == kFsExt4 ? "Ext4" : type == kFsExt3 ? "Ext3" : type == kFsExt2 ? "Ext2" : "Ext?";
+    std::string name = type == kFsExt4   ? "Ext4"
+                       : type == kFsExt3 ? "Ext3"
+                       : type == kFsExt2 ? "Ext2"
+                                         : "Ext?";
     if (label.empty()) return name;
     name += '(';
     for (char c : label) {

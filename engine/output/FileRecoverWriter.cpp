@@ -333,7 +333,8 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
     if (ext2 && ext2->HasInlineData()) {
         // An ext4 file kept in its inode: the reader holds its bytes.
         const std::span<const uint8_t> data = ext2->InlineData();
-        outcome = data.size() == size && Write(out, data.data(), data.size()) ? Report(size) : kOutcomeFailure;
+        outcome =
+            data.size() == size && Write(out, data.data(), data.size()) ? Report(size) : kOutcomeFailure;
     } else if (properties->GetPropertiesKind() == kPropertiesExt2 && (attributes & kAttrSparse)) {
         outcome =
             list ? CopyRuns(*list, toWrite, true, out) : (size == 0 ? kOutcomeSuccess : kOutcomeFailure);
