@@ -78,6 +78,11 @@ std::optional<CExt2FileSystem> CExt2FileSystem::Open(IStorageDevice* device, int
         return std::nullopt;
     };
     if (!sb.IsValid()) return reject("inconsistent geometry");
+    // A checksum that fails is worth a line, not a refusal: the fields the reader needs passed
+    // their own test, and damage is what recovery is for.
+    if (!sb.ChecksumMatches())
+        ReleaseTrace("Ext2: superblock at byte %lld fails its metadata checksum; read all the same",
+                     ByteOf(superBlockSector));
     fs.blockSize_ = sb.BlockSize();
     fs.groupCount_ = sb.GroupCount();
 
@@ -130,8 +135,7 @@ uint64_t CExt2FileSystem::DeviceBlocks() const {
 }
 
 int CExt2FileSystem::Type() const {
-    if (superBlock_.IsExt4()) return kFsExt4;
-    return superBlock_.JournalInode() != 0 ? kFsExt3 : kFsExt2;
+    return superBlock_.TypeCode();
 }
 
 BlockRead CExt2FileSystem::ReadBlocks(void* buffer, uint64_t first, uint64_t count) const {

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <boost/crc.hpp>
 
+#include "engine/devices/Volume.h"
+
 namespace keldrin::ext2 {
 namespace {
 
@@ -23,6 +25,11 @@ void CExt2SuperBlock::Store(size_t offset, uint32_t value, size_t width) {
 std::string CExt2SuperBlock::VolumeName() const {
     const std::span<const uint8_t> name = LeReader(bytes_).Sub(kSbVolumeName, kVolumeNameSize);
     return std::string(name.begin(), std::find(name.begin(), name.end(), 0));
+}
+
+int CExt2SuperBlock::TypeCode() const {
+    if (IsExt4()) return kFsExt4;
+    return JournalInode() != 0 ? kFsExt3 : kFsExt2;
 }
 
 uint32_t CExt2SuperBlock::DescriptorSize() const {

@@ -40,6 +40,8 @@ class CExt2SuperBlock {
     bool HasMetaBg() const { return (FeatureIncompat() & kIncompatMetaBg) != 0; }
     uint32_t FirstMetaBg() const { return Field(kSbFirstMetaBg); }
     bool HasMetadataChecksums() const { return (FeatureRoCompat() & kRoCompatMetadataCsum) != 0; }
+    // kFsExt4 with any ext4 feature, kFsExt3 with a journal inode, else kFsExt2.
+    int TypeCode() const;
     // Group descriptors with kBgInodeUninit and bg_itable_unused that the reader may trust.
     bool HasGroupFlags() const {
         return (FeatureRoCompat() & (kRoCompatGdtCsum | kRoCompatMetadataCsum)) != 0;

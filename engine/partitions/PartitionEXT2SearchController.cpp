@@ -33,7 +33,7 @@ bool CPartitionEXT2SearchController::AnalyseSector(std::span<const uint8_t> byte
     result.sectorCount = std::min(result.claimedSectors, left);
     result.fileSystemType = type;
     result.label.assign(label, strnlen(label, sizeof label));
-    result.how = "Ext2/3 superblock";
+    result.how = "Ext2/3/4 superblock";
     return true;
 }
 
