@@ -16,6 +16,7 @@
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/ext2/Ext2Gc.h"
 #include "engine/ext2/Ext2InlineData.h"
+#include "engine/ext2/Ext2Journal.h"
 #include "engine/ext2/Ext2Layout.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/TwoEndedWork.h"
@@ -414,6 +415,60 @@ void InodeReader::RestoreFrom(const CExt2Inode& copy, CExt2FileProperties& file)
     file.SetFileSize(size);
     file.SetState(state);
     if (sparse) file.SetAttributes(kAttrSparse);
+}
+
+void InodeReader::FillNamesFromCopies(const CExt2Inode& directory, uint32_t folder,
+                                      const CExt2JournalCopies& journal) {
+    if (directory.HasInlineData() && !directory.UsesExtents()) return;
+    const auto deleted = [this](uint32_t inode) {
+        const auto file = std::lower_bound(tables_.files.begin(), tables_.files.end(), inode,
+                                           [](const auto& f, uint32_t n) { return f.first < n; });
+        if (file != tables_.files.end() && file->first == inode && file->second)
+            return (file->second->GetProperties()->GetState() & kStateDeleted) != 0;
+        const auto dir = std::lower_bound(tables_.folders.begin(), tables_.folders.end(), inode,
+                                          [](const FolderRecord& f, uint32_t n) { return f.inode < n; });
+        return dir != tables_.folders.end() && dir->inode == inode &&
+               (dir->node->GetProperties()->GetState() & kStateDeleted) != 0;
+    };
+    const uint32_t blockSize = fs_.BlockSize();
+    CExt2BlockMapper mapper(fs_, directory);
+    const uint64_t blocks = std::min<uint64_t>({(directory.SizeLow() + uint64_t{blockSize} - 1) / blockSize,
+                                                fs_.DeviceBlocks(), mapper.AddressableBlocks()});
+    GcBytes copy = AllocateGcBytes(blockSize);
+    const LeReader bytes(std::span<const uint8_t>(copy.get(), blockSize));
+    for (uint64_t k = 0; k < blocks;) {
+        uint64_t run = 1;
+        const uint64_t first = mapper.MapRun(k, run);
+        run = std::min(std::max<uint64_t>(run, 1), blocks - k);
+        k += run;
+        for (uint64_t b = first; first != 0 && b < first + run; ++b) {
+            for (const uint64_t location : journal.CopiesOf(b)) {
+                if (fs_.ReadBlocks(copy.get(), location, 1) != BlockRead::kRead) continue;
+                // The records as they stood: a damaged one ends the block.
+                for (uint32_t at = 0; at + kDirEntryHeader <= blockSize;) {
+                    const uint32_t inode = bytes.U32(at + kDirInode);
+                    const uint32_t length = bytes.U16(at + kDirRecLen);
+                    const uint32_t nameLength = bytes.U8(at + kDirNameLen);
+                    if (length % kDirRecordAlign != 0 || length < DirRecordLength(nameLength) ||
+                        length > blockSize - at)
+                        break;
+                    const std::span<const uint8_t> raw = bytes.Sub(at + kDirName, nameLength);
+                    const std::string_view name(reinterpret_cast<const char*>(raw.data()), raw.size());
+                    at += length;
+                    if (inode == 0 || inode > fs_.InodesCount() || inode == folder || nameLength == 0 ||
+                        name == "." || name == ".." || !deleted(inode))
+                        continue;
+                    const size_t offset = tables_.nameText.size();
+                    if (offset > NameRecord::kMaxNameOffset) throw std::bad_alloc();
+                    AppendEntryName(tables_.nameText, name);
+                    const size_t decoded = tables_.nameText.size() - offset;
+                    if (decoded != 0)
+                        tables_.names.emplace_back(folder, inode, offset, static_cast<uint16_t>(decoded),
+                                                   true);
+                }
+            }
+        }
+    }
 }
 
 bool ReadAllInodes(const CExt2FileSystem& fs, InodeTables& tables, std::vector<bool>* blockBits,

@@ -60,24 +60,6 @@ TagFormat FormatOf(uint32_t incompat) {
     return f;
 }
 
-// The table block of the volume that holds a block, by the start of each group's table.
-class TableIndex {
-  public:
-    explicit TableIndex(const CExt2FileSystem& fs) : length_(fs.InodeTableBlocks()) {
-        starts_.reserve(static_cast<size_t>(fs.GroupCount()));
-        for (uint64_t g = 0; g < fs.GroupCount(); ++g) starts_.push_back(fs.InodeTableBlock(g));
-        std::sort(starts_.begin(), starts_.end());
-    }
-    bool Holds(uint64_t block) const {
-        const auto it = std::upper_bound(starts_.begin(), starts_.end(), block);
-        return it != starts_.begin() && block < *(it - 1) + length_;
-    }
-
-  private:
-    std::vector<uint64_t> starts_;
-    uint64_t length_;
-};
-
 }  // namespace
 
 CExt2JournalCopies CExt2JournalCopies::Read(const CExt2FileSystem& fs) {
@@ -101,7 +83,6 @@ CExt2JournalCopies CExt2JournalCopies::Read(const CExt2FileSystem& fs) {
         const uint64_t last = std::min<uint64_t>(Be32(bytes + kJsMaxLen), fs.DeviceBlocks());
         const uint64_t first = std::max<uint32_t>(Be32(bytes + kJsFirst), 1);
         const TagFormat format = FormatOf(type == kSuperBlockV2 ? Be32(bytes + kJsIncompat) : 0);
-        const TableIndex tables(fs);
         const uint64_t span = last > first ? last - first : 0;
         // Every descriptor block of the log, whatever transaction it belongs to: the older ones
         // are what is looked for. The blocks it lists follow it, wrapping at the log's end.
@@ -117,9 +98,8 @@ CExt2JournalCopies CExt2JournalCopies::Read(const CExt2FileSystem& fs) {
                 uint64_t block = Be32(tag);
                 if (format.wide) block |= uint64_t{Be32(tag + 8)} << 32;
                 next = first + (next + 1 - first) % span;
-                // An escaped copy had its first word changed: it is no inode table's first slot
-                // worth trusting, and is left out.
-                if (!(flags & kTagEscape) && tables.Holds(block)) {
+                // An escaped copy had its first word changed: it is left out.
+                if (!(flags & kTagEscape) && block < fs.BlocksCount()) {
                     const uint64_t location = map.Map(next);
                     if (location != 0) result.copies_.push_back(Copy{block, location, sequence});
                 }
@@ -133,8 +113,16 @@ CExt2JournalCopies CExt2JournalCopies::Read(const CExt2FileSystem& fs) {
     std::sort(result.copies_.begin(), result.copies_.end(), [](const Copy& a, const Copy& b) {
         return a.block != b.block ? a.block < b.block : a.sequence > b.sequence;
     });
-    DebugTrace("Ext2: the journal holds %zu copies of inode-table blocks", result.copies_.size());
+    DebugTrace("Ext2: the journal holds %zu copies of blocks", result.copies_.size());
     return result;
+}
+
+std::vector<uint64_t> CExt2JournalCopies::CopiesOf(uint64_t block) const {
+    std::vector<uint64_t> locations;
+    auto it = std::lower_bound(copies_.begin(), copies_.end(), block,
+                               [](const Copy& c, uint64_t b) { return c.block < b; });
+    for (; it != copies_.end() && it->block == block; ++it) locations.push_back(it->location);
+    return locations;
 }
 
 bool CExt2JournalCopies::OlderInode(const CExt2FileSystem& fs, uint32_t n, uint32_t generation,

@@ -117,27 +117,45 @@ void Ext2TreeBuilder::ReadInodes() {
     cancelled_ = !ReadAllInodes(fs_, tables_, blockBits_, callback_);
 }
 
-// Deleted ext4 files have lost their extents; the journal may still hold a copy of their inode
-// from before, and the blocks it names may still hold the data.
+// ext4 empties the extent tree of what it deletes and wipes its folder record. The journal may
+// still hold a copy of the inode from before (its blocks may still hold the data) and copies of
+// the folder blocks that named it.
 void Ext2TreeBuilder::RestoreFromJournal() {
+    if (!fs_.IsExt4()) return;
     std::vector<std::pair<uint32_t, CExt2FileProperties*>> lost;
-    for (auto& [inode, node] : tables_.files)
-        if (node && (PropertiesOf(node)->GetState() & kStateNoData))
-            lost.emplace_back(inode, PropertiesOf(node));
-    if (lost.empty()) return;
+    bool anyDeleted = false;
+    for (auto& [inode, node] : tables_.files) {
+        const uint8_t state = node ? PropertiesOf(node)->GetState() : 0;
+        anyDeleted = anyDeleted || (state & kStateDeleted);
+        if (state & kStateNoData) lost.emplace_back(inode, PropertiesOf(node));
+    }
+    for (const FolderRecord& f : tables_.folders)
+        anyDeleted = anyDeleted || (PropertiesOf(f.node)->GetState() & kStateDeleted);
+    if (!anyDeleted) return;
     const CExt2JournalCopies journal = CExt2JournalCopies::Read(fs_);
+    if (journal.Empty()) return;
     InodeReader reader(fs_, tables_, blockBits_);
     size_t restored = 0;
     for (auto& [number, properties] : lost) {
         CExt2Inode now;
         CExt2Inode copy;
-        if (journal.Empty() || !fs_.ReadInode(number, now)) break;
+        if (!fs_.ReadInode(number, now)) continue;
         if (!journal.OlderInode(fs_, number, LeReader(now.bytes).U32(kIGeneration), copy)) continue;
         reader.RestoreFrom(copy, *properties);
         ++restored;
     }
-    ReleaseTrace("Ext2: %zu of %zu deleted files without extents restored from the journal", restored,
-                 lost.size());
+    const size_t before = tables_.names.size();
+    std::vector<uint32_t> folders{kRootInode};
+    for (const FolderRecord& f : tables_.folders)
+        if (!(PropertiesOf(f.node)->GetState() & kStateDeleted)) folders.push_back(f.inode);
+    for (const uint32_t folder : folders) {
+        if (callback_.IsCancelled() == kCancelled) return;
+        CExt2Inode inode;
+        if (fs_.ReadInode(folder, inode) && inode.IsDirectory())
+            reader.FillNamesFromCopies(inode, folder, journal);
+    }
+    ReleaseTrace("Ext2: the journal gave %zu of %zu deleted files without extents their data, and %zu names",
+                 restored, lost.size(), tables_.names.size() - before);
 }
 
 // Folders list their entries mostly in inode order, so the records come as a few sorted runs

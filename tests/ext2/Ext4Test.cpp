@@ -1,7 +1,7 @@
 // The ext4 side of the reader: a hand-made volume with one of each structure (and damage to
 // them), then volumes made with mke2fs -t ext4 (plain, 64-bit with metadata checksums, inline
 // data) read against their staging tree and against fls, and deletions made through a loop
-// mount, restored from the journal's older inode copies.
+// mount, restored (data and names) from the journal's older copies of inode and folder blocks.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -281,8 +281,6 @@ TEST(Ext4Mounted, JournalCopiesGiveBackWhatTheInodeLost) {
     if (!HaveTool("mke2fs")) GTEST_SKIP() << "e2fsprogs is not installed";
     const std::map<std::string, Bytes> files = {
         {"one.bin", Random(200000, 7)}, {"two.bin", Random(70000, 8)}, {"three.txt", Random(3000, 9)}};
-    std::multiset<Bytes> originals;
-    for (const auto& [name, bytes] : files) originals.insert(bytes);
     // With the journal, every deleted file comes back whole; without it, each is marked.
     const struct {
         const char* options;
@@ -303,22 +301,35 @@ TEST(Ext4Mounted, JournalCopiesGiveBackWhatTheInodeLost) {
         const Bytes bytes = test::ReadFile(image);
         TreeOwner<CFileSystemNode> root = BuildTree(bytes);
         ASSERT_TRUE(root);
-        std::multiset<Bytes> found;
+        // Every deleted file, by its path: with the journal, under the name its older folder
+        // block gave it.
+        std::map<std::string, Bytes> found;
         size_t deleted = 0;
-        for (CFileNode* n = root->GetFirstChild(); n; n = n->GetNextSibling()) {
-            const uint8_t state = n->GetProperties()->GetState();
-            if (!(state & kStateDeleted) || IsFolder(n->GetProperties())) continue;
-            ++deleted;
-            EXPECT_EQ((state & kStateNoData) != 0, !c.restored);
-            if (c.restored) {
-                found.insert(test::CopyOut(bytes, n));
+        std::vector<std::pair<CFileNode*, std::string>> pending{{root.get(), ""}};
+        while (!pending.empty()) {
+            auto [folder, prefix] = pending.back();
+            pending.pop_back();
+            for (CFileNode* n = folder->GetFirstChild(); n; n = n->GetNextSibling()) {
+                const std::string path = prefix + n->GetProperties()->GetName();
+                const uint8_t state = n->GetProperties()->GetState();
+                if (IsFolder(n->GetProperties())) {
+                    pending.emplace_back(n, path + "/");
+                    continue;
+                }
+                if (!(state & kStateDeleted)) continue;
+                ++deleted;
+                EXPECT_EQ((state & kStateNoData) != 0, !c.restored) << path;
+                found[path] = test::CopyOut(bytes, n);
             }
         }
         EXPECT_EQ(deleted, files.size());
         if (c.restored) {
-            EXPECT_EQ(found, originals);
+            std::map<std::string, Bytes> expected;
+            for (const auto& [name, data] : files) expected["docs/" + name] = data;
+            EXPECT_EQ(KeysOf(found), KeysOf(expected));
+            for (const auto& [path, data] : expected) EXPECT_TRUE(found[path] == data) << path << " differs";
         }
-        // fls lists the same deleted inodes (as orphans: the kernel wipes deleted names).
+        // fls lists the same deleted inodes (as orphans: the kernel wipes the names in place).
         if (HaveTool("fls")) {
             size_t orphans = 0;
             FILE* pipe = ::popen(
