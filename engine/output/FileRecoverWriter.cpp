@@ -314,8 +314,11 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
         return RecoverLinkAt(*link, folder, name);
     // A deleted ext4 file whose extents are gone: an empty file would pass for its contents.
     if ((properties->GetState() & kStateNoData) && properties->GetPropertiesKind() == kPropertiesExt2 &&
-        !properties->GetDataRunList())
+        !properties->GetDataRunList()) {
+        // Nor is the empty file that settled its name left behind.
+        ::unlinkat(folder, name.c_str(), 0);
         return Fail(FailureReason::kReadError, ENODATA);
+    }
 
     COutputFile out;
     if (!out.OpenAt(folder, name, OpenMode::kCreate)) {
