@@ -419,7 +419,6 @@ void InodeReader::RestoreFrom(const CExt2Inode& copy, CExt2FileProperties& file)
 
 void InodeReader::FillNamesFromCopies(const CExt2Inode& directory, uint32_t folder,
                                       const CExt2JournalCopies& journal) {
-    if (directory.HasInlineData() && !directory.UsesExtents()) return;
     const auto deleted = [this](uint32_t inode) {
         const auto file = std::lower_bound(tables_.files.begin(), tables_.files.end(), inode,
                                            [](const auto& f, uint32_t n) { return f.first < n; });
@@ -430,6 +429,28 @@ void InodeReader::FillNamesFromCopies(const CExt2Inode& directory, uint32_t fold
         return dir != tables_.folders.end() && dir->inode == inode &&
                (dir->node->GetProperties()->GetState() & kStateDeleted) != 0;
     };
+    const auto add = [&](uint32_t inode, std::string_view name) {
+        if (inode == 0 || inode > fs_.InodesCount() || inode == folder || name.empty() || name == "." ||
+            name == ".." || !deleted(inode))
+            return;
+        const size_t offset = tables_.nameText.size();
+        if (offset > NameRecord::kMaxNameOffset) throw std::bad_alloc();
+        AppendEntryName(tables_.nameText, name);
+        const size_t decoded = tables_.nameText.size() - offset;
+        if (decoded != 0)
+            tables_.names.emplace_back(folder, inode, offset, static_cast<uint16_t>(decoded), true);
+    };
+    if (directory.HasInlineData() && !directory.UsesExtents()) {
+        // A folder kept in its inode: its older entries are in older copies of the inode.
+        for (const CExt2Inode& copy :
+             journal.OlderInodes(fs_, directory.number, LeReader(directory.bytes).U32(kIGeneration))) {
+            if (!copy.HasInlineData() || copy.UsesExtents()) continue;
+            CExt2DirIterator walk(fs_, copy);
+            CExt2DirEntry entry;
+            while (walk.Next(entry)) add(entry.inode, entry.name);
+        }
+        return;
+    }
     const uint32_t blockSize = fs_.BlockSize();
     CExt2BlockMapper mapper(fs_, directory);
     const uint64_t blocks = std::min<uint64_t>({(directory.SizeLow() + uint64_t{blockSize} - 1) / blockSize,
@@ -455,16 +476,7 @@ void InodeReader::FillNamesFromCopies(const CExt2Inode& directory, uint32_t fold
                     const std::span<const uint8_t> raw = bytes.Sub(at + kDirName, nameLength);
                     const std::string_view name(reinterpret_cast<const char*>(raw.data()), raw.size());
                     at += length;
-                    if (inode == 0 || inode > fs_.InodesCount() || inode == folder || nameLength == 0 ||
-                        name == "." || name == ".." || !deleted(inode))
-                        continue;
-                    const size_t offset = tables_.nameText.size();
-                    if (offset > NameRecord::kMaxNameOffset) throw std::bad_alloc();
-                    AppendEntryName(tables_.nameText, name);
-                    const size_t decoded = tables_.nameText.size() - offset;
-                    if (decoded != 0)
-                        tables_.names.emplace_back(folder, inode, offset, static_cast<uint16_t>(decoded),
-                                                   true);
+                    add(inode, name);
                 }
             }
         }

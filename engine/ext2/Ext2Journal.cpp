@@ -125,25 +125,34 @@ std::vector<uint64_t> CExt2JournalCopies::CopiesOf(uint64_t block) const {
     return locations;
 }
 
-bool CExt2JournalCopies::OlderInode(const CExt2FileSystem& fs, uint32_t n, uint32_t generation,
-                                    CExt2Inode& out) const {
-    if (n == 0 || n > fs.InodesCount() || copies_.empty()) return false;
+std::vector<CExt2Inode> CExt2JournalCopies::OlderInodes(const CExt2FileSystem& fs, uint32_t n,
+                                                        uint32_t generation) const {
+    std::vector<CExt2Inode> found;
+    if (n == 0 || n > fs.InodesCount() || copies_.empty()) return found;
     const uint64_t group = (n - 1) / fs.InodesPerGroup();
     const uint64_t offset = uint64_t{(n - 1) % fs.InodesPerGroup()} * fs.InodeSize();
     const uint64_t block = fs.InodeTableBlock(group) + offset / fs.BlockSize();
-    auto it = std::lower_bound(copies_.begin(), copies_.end(), block,
-                               [](const Copy& c, uint64_t b) { return c.block < b; });
     GcBytes buffer = AllocateGcBytes(fs.BlockSize());
-    for (; it != copies_.end() && it->block == block; ++it) {
-        if (fs.ReadBlocks(buffer.get(), it->location, 1) != BlockRead::kRead) continue;
+    for (const uint64_t location : CopiesOf(block)) {
+        if (fs.ReadBlocks(buffer.get(), location, 1) != BlockRead::kRead) continue;
         CExt2Inode copy;
+        // Slots are aligned to their size, which no block is smaller than: the slot lies inside.
         const size_t at = static_cast<size_t>(offset % fs.BlockSize());
         const size_t slot = fs.SlotBytes();
         std::copy(buffer.get() + at, buffer.get() + at + slot, copy.bytes.begin());
         copy.number = n;
         copy.slotBytes = static_cast<uint16_t>(slot);
-        const LeReader fields(copy.bytes);
-        if (copy.Mode() == 0 || copy.DeletionTime() != 0 || fields.U32(kIGeneration) != generation) continue;
+        if (copy.Mode() == 0 || copy.DeletionTime() != 0 ||
+            LeReader(copy.bytes).U32(kIGeneration) != generation)
+            continue;
+        found.push_back(copy);
+    }
+    return found;
+}
+
+bool CExt2JournalCopies::OlderInode(const CExt2FileSystem& fs, uint32_t n, uint32_t generation,
+                                    CExt2Inode& out) const {
+    for (const CExt2Inode& copy : OlderInodes(fs, n, generation)) {
         if (!copy.UsesExtents() ||
             ExtentRootEntries(std::span<const uint8_t>(copy.bytes).subspan(kIBlock, kInlineBlockBytes)) == 0)
             continue;

@@ -25,6 +25,9 @@ class CExt2JournalCopies {
     size_t Copies() const { return copies_.size(); }
     // Where the copies of a volume block lie, the newest first.
     std::vector<uint64_t> CopiesOf(uint64_t block) const;
+    // The copies of inode n that the log holds, newest first: in use and of the same generation
+    // (the same file, not an earlier one in that slot).
+    std::vector<CExt2Inode> OlderInodes(const CExt2FileSystem& fs, uint32_t n, uint32_t generation) const;
     // The newest copy of inode n that still has extents, of the same generation (the same file,
     // not an earlier one in that slot) and not deleted; false when the log holds none.
     bool OlderInode(const CExt2FileSystem& fs, uint32_t n, uint32_t generation, CExt2Inode& out) const;
