@@ -279,9 +279,10 @@ TEST(Ext4Mounted, HundredThousandEntryFolder) {
 
 TEST(Ext4Mounted, JournalCopiesGiveBackWhatTheInodeLost) {
     if (!HaveTool("mke2fs")) GTEST_SKIP() << "e2fsprogs is not installed";
-    const std::map<std::string, Bytes> files = {
-        {"one.bin", Random(200000, 7)}, {"two.bin", Random(70000, 8)}, {"three.txt", Random(3000, 9)},
-        {"four.txt", Random(40, 10)}};
+    const std::map<std::string, Bytes> files = {{"one.bin", Random(200000, 7)},
+                                                {"two.bin", Random(70000, 8)},
+                                                {"three.txt", Random(3000, 9)},
+                                                {"four.txt", Random(40, 10)}};
     // With the journal, every deleted file comes back whole (the inline folder's names from older
     // copies of its inode); without it, each is marked.
     const struct {
