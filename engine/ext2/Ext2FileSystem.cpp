@@ -181,7 +181,43 @@ bool CExt2FileSystem::SamePlaces(std::span<const uint8_t> a, std::span<const uin
     return true;
 }
 
+// Whether a group holds a copy of the superblock: all of them, or with sparse_super groups 0, 1 and
+// the powers of 3, 5 and 7.
+bool HasSuperBlockCopy(const CExt2SuperBlock& sb, uint64_t group) {
+    if ((sb.FeatureRoCompat() & kRoCompatSparseSuper) == 0 || group <= 1) return true;
+    for (uint64_t base : {3, 5, 7}) {
+        uint64_t power = base;
+        while (power < group) power *= base;
+        if (power == group) return true;
+    }
+    return false;
+}
+
+bool CExt2FileSystem::ReadMetaGroupDescriptors() {
+    // The first s_first_meta_bg blocks of descriptors follow the superblock; after them, each
+    // meta group of one block's worth of groups keeps its block in its first group, after that
+    // group's superblock copy.
+    const uint32_t size = superBlock_.DescriptorSize();
+    const uint64_t perBlock = blockSize_ / size;
+    const uint64_t blocks = (groupCount_ + perBlock - 1) / perBlock;
+    if (blocks * blockSize_ > kMaxDescriptorBytes) return false;
+    std::vector<uint8_t> table(static_cast<size_t>(blocks * blockSize_));
+    for (uint64_t m = 0; m < blocks; ++m) {
+        uint64_t block = superBlock_.FirstDataBlock() + 1 + m;
+        if (m >= superBlock_.FirstMetaBg()) {
+            const uint64_t group = m * perBlock;
+            block = superBlock_.FirstDataBlock() + group * superBlock_.BlocksPerGroup() +
+                    (HasSuperBlockCopy(superBlock_, group) ? 1 : 0);
+        }
+        if (ReadBlocks(table.data() + m * blockSize_, block, 1) != BlockRead::kRead) return false;
+    }
+    if (!DescriptorTableUsable(superBlock_, table)) return false;
+    descriptors_ = std::move(table);
+    return true;
+}
+
 bool CExt2FileSystem::ReadGroupDescriptors() {
+    if (superBlock_.HasMetaBg()) return ReadMetaGroupDescriptors();
     const uint64_t tableBytes = groupCount_ * superBlock_.DescriptorSize();
     const uint64_t sectors = (tableBytes + kSectorSize - 1) / kSectorSize;
     if (tableBytes > kMaxDescriptorBytes) return false;

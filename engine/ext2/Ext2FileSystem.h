@@ -102,6 +102,8 @@ class CExt2FileSystem {
   private:
     explicit CExt2FileSystem(IStorageDevice* device) : device_(device) {}
     bool ReadGroupDescriptors();
+    // meta_bg: the descriptor blocks are spread over the volume (the primary copies only).
+    bool ReadMetaGroupDescriptors();
     // Whether two descriptor tables place every group's bitmaps and inode table alike.
     bool SamePlaces(std::span<const uint8_t> a, std::span<const uint8_t> b) const;
 

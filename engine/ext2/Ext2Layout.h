@@ -114,12 +114,13 @@ static_assert(kSbMtime == 0x2C && kSbWtime == 0x30 && kSbLastCheck == 0x40 && kS
 static_assert(kSbMagic == 0x38 && kSbRevLevel == 0x4C && kSbFeatureRoCompat == 0x64 &&
               kSbJournalInum == 0xE0);
 
-inline constexpr uint16_t kExt2Magic = 0xEF53;          // s_magic
-inline constexpr uint32_t kMinBlockSize = 1024;         // the block size is this << s_log_block_size
-inline constexpr uint32_t kGoodOldRev = 0;              // s_rev_level without the dynamic fields
-inline constexpr uint32_t kGoodOldFirstIno = 11;        // the first ordinary inode of revision 0
-inline constexpr uint32_t kGoodOldInodeSize = 128;      // the inode slot of revision 0
-inline constexpr uint32_t kRoCompatLargeFile = 0x0002;  // s_feature_ro_compat: files of 2 GiB and more
+inline constexpr uint16_t kExt2Magic = 0xEF53;            // s_magic
+inline constexpr uint32_t kMinBlockSize = 1024;           // the block size is this << s_log_block_size
+inline constexpr uint32_t kGoodOldRev = 0;                // s_rev_level without the dynamic fields
+inline constexpr uint32_t kGoodOldFirstIno = 11;          // the first ordinary inode of revision 0
+inline constexpr uint32_t kGoodOldInodeSize = 128;        // the inode slot of revision 0
+inline constexpr uint32_t kRoCompatSparseSuper = 0x0001;  // superblock copies in groups 0, 1, 3^n, 5^n, 7^n
+inline constexpr uint32_t kRoCompatLargeFile = 0x0002;    // s_feature_ro_compat: files of 2 GiB and more
 
 // s_feature_incompat: what a reader must understand. The ext4 ones decide the type code.
 inline constexpr uint32_t kIncompatCompression = 0x0001;

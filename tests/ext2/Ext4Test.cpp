@@ -233,7 +233,7 @@ TEST_P(Ext4Images, LiveTreeIsTheStagingTreeAndFlsAgrees) {
 
 INSTANTIATE_TEST_SUITE_P(Features, Ext4Images,
                          ::testing::Values("", "64bit,metadata_csum", "64bit,metadata_csum,inline_data",
-                                           "^flex_bg,^metadata_csum"));
+                                           "^flex_bg,^metadata_csum", "meta_bg,^resize_inode"));
 
 // ---- Deletions through a loop mount ----
 
