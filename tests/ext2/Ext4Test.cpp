@@ -60,6 +60,9 @@ TEST(Ext4Fixture, ReadsExtentsInlineDataAndHashedFolders) {
     CExt2Volume volume(&device, 0);
     EXPECT_EQ(volume.GetFileSystemType(), kFsExt4);
 
+    // The fixture claims metadata_csum without a checksum: that is logged, not refused.
+    EXPECT_FALSE(
+        CExt2SuperBlock(std::span(image).subspan(kSuperBlockOffset, kSuperBlockSize)).ChecksumMatches());
     TreeOwner<CFileSystemNode> root = BuildTree(image);
     ASSERT_TRUE(root);
     EXPECT_STREQ(root->GetProperties()->GetName(), "Ext4");
@@ -201,6 +204,9 @@ TEST_P(Ext4Images, LiveTreeIsTheStagingTreeAndFlsAgrees) {
     ASSERT_TRUE(
         test::MakeImage(image, "-t ext4" + (features.empty() ? "" : " -O " + features), staging, 8192));
     const Bytes bytes = test::ReadFile(image);
+    // mke2fs's superblock checksum (crc32c) is the one computed here.
+    EXPECT_TRUE(
+        CExt2SuperBlock(std::span(bytes).subspan(kSuperBlockOffset, kSuperBlockSize)).ChecksumMatches());
     TreeOwner<CFileSystemNode> root = BuildTree(bytes);
     ASSERT_TRUE(root);
     const std::map<std::string, Bytes> tree = test::TreeContents(bytes, root.get(), "lost+found");
