@@ -56,6 +56,7 @@ void AppendStateLetters(std::string& out, uint8_t state) {
     if (state & kStateCrossLink) out += 'X';
     if (state & kStateTemp) out += 'T';
     if (state & kStateSizeCapped) out += 'S';
+    if (state & kStateNoData) out += 'N';
     if (out.size() == before) out += '-';
 }
 

@@ -17,7 +17,6 @@ namespace keldrin::ext2 {
 namespace {
 
 constexpr size_t kSector = kSectorSize;
-constexpr size_t kDescriptorsPerSector = kSector / kGroupDescriptorSize;
 // A table larger than this is damage: the reader refuses it too.
 constexpr uint64_t kMaxTableBytes = uint64_t{64} << 20;
 // What one saved candidate takes besides its table: its Save, hit count, descriptors collected,
@@ -53,15 +52,15 @@ bool SameCandidate(const CExt2SearchedPartitionInfo& a, const CExt2SearchedParti
         return false;
     if (!sa.SameVolume(sb)) return false;
     const uint64_t groups = sa.GroupCount();
-    if (a.descriptorTable.size() < groups * kGroupDescriptorSize ||
-        b.descriptorTable.size() < groups * kGroupDescriptorSize)
-        return false;
-    constexpr size_t kCompared = kBgInodeTable + 4 - kBgBlockBitmap;
-    for (uint64_t g = 0; g < groups; ++g) {
-        const size_t at = static_cast<size_t>(g * kGroupDescriptorSize) + kBgBlockBitmap;
-        if (std::memcmp(a.descriptorTable.data() + at, b.descriptorTable.data() + at, kCompared) != 0)
-            return false;
-    }
+    const uint64_t size = sa.DescriptorSize();
+    if (a.descriptorTable.size() < groups * size || b.descriptorTable.size() < groups * size) return false;
+    for (uint64_t g = 0; g < groups; ++g)
+        for (size_t field = 0; field < 3; ++field) {
+            const size_t at = kBgBlockBitmap + 4 * field;
+            if (DescriptorBlock(sa, a.descriptorTable, g, at) !=
+                DescriptorBlock(sb, b.descriptorTable, g, at))
+                return false;
+        }
     return true;
 }
 
@@ -175,7 +174,8 @@ bool CEXT2SearchController::StartCandidate(int64_t w, std::span<const uint8_t> b
     const CExt2SuperBlock sb = Normalised(bytes);
     if (!sb.IsValid()) return false;
     const uint64_t groups = sb.GroupCount();
-    if (groups * kGroupDescriptorSize > kMaxTableBytes) return false;
+    // Descriptors are collected a sector at a time: one larger than a sector is not looked for.
+    if (sb.DescriptorSize() > kSector || groups * sb.DescriptorSize() > kMaxTableBytes) return false;
     // A copy that would place its volume before sector 0 is no copy of a volume of this device.
     const int64_t offset = CopyOffset(sb);
     if (w < offset) return false;
@@ -186,7 +186,7 @@ bool CEXT2SearchController::StartCandidate(int64_t w, std::span<const uint8_t> b
     auto c = std::make_unique<CExt2SearchedPartitionInfo>();
     std::copy(bytes.begin(), bytes.end(), c->superBlockCopy.begin());
     const int64_t spb = sb.SectorsPerBlock();
-    c->fileSystemType = sb.JournalInode() != 0 ? kFsExt3 : kFsExt2;
+    c->fileSystemType = sb.TypeCode();
     c->sectorsPerCluster = static_cast<uint8_t>(spb);
     c->dataAreaStartSector = w;
     c->partitionStartSector = start;
@@ -205,9 +205,10 @@ void CEXT2SearchController::AppendDescriptors(int64_t w, std::span<const uint8_t
     CExt2SearchedPartitionInfo& c = *building_;
     if (c.descriptorTable.empty()) c.descriptorTableSector = w;
     const uint64_t missing = buildingGroups_ - c.descriptorsCollected;
-    const size_t take = static_cast<size_t>(std::min<uint64_t>(kDescriptorsPerSector, missing));
+    const size_t size = buildingSuperBlock_.DescriptorSize();
+    const size_t take = static_cast<size_t>(std::min<uint64_t>(kSector / size, missing));
     c.descriptorTable.insert(c.descriptorTable.end(), sector.begin(),
-                             sector.begin() + static_cast<std::ptrdiff_t>(take * kGroupDescriptorSize));
+                             sector.begin() + static_cast<std::ptrdiff_t>(take * size));
     c.descriptorsCollected += static_cast<uint32_t>(take);
     if (c.descriptorsCollected < buildingGroups_) return;
     CandidatePtr done = std::move(building_);

@@ -42,7 +42,7 @@ class CEXT2SearchController final : public IFileSystemSearchController {
     void SetRawFileStore(CRawFileStore* store) override { store_ = store; }
     int GetAnalyserKind() const override { return kAnalyserExt2; }
     bool HandlesType(int fileSystemType) const override {
-        return fileSystemType == kFsExt2 || fileSystemType == kFsExt3;
+        return fileSystemType == kFsExt2 || fileSystemType == kFsExt3 || fileSystemType == kFsExt4;
     }
     // The complete build of an Ext2/3 candidate (a candidate read back without its table reads it
     // again); null for another kind of candidate or on any failure.

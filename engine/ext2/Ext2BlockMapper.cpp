@@ -8,9 +8,16 @@ namespace keldrin::ext2 {
 CExt2BlockMapper::CExt2BlockMapper(const CExt2FileSystem& fs, const CExt2Inode& inode)
     : fs_(fs), blocksCount_(fs.BlocksCount()), perBlock_(fs.BlockSize() / 4) {
     for (int i = 0; i < kBlockPointers; ++i) pointers_[i] = inode.Block(i);
+    if (inode.UsesExtents()) {
+        // A root without the magic maps nothing: its pointers are not block numbers.
+        extents_.emplace();
+        ReadExtentTree(fs, std::span<const uint8_t>(inode.bytes).subspan(kIBlock, kInlineBlockBytes),
+                       *extents_);
+    }
 }
 
 uint64_t CExt2BlockMapper::AddressableBlocks() const {
+    if (extents_) return uint64_t{1} << 32;
     const uint64_t n = perBlock_;
     return kDirectPointers + n + n * n + n * n * n;
 }
@@ -31,7 +38,35 @@ LeReader CExt2BlockMapper::Load(int depth, uint32_t block) {
     return LeReader(loaded);
 }
 
-uint32_t CExt2BlockMapper::Map(uint64_t k, uint64_t* holeRun) {
+uint64_t CExt2BlockMapper::MapRun(uint64_t k, uint64_t& run) {
+    if (!extents_) {
+        run = 1;
+        return Map(k, &run);
+    }
+    const std::vector<MappedExtent>& list = *extents_;
+    // The first extent that ends after k.
+    const auto it = std::upper_bound(list.begin(), list.end(), k, [](uint64_t key, const MappedExtent& e) {
+        return key < e.logical + e.length;
+    });
+    if (it == list.end()) {
+        run = std::max<uint64_t>(AddressableBlocks() - std::min(k, AddressableBlocks() - 1), 1);
+        return 0;
+    }
+    if (k < it->logical) {
+        run = it->logical - k;
+        return 0;
+    }
+    run = it->logical + it->length - k;
+    return it->uninitialised ? 0 : it->physical + (k - it->logical);
+}
+
+uint64_t CExt2BlockMapper::Map(uint64_t k, uint64_t* holeRun) {
+    if (extents_) {
+        uint64_t run = 1;
+        const uint64_t block = MapRun(k, run);
+        if (block == 0 && holeRun) *holeRun = run;
+        return block;
+    }
     uint64_t skip = 1;
     uint32_t result = 0;
     const uint64_t n = perBlock_;

@@ -68,7 +68,7 @@ bool RereadExt2Candidate(CExt2SearchedPartitionInfo& candidate, IStorageDevice* 
     sb.Normalise();
     if (!sb.IsValid()) return false;
     const uint64_t groups = sb.GroupCount();
-    const uint64_t tableBytes = groups * kGroupDescriptorSize;
+    const uint64_t tableBytes = groups * sb.DescriptorSize();
     if (tableBytes > kMaxTableBytes) return false;
     const uint64_t sectors = (tableBytes + kSectorSize - 1) / kSectorSize;
     std::vector<uint8_t> table(static_cast<size_t>(sectors * kSectorSize));
@@ -78,7 +78,7 @@ bool RereadExt2Candidate(CExt2SearchedPartitionInfo& candidate, IStorageDevice* 
     if (!DescriptorTableUsable(sb, table)) return false;
     candidate.superBlockCopy = copy;
     candidate.descriptorTable = std::move(table);
-    candidate.fileSystemType = sb.JournalInode() != 0 ? kFsExt3 : kFsExt2;
+    candidate.fileSystemType = sb.TypeCode();
     candidate.sectorsPerCluster = static_cast<uint8_t>(sb.SectorsPerBlock());
     candidate.partitionSectorsCount = static_cast<int64_t>(uint64_t{sb.BlocksCount()} * sb.SectorsPerBlock());
     candidate.descriptorsCollected = static_cast<uint32_t>(groups);

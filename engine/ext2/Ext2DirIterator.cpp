@@ -4,6 +4,7 @@
 #include <exception>
 
 #include "engine/bytes/LeReader.h"
+#include "engine/ext2/Ext2InlineData.h"
 #include "shared/Log.h"
 
 namespace keldrin::ext2 {
@@ -82,13 +83,56 @@ CExt2DirIterator::CExt2DirIterator(const CExt2FileSystem& fs, const CExt2Inode& 
     // No directory holds more blocks than the volume has.
     blockCount_ = std::min<uint64_t>({blockCount_, fs.DeviceBlocks(), mapper_.AddressableBlocks()});
     block_ = AllocateGcBytes(blockSize_);
+    hashed_ = directory.IsHashedDirectory();
+    if (directory.HasInlineData() && !directory.UsesExtents()) {
+        inline_ = true;
+        const uint8_t* iBlock = directory.bytes.data() + kIBlock;
+        inlineParent_ = LeReader(std::span<const uint8_t>(iBlock, kInlineBlockBytes)).U32(0);
+        inlineData_.assign(iBlock + 4, iBlock + kInlineBlockBytes);
+        inlineSplit_ = static_cast<uint32_t>(inlineData_.size());
+        const std::span<const uint8_t> rest = InlineDataAttribute(directory);
+        // No attribute is larger than the slot, and no slot than a block.
+        if (rest.size() <= blockSize_) inlineData_.insert(inlineData_.end(), rest.begin(), rest.end());
+    }
+}
+
+bool CExt2DirIterator::LoadInlineRegion() {
+    haveBlock_ = false;
+    while (inlineStep_ < 4) {
+        const int region = inlineStep_++ - 2;
+        const uint32_t from = region == 0 ? 0 : inlineSplit_;
+        const uint32_t to = region == 0 ? inlineSplit_ : static_cast<uint32_t>(inlineData_.size());
+        if (to - from < kDirEntryHeader) continue;
+        std::copy(inlineData_.begin() + from, inlineData_.begin() + to, block_.get());
+        blockLength_ = to - from;
+        // Not logical block 0: the records of "." and ".." are made up.
+        currentLogical_ = 1;
+        currentPhysical_ = 0;
+        haveBlock_ = true;
+        offset_ = 0;
+        slackPos_ = slackEnd_ = 0;
+        return true;
+    }
+    return false;
+}
+
+bool CExt2DirIterator::IsIndexBlock() const {
+    if (!hashed_ || inline_) return false;
+    const LeReader bytes(std::span<const uint8_t>(block_.get(), blockLength_));
+    // An index node starts with an empty record over the whole block, then its count and limit;
+    // a leaf emptied by deletions keeps the first name's length.
+    if (bytes.U32(kDirInode) != 0 || bytes.U16(kDirRecLen) != blockLength_ || bytes.U8(kDirNameLen) != 0)
+        return false;
+    const uint32_t limit = bytes.U16(kDirEntryHeader);
+    return limit == (blockLength_ - kDirEntryHeader) / 8 || limit == (blockLength_ - 2 * kDirEntryHeader) / 8;
 }
 
 bool CExt2DirIterator::LoadNextBlock() {
+    if (inline_) return LoadInlineRegion();
     haveBlock_ = false;
     while (nextLogical_ < blockCount_) {
         uint64_t run = 1;
-        const uint32_t physical = mapper_.Map(nextLogical_, &run);
+        const uint64_t physical = mapper_.Map(nextLogical_, &run);
         if (physical == 0) {
             nextLogical_ += std::max<uint64_t>(run, 1);
             continue;
@@ -102,15 +146,20 @@ bool CExt2DirIterator::LoadNextBlock() {
             return false;
         }
         haveBlock_ = true;
+        blockLength_ = blockSize_;
         offset_ = 0;
         slackPos_ = slackEnd_ = 0;
+        if (IsIndexBlock()) {
+            haveBlock_ = false;
+            continue;
+        }
         return true;
     }
     return false;
 }
 
 bool CExt2DirIterator::NextInSlack(CExt2DirEntry& out) {
-    const LeReader bytes(std::span<const uint8_t>(block_.get(), blockSize_));
+    const LeReader bytes(std::span<const uint8_t>(block_.get(), blockLength_));
     while (slackPos_ + kMinDirRecord <= slackEnd_) {
         const uint32_t at = slackPos_;
         const uint32_t inode = bytes.U32(at + kDirInode);
@@ -134,29 +183,37 @@ bool CExt2DirIterator::NextInSlack(CExt2DirEntry& out) {
 }
 
 bool CExt2DirIterator::Next(CExt2DirEntry& out) {
+    if (inline_ && inlineStep_ < 2) {
+        const bool dot = inlineStep_++ == 0;
+        out = CExt2DirEntry{dot ? directory_ : inlineParent_, 2, dot ? "." : "..", false, dot, !dot};
+        if (out.inode != 0 && out.inode <= fs_.InodesCount()) return true;
+    }
     // Every step moves forward by at least 4 bytes or one block, so the walk ends.
     for (;;) {
         if (haveBlock_ && slackEnd_ != 0 && NextInSlack(out)) return true;
-        if (!haveBlock_ || offset_ + kDirEntryHeader > blockSize_) {
+        if (!haveBlock_ || offset_ + kDirEntryHeader > blockLength_) {
             if (!LoadNextBlock()) return false;
         }
-        const LeReader bytes(std::span<const uint8_t>(block_.get(), blockSize_));
+        const LeReader bytes(std::span<const uint8_t>(block_.get(), blockLength_));
         const uint32_t inode = bytes.U32(offset_ + kDirInode);
         const uint32_t recordLength = bytes.U16(offset_ + kDirRecLen);
         const uint32_t nameLength = bytes.U8(offset_ + kDirNameLen);
         const uint8_t type = bytes.U8(offset_ + kDirFileType);
         const uint32_t needed = DirRecordLength(nameLength);
         if (recordLength % kDirRecordAlign != 0 || recordLength < needed ||
-            recordLength > blockSize_ - offset_) {
+            recordLength > blockLength_ - offset_) {
             // A damaged record: nothing after it in this block can be trusted.
-            DebugTrace("Ext2: directory record of inode %u in block %u at byte %lld rejected", directory_,
-                       currentPhysical_, static_cast<long long>(fs_.BlockOffset(currentPhysical_)) + offset_);
+            DebugTrace("Ext2: directory record of inode %u in block %llu at byte %lld rejected", directory_,
+                       static_cast<unsigned long long>(currentPhysical_),
+                       static_cast<long long>(fs_.BlockOffset(currentPhysical_)) + offset_);
             haveBlock_ = false;
             continue;
         }
         const uint32_t at = offset_;
         offset_ += recordLength;
-        if (withDeleted_ && recordLength - needed >= kMinDirRecord) {
+        // The root of a hashed folder lies in the slack of "..".
+        const bool indexRoot = hashed_ && currentLogical_ == 0 && validRecords_ == 1;
+        if (withDeleted_ && recordLength - needed >= kMinDirRecord && !indexRoot) {
             slackPos_ = at + needed;
             slackEnd_ = at + recordLength;
         }

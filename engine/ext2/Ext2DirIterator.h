@@ -1,11 +1,14 @@
-// The entries of one directory, block by block through its block map. Damaged records end their
-// block, not the directory; on request the slack behind each record is searched for the records
-// of deleted entries.
+// The entries of one directory, block by block through its block map (or, for an ext4 folder kept
+// in its inode, from i_block and the inline attribute, "." and ".." made up from the parent it
+// names). Damaged records end their block, not the directory; on request the slack behind each
+// record is searched for the records of deleted entries. A hashed (htree) folder is read as a
+// plain one: its index blocks hold no entries and their slack is not searched.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/ext2/Ext2BlockMapper.h"
 #include "engine/ext2/Ext2FileSystem.h"
@@ -44,19 +47,29 @@ class CExt2DirIterator {
 
   private:
     bool LoadNextBlock();
+    bool LoadInlineRegion();
     bool NextInSlack(CExt2DirEntry& out);
+    // Whether the loaded block is an index node of a hashed folder.
+    bool IsIndexBlock() const;
 
     const CExt2FileSystem& fs_;
     uint32_t directory_;  // its inode number, for the log
     CExt2BlockMapper mapper_;
     bool withDeleted_;
     uint32_t blockSize_;
-    uint64_t blockCount_ = 0;  // logical blocks of the walk
+    uint32_t blockLength_ = 0;  // bytes of the loaded block (an inline region is shorter)
+    bool hashed_ = false;
+    bool inline_ = false;
+    int inlineStep_ = 0;  // 0, 1: "." and ".." to come; 2, 3: the regions; 4: done
+    uint32_t inlineParent_ = 0;
+    std::vector<uint8_t> inlineData_;  // i_block after the parent, then the attribute's value
+    uint32_t inlineSplit_ = 0;         // where the attribute's value starts in it
+    uint64_t blockCount_ = 0;          // logical blocks of the walk
     uint64_t nextLogical_ = 0;
     GcBytes block_;
     bool haveBlock_ = false;
     uint64_t currentLogical_ = 0;
-    uint32_t currentPhysical_ = 0;
+    uint64_t currentPhysical_ = 0;
     uint32_t offset_ = 0;
     uint32_t slackPos_ = 0;
     uint32_t slackEnd_ = 0;

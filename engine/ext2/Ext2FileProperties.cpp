@@ -39,7 +39,7 @@ std::unique_ptr<CExt2FileProperties> CExt2FileProperties::AnotherName(std::strin
 }
 
 std::unique_ptr<IDataRunList> CExt2FileProperties::GetDataRunList() const {
-    if (link_ == kLinkInInode) return nullptr;
+    if (link_ == kLinkInInode || link_ == kInlineFile) return nullptr;
     std::unique_ptr<IDataRunList> decoded = runs_.GetDataRunList();
     if (!decoded) return nullptr;
     auto list = std::make_unique<CExt2DataRunList>();
@@ -79,7 +79,7 @@ std::unique_ptr<CExt2FileProperties> CExt2FileProperties::Load(StateSource& in) 
     p->inode_ = in.U32();
     const uint8_t link = in.U8();
     p->manyNames_ = in.U8() != 0;
-    if (!in.Ok() || link > kLinkInInode) {
+    if (!in.Ok() || link > kInlineFile) {
         in.Fail();
         return nullptr;
     }

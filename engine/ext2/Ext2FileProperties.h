@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,8 @@ class CExt2FileProperties final : public FileSystemProperties<kPropertiesExt2> {
 
     uint32_t GetNameLength() const override { return static_cast<uint32_t>(name_.size()); }
     const char* GetName() const override { return name_.c_str(); }
-    // A CExt2DataRunList of the stored extents; null for folders, files without data and links
-    // kept in their inode.
+    // A CExt2DataRunList of the stored extents; null for folders, files without data, links
+    // kept in their inode and files with inline data.
     std::unique_ptr<IDataRunList> GetDataRunList() const override;
     // Keeps the low 8 bits; answers 1.
     uint32_t SetMark(uint32_t value) override {
@@ -49,12 +50,23 @@ class CExt2FileProperties final : public FileSystemProperties<kPropertiesExt2> {
     // A symbolic link: its data is its target. A target of fewer than 60 bytes is kept in the
     // inode, in place of block pointers; such a link has no runs, so its bytes are stored where
     // the runs would be.
-    bool IsSymlink() const { return link_ != kNotLink; }
+    bool IsSymlink() const { return link_ == kLinkInBlocks || link_ == kLinkInInode; }
     void SetSymlinkInBlocks() { link_ = kLinkInBlocks; }
     void SetSymlinkInInode(std::string_view target) {
         runs_ = StoredRunList::FromBytes(reinterpret_cast<const uint8_t*>(target.data()), target.size(), 0);
         link_ = kLinkInInode;
     }
+    // A file kept in its inode (ext4 inline data): its bytes are stored where the runs would be.
+    void SetInlineData(std::span<const uint8_t> data) {
+        runs_ = StoredRunList::FromBytes(data.data(), data.size(), 0);
+        link_ = kInlineFile;
+    }
+    bool HasInlineData() const { return link_ == kInlineFile; }
+    std::span<const uint8_t> InlineData() const {
+        if (link_ != kInlineFile || runs_.IsEmpty()) return {};
+        return {runs_.GetBytes(), runs_.GetSize()};
+    }
+
     // The target of a link kept in its inode; empty for any other file.
     std::string_view InlineLinkTarget() const {
         if (link_ != kLinkInInode || runs_.IsEmpty()) return {};
@@ -72,6 +84,7 @@ class CExt2FileProperties final : public FileSystemProperties<kPropertiesExt2> {
     static constexpr uint8_t kNotLink = 0;
     static constexpr uint8_t kLinkInBlocks = 1;
     static constexpr uint8_t kLinkInInode = 2;
+    static constexpr uint8_t kInlineFile = 3;  // not a link: a file whose bytes are in the inode
 
     uint8_t link_ = kNotLink;  // fills the tail of the shared fields
     bool manyNames_ = false;   // the inode has other names in the tree

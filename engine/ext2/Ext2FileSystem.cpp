@@ -25,25 +25,34 @@ long long ByteOf(int64_t sector) {
 
 }  // namespace
 
+uint64_t DescriptorBlock(const CExt2SuperBlock& superBlock, std::span<const uint8_t> table, uint64_t group,
+                         size_t field) {
+    const LeReader fields(table);
+    const size_t at = static_cast<size_t>(group * superBlock.DescriptorSize()) + field;
+    const uint64_t high = superBlock.Is64Bit() ? fields.U32(at + kBgHighHalf) : 0;
+    return high << 32 | fields.U32(at);
+}
+
 bool DescriptorTableUsable(const CExt2SuperBlock& superBlock, std::span<const uint8_t> table) {
     const uint64_t groups = superBlock.GroupCount();
     const uint32_t blockSize = superBlock.BlockSize();
-    if (blockSize == 0 || table.size() / kGroupDescriptorSize < groups) return false;
-    const LeReader fields(table);
+    const uint32_t descriptorSize = superBlock.DescriptorSize();
+    if (blockSize == 0 || descriptorSize == 0 || table.size() / descriptorSize < groups) return false;
     const uint64_t perGroup = superBlock.BlocksPerGroup();
     const uint64_t tableBlocks =
         (uint64_t{superBlock.InodesPerGroup()} * superBlock.InodeSize() + blockSize - 1) / blockSize;
+    const bool flex = superBlock.HasFlexBg();
     for (uint64_t i = 0; i < groups; ++i) {
-        const uint64_t low = superBlock.FirstDataBlock() + i * perGroup;
-        const uint64_t high = low + perGroup;
-        const size_t at = static_cast<size_t>(i * kGroupDescriptorSize);
+        const uint64_t low = flex ? superBlock.FirstDataBlock() : superBlock.FirstDataBlock() + i * perGroup;
+        const uint64_t high = flex ? superBlock.BlocksCount() : low + perGroup;
         // The block bitmap, the inode bitmap and the inode table start inside their group.
         for (size_t field = 0; field < 3; ++field) {
-            const uint64_t block = fields.U32(at + kBgBlockBitmap + 4 * field);
+            const uint64_t block = DescriptorBlock(superBlock, table, i, kBgBlockBitmap + 4 * field);
             if (block < low || block >= high) return false;
         }
         // The whole inode table must lie inside the volume.
-        if (uint64_t{fields.U32(at + kBgInodeTable)} + tableBlocks > superBlock.BlocksCount()) return false;
+        if (DescriptorBlock(superBlock, table, i, kBgInodeTable) + tableBlocks > superBlock.BlocksCount())
+            return false;
     }
     return true;
 }
@@ -69,6 +78,11 @@ std::optional<CExt2FileSystem> CExt2FileSystem::Open(IStorageDevice* device, int
         return std::nullopt;
     };
     if (!sb.IsValid()) return reject("inconsistent geometry");
+    // A checksum that fails is worth a line, not a refusal: the fields the reader needs passed
+    // their own test, and damage is what recovery is for.
+    if (!sb.ChecksumMatches())
+        ReleaseTrace("Ext2: superblock at byte %lld fails its metadata checksum; read all the same",
+                     ByteOf(superBlockSector));
     fs.blockSize_ = sb.BlockSize();
     fs.groupCount_ = sb.GroupCount();
 
@@ -88,7 +102,8 @@ std::optional<CExt2FileSystem> CExt2FileSystem::Open(IStorageDevice* device, int
     // even hold the first group's metadata is refused.
     const uint64_t available =
         static_cast<uint64_t>(std::max<int64_t>(0, fs.deviceSectors_ - fs.PartitionStart()));
-    if (available * kSectorSize < uint64_t{std::min(sb.BlocksCount(), kLeastBlocks)} * fs.blockSize_)
+    if (available * kSectorSize <
+        uint64_t{std::min<uint64_t>(sb.BlocksCount(), kLeastBlocks)} * fs.blockSize_)
         return reject("the device cannot hold its first group");
     if (!fs.ReadGroupDescriptors()) return reject("no usable group descriptor table");
     return fs;
@@ -120,7 +135,7 @@ uint64_t CExt2FileSystem::DeviceBlocks() const {
 }
 
 int CExt2FileSystem::Type() const {
-    return superBlock_.JournalInode() != 0 ? kFsExt3 : kFsExt2;
+    return superBlock_.TypeCode();
 }
 
 BlockRead CExt2FileSystem::ReadBlocks(void* buffer, uint64_t first, uint64_t count) const {
@@ -156,8 +171,54 @@ int64_t CExt2FileSystem::InodeOffset(uint32_t n) const {
     return BlockOffset(InodeTableBlock(group)) + static_cast<int64_t>(index * InodeSize());
 }
 
+bool CExt2FileSystem::SamePlaces(std::span<const uint8_t> a, std::span<const uint8_t> b) const {
+    for (uint64_t g = 0; g < groupCount_; ++g)
+        for (size_t field = 0; field < 3; ++field) {
+            const size_t at = kBgBlockBitmap + 4 * field;
+            if (DescriptorBlock(superBlock_, a, g, at) != DescriptorBlock(superBlock_, b, g, at))
+                return false;
+        }
+    return true;
+}
+
+// Whether a group holds a copy of the superblock: all of them, or with sparse_super groups 0, 1 and
+// the powers of 3, 5 and 7.
+bool HasSuperBlockCopy(const CExt2SuperBlock& sb, uint64_t group) {
+    if ((sb.FeatureRoCompat() & kRoCompatSparseSuper) == 0 || group <= 1) return true;
+    for (uint64_t base : {3, 5, 7}) {
+        uint64_t power = base;
+        while (power < group) power *= base;
+        if (power == group) return true;
+    }
+    return false;
+}
+
+bool CExt2FileSystem::ReadMetaGroupDescriptors() {
+    // The first s_first_meta_bg blocks of descriptors follow the superblock; after them, each
+    // meta group of one block's worth of groups keeps its block in its first group, after that
+    // group's superblock copy.
+    const uint32_t size = superBlock_.DescriptorSize();
+    const uint64_t perBlock = blockSize_ / size;
+    const uint64_t blocks = (groupCount_ + perBlock - 1) / perBlock;
+    if (blocks * blockSize_ > kMaxDescriptorBytes) return false;
+    std::vector<uint8_t> table(static_cast<size_t>(blocks * blockSize_));
+    for (uint64_t m = 0; m < blocks; ++m) {
+        uint64_t block = superBlock_.FirstDataBlock() + 1 + m;
+        if (m >= superBlock_.FirstMetaBg()) {
+            const uint64_t group = m * perBlock;
+            block = superBlock_.FirstDataBlock() + group * superBlock_.BlocksPerGroup() +
+                    (HasSuperBlockCopy(superBlock_, group) ? 1 : 0);
+        }
+        if (ReadBlocks(table.data() + m * blockSize_, block, 1) != BlockRead::kRead) return false;
+    }
+    if (!DescriptorTableUsable(superBlock_, table)) return false;
+    descriptors_ = std::move(table);
+    return true;
+}
+
 bool CExt2FileSystem::ReadGroupDescriptors() {
-    const uint64_t tableBytes = groupCount_ * kGroupDescriptorSize;
+    if (superBlock_.HasMetaBg()) return ReadMetaGroupDescriptors();
+    const uint64_t tableBytes = groupCount_ * superBlock_.DescriptorSize();
     const uint64_t sectors = (tableBytes + kSectorSize - 1) / kSectorSize;
     if (tableBytes > kMaxDescriptorBytes) return false;
     std::vector<std::vector<uint8_t>> remembered;
@@ -188,8 +249,13 @@ bool CExt2FileSystem::ReadGroupDescriptors() {
                            ByteOf(sector));
                 continue;
             }
-            if (std::find(remembered.begin(), remembered.end(), table) != remembered.end()) {
-                descriptors_ = std::move(table);
+            // Copies agree when they place the same bitmaps and tables; the kernel keeps the
+            // counts and flags of the primary only, so the earliest agreeing copy is taken.
+            const auto same =
+                std::find_if(remembered.begin(), remembered.end(),
+                             [&](const std::vector<uint8_t>& other) { return SamePlaces(other, table); });
+            if (same != remembered.end()) {
+                descriptors_ = std::move(*same);
                 return true;
             }
             inHand = table;
@@ -206,8 +272,18 @@ bool CExt2FileSystem::ReadGroupDescriptors() {
     return false;
 }
 
-uint32_t CExt2FileSystem::InodeTableBlock(uint64_t group) const {
-    return LeReader(descriptors_).U32(static_cast<size_t>(group * kGroupDescriptorSize + kBgInodeTable));
+uint64_t CExt2FileSystem::InodeTableBlock(uint64_t group) const {
+    return DescriptorBlock(superBlock_, descriptors_, group, kBgInodeTable);
+}
+
+uint32_t CExt2FileSystem::InodesInUse(uint64_t group) const {
+    const uint32_t all = InodesPerGroup();
+    if (!superBlock_.HasGroupFlags()) return all;
+    const LeReader fields(descriptors_);
+    const size_t at = static_cast<size_t>(group * superBlock_.DescriptorSize());
+    if ((fields.U16(at + kBgFlags) & kBgInodeUninit) != 0) return 0;
+    const uint32_t unused = fields.U16(at + kBgItableUnused);
+    return unused < all ? all - unused : 0;
 }
 
 uint32_t CExt2FileSystem::InodeTableBlocks() const {
@@ -225,9 +301,11 @@ bool CExt2FileSystem::ReadInode(uint32_t n, CExt2Inode& out) const {
     GcBytes buffer = AllocateGcBytes(blockSize_);
     if (ReadBlocks(buffer.get(), block, 1) != BlockRead::kRead) return false;
     const std::span<const uint8_t> slot =
-        LeReader(std::span<const uint8_t>(buffer.get(), blockSize_)).Sub(offset % blockSize_, kInodeBytes);
+        LeReader(std::span<const uint8_t>(buffer.get(), blockSize_)).Sub(offset % blockSize_, SlotBytes());
+    out.bytes.fill(0);
     std::copy(slot.begin(), slot.end(), out.bytes.begin());
     out.number = n;
+    out.slotBytes = static_cast<uint16_t>(slot.size());
     return true;
 }
 
@@ -249,11 +327,16 @@ InodeRead CExt2InodeWalker::Read(uint32_t n, CExt2Inode& out) {
             return InodeRead::kEnded;
         }
         group_ = group;
+        inUse_ = fs_.InodesInUse(group);
     }
-    const uint64_t offset = uint64_t{(n - 1) % fs_.InodesPerGroup()} * fs_.InodeSize();
-    if (offset + kInodeBytes > loaded_ * fs_.BlockSize()) {
+    const uint32_t index = (n - 1) % fs_.InodesPerGroup();
+    const uint64_t offset = uint64_t{index} * fs_.InodeSize();
+    // Slots past the part of the table ever written read as empty: a table never initialised
+    // may hold anything.
+    if (index >= inUse_ || offset + kInodeBytes > loaded_ * fs_.BlockSize()) {
         out.bytes.fill(0);
         out.number = n;
+        out.slotBytes = kInodeBytes;
         return InodeRead::kRead;
     }
     // The table is read a window at a time into one buffer: a table is megabytes, and every
@@ -274,8 +357,11 @@ InodeRead CExt2InodeWalker::Read(uint32_t n, CExt2Inode& out) {
         if (read == BlockRead::kOutside) return InodeRead::kEnded;
         if (read == BlockRead::kFailed) return InodeRead::kUnreadable;
     }
-    std::memcpy(out.bytes.data(), table_.get() + (offset - windowStart_), kInodeBytes);
+    const uint32_t slot = fs_.SlotBytes();
+    std::memcpy(out.bytes.data(), table_.get() + (offset - windowStart_), slot);
+    if (slot < out.bytes.size()) std::memset(out.bytes.data() + slot, 0, out.bytes.size() - slot);
     out.number = n;
+    out.slotBytes = static_cast<uint16_t>(slot);
     return InodeRead::kRead;
 }
 

@@ -3,6 +3,7 @@
 // throws but std::bad_alloc.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -33,9 +34,14 @@ enum class InodeRead {
     kUnreadable,  // the device failed: the inode is left out
 };
 
-// Whether the first groups × 32 bytes of table describe groups of superBlock (normalised): the
-// bitmaps and the inode table start inside their group and the table ends inside the volume.
+// Whether the first groups × descriptor size bytes of table describe groups of superBlock
+// (normalised): the bitmaps and the inode table start inside their group (inside the volume with
+// flex_bg, which packs them together) and the table ends inside the volume.
 bool DescriptorTableUsable(const CExt2SuperBlock& superBlock, std::span<const uint8_t> table);
+// A block field of a group's descriptor (kBgBlockBitmap, kBgInodeBitmap, kBgInodeTable), with its
+// high half when the volume has 64-bit numbers. The table must hold the group.
+uint64_t DescriptorBlock(const CExt2SuperBlock& superBlock, std::span<const uint8_t> table, uint64_t group,
+                         size_t field);
 
 class CExt2FileSystem {
   public:
@@ -62,7 +68,7 @@ class CExt2FileSystem {
     int64_t PartitionStart() const { return primarySector_ - kSuperBlockSector; }
     uint32_t BlockSize() const { return blockSize_; }
     uint32_t SectorsPerBlock() const { return blockSize_ / kSectorSize; }
-    uint32_t BlocksCount() const { return superBlock_.BlocksCount(); }
+    uint64_t BlocksCount() const { return superBlock_.BlocksCount(); }
     uint32_t InodesCount() const { return superBlock_.InodesCount(); }
     uint32_t InodesPerGroup() const { return superBlock_.InodesPerGroup(); }
     uint32_t InodeSize() const { return superBlock_.InodeSize(); }
@@ -70,8 +76,9 @@ class CExt2FileSystem {
     // Blocks of the volume that the device holds: no file or directory can have more.
     uint64_t DeviceBlocks() const;
     bool HasLargeFiles() const { return superBlock_.HasLargeFiles(); }
-    // kFsExt3 with a journal inode, else kFsExt2.
+    // kFsExt4 with any ext4 feature, kFsExt3 with a journal inode, else kFsExt2.
     int Type() const;
+    bool IsExt4() const { return superBlock_.IsExt4(); }
 
     // Reads count blocks from first into buffer (count × block size bytes). Blocks past the
     // device's end read as zeros.
@@ -80,15 +87,25 @@ class CExt2FileSystem {
     int64_t BlockOffset(uint64_t block) const;
     int64_t InodeOffset(uint32_t n) const;
 
-    uint32_t InodeTableBlock(uint64_t group) const;
+    uint64_t InodeTableBlock(uint64_t group) const;
     // Blocks an inode table takes.
     uint32_t InodeTableBlocks() const;
+    // Inodes at the start of a group's table that may have been used: all of them, unless the
+    // descriptors are trusted to say the table was never written (kBgInodeUninit) or where its
+    // unused tail begins.
+    uint32_t InodesInUse(uint64_t group) const;
+    // Bytes of an inode slot that the reader keeps (kInodeBytes up to kMaxInodeSlot).
+    uint32_t SlotBytes() const { return std::min<uint32_t>(InodeSize(), kMaxInodeSlot); }
     // False when n is not an inode of the volume or its block cannot be read.
     bool ReadInode(uint32_t n, CExt2Inode& out) const;
 
   private:
     explicit CExt2FileSystem(IStorageDevice* device) : device_(device) {}
     bool ReadGroupDescriptors();
+    // meta_bg: the descriptor blocks are spread over the volume (the primary copies only).
+    bool ReadMetaGroupDescriptors();
+    // Whether two descriptor tables place every group's bitmaps and inode table alike.
+    bool SamePlaces(std::span<const uint8_t> a, std::span<const uint8_t> b) const;
 
     CExt2SuperBlock superBlock_;
     std::vector<uint8_t> descriptors_;
@@ -113,6 +130,7 @@ class CExt2InodeWalker {
     const CExt2FileSystem& fs_;
     GcBytes table_;        // one window
     uint64_t loaded_ = 0;  // blocks of the current group's table that the device holds
+    uint32_t inUse_ = 0;   // inodes of the current group that may have been used
     uint64_t group_ = UINT64_MAX;
     uint64_t window_ = UINT64_MAX;  // of the current group
     uint64_t windowStart_ = 0;      // byte offset of the window in the table

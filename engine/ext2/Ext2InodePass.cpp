@@ -12,8 +12,11 @@
 
 #include "engine/bytes/LeReader.h"
 #include "engine/ext2/Ext2BlockMapper.h"
+#include "engine/ext2/Ext2ExtentTree.h"
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/ext2/Ext2Gc.h"
+#include "engine/ext2/Ext2InlineData.h"
+#include "engine/ext2/Ext2Journal.h"
 #include "engine/ext2/Ext2Layout.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/TwoEndedWork.h"
@@ -36,6 +39,7 @@ bool HasDataBlocks(const CExt2Inode& inode) {
 // A symbolic link keeps its target in the inode, in place of the 15 block pointers, when no
 // block is counted for it besides an extended-attribute block.
 bool TargetInInode(const CExt2FileSystem& fs, const CExt2Inode& inode) {
+    if (inode.UsesExtents() || inode.HasInlineData()) return false;
     const uint32_t attributeSectors =
         LeReader(inode.bytes).U32(kIFileAcl) != 0 ? fs.BlockSize() / kSectorSize : 0;
     return inode.Type() == kModeSymlink && inode.AllocatedSectors() == attributeSectors;
@@ -264,6 +268,8 @@ bool ReadParallel(const CExt2FileSystem& fs, const PassRange& range, InodeTables
 
 bool InodeUsable(const CExt2FileSystem& fs, const CExt2Inode& inode) {
     if (inode.Mode() == 0) return false;
+    // i_block holds an extent tree or data, not pointers: the tree's entries are checked as read.
+    if (inode.UsesExtents() || inode.HasInlineData()) return true;
     // The direct pointers and the single indirect one, as far as the size needs them.
     const uint64_t checked =
         std::min<uint64_t>(inode.Size(fs.HasLargeFiles()) / fs.BlockSize(), kDirectPointers + 1);
@@ -316,19 +322,21 @@ StoredRunList InodeReader::BuildExtents(const CExt2Inode& inode, bool& sparse, u
     uint64_t dataEnd = 0;  // the blocks up to the last one that is not a hole
     const uint64_t most = fs_.DeviceBlocks();
     for (uint64_t k = 0; k < blocks;) {
-        uint64_t hole = 1;
-        const uint32_t block = mapper.Map(k, &hole);
+        uint64_t run = 1;
+        const uint64_t block = mapper.MapRun(k, run);
+        run = std::min(std::max<uint64_t>(run, 1), blocks - k);
         if (block == 0) {
-            hole = std::min(std::max<uint64_t>(hole, 1), blocks - k);
-            runs_.Add(0, hole);
-            k += hole;
+            runs_.Add(0, run);
+            k += run;
             continue;
         }
         // No file holds more blocks than the device: pointers that say otherwise are damage.
-        if (++real > most) break;
-        runs_.Add(block, 1);
-        if (blockBits_ && block < blockBits_->size()) (*blockBits_)[block] = true;
-        ++k;
+        real += run;
+        if (real > most) break;
+        runs_.Add(block, run);
+        if (blockBits_)
+            for (uint64_t b = block; b < block + run && b < blockBits_->size(); ++b) (*blockBits_)[b] = true;
+        k += run;
         dataEnd = k;
     }
     sparse = runs_.HasHoles();
@@ -364,6 +372,18 @@ void InodeReader::AddInode(const CExt2Inode& inode) {
         parent = FillNames(inode, inode.number);
     } else if (TargetInInode(fs_, inode)) {
         properties->SetSymlinkInInode(InodeTarget(fs_, inode));
+    } else if (inode.HasInlineData() && !inode.UsesExtents()) {
+        const std::vector<uint8_t> data = InlineFileData(inode, properties->GetFileSize());
+        properties->SetInlineData(data);
+        if (data.size() < properties->GetFileSize()) {
+            // The attribute is gone or short: only what the inode holds is there.
+            uint8_t state = properties->GetState();
+            properties->SetFileSize(CapFileSize(properties->GetFileSize(), data.size(), state));
+            properties->SetState(state);
+        }
+        if (inode.Type() == kModeSymlink)
+            properties->SetSymlinkInInode(
+                std::string_view(reinterpret_cast<const char*>(data.data()), data.size()));
     } else {
         bool sparse = false;
         uint64_t size = properties->GetFileSize();
@@ -373,6 +393,10 @@ void InodeReader::AddInode(const CExt2Inode& inode) {
         properties->SetState(state);
         if (sparse) properties->SetAttributes(kAttrSparse);
         if (inode.Type() == kModeSymlink) properties->SetSymlinkInBlocks();
+        // ext4 empties the extent tree of what it deletes: the record no longer knows its data.
+        if ((state & kStateDeleted) && inode.UsesExtents() &&
+            ExtentRootEntries(std::span<const uint8_t>(inode.bytes).subspan(kIBlock, kInlineBlockBytes)) == 0)
+            properties->SetState(state | kStateNoData);
     }
     CFileNode* node = CreateFileNode();
     if (!node) throw std::bad_alloc();
@@ -381,6 +405,82 @@ void InodeReader::AddInode(const CExt2Inode& inode) {
         tables_.folders.push_back(FolderRecord{inode.number, node, parent});
     else
         tables_.files.emplace_back(inode.number, node);
+}
+
+void InodeReader::RestoreFrom(const CExt2Inode& copy, CExt2FileProperties& file) {
+    bool sparse = false;
+    uint64_t size = copy.Size(fs_.HasLargeFiles());
+    uint8_t state = static_cast<uint8_t>(file.GetState() & ~kStateNoData);
+    file.SetStoredRuns(BuildExtents(copy, sparse, size, state));
+    file.SetFileSize(size);
+    file.SetState(state);
+    if (sparse) file.SetAttributes(kAttrSparse);
+}
+
+void InodeReader::FillNamesFromCopies(const CExt2Inode& directory, uint32_t folder,
+                                      const CExt2JournalCopies& journal) {
+    const auto deleted = [this](uint32_t inode) {
+        const auto file = std::lower_bound(tables_.files.begin(), tables_.files.end(), inode,
+                                           [](const auto& f, uint32_t n) { return f.first < n; });
+        if (file != tables_.files.end() && file->first == inode && file->second)
+            return (file->second->GetProperties()->GetState() & kStateDeleted) != 0;
+        const auto dir = std::lower_bound(tables_.folders.begin(), tables_.folders.end(), inode,
+                                          [](const FolderRecord& f, uint32_t n) { return f.inode < n; });
+        return dir != tables_.folders.end() && dir->inode == inode &&
+               (dir->node->GetProperties()->GetState() & kStateDeleted) != 0;
+    };
+    const auto add = [&](uint32_t inode, std::string_view name) {
+        if (inode == 0 || inode > fs_.InodesCount() || inode == folder || name.empty() || name == "." ||
+            name == ".." || !deleted(inode))
+            return;
+        const size_t offset = tables_.nameText.size();
+        if (offset > NameRecord::kMaxNameOffset) throw std::bad_alloc();
+        AppendEntryName(tables_.nameText, name);
+        const size_t decoded = tables_.nameText.size() - offset;
+        if (decoded != 0)
+            tables_.names.emplace_back(folder, inode, offset, static_cast<uint16_t>(decoded), true);
+    };
+    if (directory.HasInlineData() && !directory.UsesExtents()) {
+        // A folder kept in its inode: its older entries are in older copies of the inode.
+        for (const CExt2Inode& copy :
+             journal.OlderInodes(fs_, directory.number, LeReader(directory.bytes).U32(kIGeneration))) {
+            if (!copy.HasInlineData() || copy.UsesExtents()) continue;
+            CExt2DirIterator walk(fs_, copy);
+            CExt2DirEntry entry;
+            while (walk.Next(entry)) add(entry.inode, entry.name);
+        }
+        return;
+    }
+    const uint32_t blockSize = fs_.BlockSize();
+    CExt2BlockMapper mapper(fs_, directory);
+    const uint64_t blocks = std::min<uint64_t>({(directory.SizeLow() + uint64_t{blockSize} - 1) / blockSize,
+                                                fs_.DeviceBlocks(), mapper.AddressableBlocks()});
+    GcBytes copy = AllocateGcBytes(blockSize);
+    const LeReader bytes(std::span<const uint8_t>(copy.get(), blockSize));
+    for (uint64_t k = 0; k < blocks;) {
+        uint64_t run = 1;
+        const uint64_t first = mapper.MapRun(k, run);
+        run = std::min(std::max<uint64_t>(run, 1), blocks - k);
+        k += run;
+        for (uint64_t b = first; first != 0 && b < first + run; ++b) {
+            for (const uint64_t location : journal.CopiesOf(b)) {
+                if (fs_.ReadBlocks(copy.get(), location, 1) != BlockRead::kRead) continue;
+                // The records as they stood: a damaged one ends the block.
+                for (uint32_t at = 0; at + kDirEntryHeader <= blockSize;) {
+                    const uint32_t inode = bytes.U32(at + kDirInode);
+                    const uint32_t length = bytes.U16(at + kDirRecLen);
+                    const uint32_t nameLength = bytes.U8(at + kDirNameLen);
+                    if (length % kDirRecordAlign != 0 || length < DirRecordLength(nameLength) ||
+                        length > blockSize - at)
+                        break;
+                    const std::span<const uint8_t> raw = bytes.Sub(at + kDirName, nameLength);
+                    const std::string_view name(reinterpret_cast<const char*>(raw.data()), raw.size());
+                    at += length;
+                    add(inode, name);
+                }
+            }
+        }
+    }
 }
 
 bool ReadAllInodes(const CExt2FileSystem& fs, InodeTables& tables, std::vector<bool>* blockBits,

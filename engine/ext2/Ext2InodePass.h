@@ -19,6 +19,9 @@
 
 namespace keldrin::ext2 {
 
+class CExt2FileProperties;
+class CExt2JournalCopies;
+
 // One directory entry that names an inode. The name itself lies in the tables' name buffer: one
 // string per entry cost an allocation each and made sorting the records move them all. 16 bytes:
 // there is one per entry of the volume.
@@ -86,6 +89,12 @@ class InodeReader {
     uint32_t FillNames(const CExt2Inode& directory, uint32_t folder);
     // Adds a node for a usable inode, with its names for a folder and its extents for a file.
     void AddInode(const CExt2Inode& inode);
+    // Gives a file that lost its extents (kStateNoData) the size and extents of an older copy of
+    // its inode; the file stays deleted.
+    void RestoreFrom(const CExt2Inode& copy, CExt2FileProperties& file);
+    // Records, as deleted entries, the names that older copies of the folder's blocks in the
+    // journal give to deleted inodes of the tables (ext4 wipes the records of what it deletes).
+    void FillNamesFromCopies(const CExt2Inode& directory, uint32_t folder, const CExt2JournalCopies& journal);
 
   private:
     // The file's extents, holes as start-0 runs. size comes in as stored and leaves as kept: cut,

@@ -68,7 +68,16 @@ struct SuperBlockLayout {
     uint8_t s_desc_size[2];
     uint8_t s_default_mount_opts[4];
     uint8_t s_first_meta_bg[4];
-    uint8_t rest[760];  // later fields, none of which Ext2/3 need
+    // ext4 (64bit, huge volumes, metadata checksums).
+    uint8_t s_mkfs_time[4];
+    uint8_t s_jnl_blocks[68];  // a copy of the journal inode's i_block and size
+    uint8_t s_blocks_count_hi[4];
+    uint8_t s_r_blocks_count_hi[4];
+    uint8_t s_free_blocks_count_hi[4];
+    uint8_t s_min_extra_isize[2];
+    uint8_t s_want_extra_isize[2];
+    uint8_t rest[668];      // later fields, none of which the reader needs
+    uint8_t s_checksum[4];  // crc32c of the bytes before it, with metadata_csum
 };
 static_assert(sizeof(SuperBlockLayout) == 1024);
 
@@ -90,20 +99,53 @@ inline constexpr size_t kSbRevLevel = offsetof(SuperBlockLayout, s_rev_level);
 inline constexpr size_t kSbFirstIno = offsetof(SuperBlockLayout, s_first_ino);
 inline constexpr size_t kSbInodeSize = offsetof(SuperBlockLayout, s_inode_size);
 inline constexpr size_t kSbBlockGroupNr = offsetof(SuperBlockLayout, s_block_group_nr);
+inline constexpr size_t kSbFeatureIncompat = offsetof(SuperBlockLayout, s_feature_incompat);
 inline constexpr size_t kSbFeatureRoCompat = offsetof(SuperBlockLayout, s_feature_ro_compat);
 inline constexpr size_t kSbUuid = offsetof(SuperBlockLayout, s_uuid);
 inline constexpr size_t kSbVolumeName = offsetof(SuperBlockLayout, s_volume_name);
 inline constexpr size_t kSbJournalInum = offsetof(SuperBlockLayout, s_journal_inum);
+inline constexpr size_t kSbDescSize = offsetof(SuperBlockLayout, s_desc_size);
+inline constexpr size_t kSbFirstMetaBg = offsetof(SuperBlockLayout, s_first_meta_bg);
+inline constexpr size_t kSbBlocksCountHi = offsetof(SuperBlockLayout, s_blocks_count_hi);
+inline constexpr size_t kSbChecksum = offsetof(SuperBlockLayout, s_checksum);
+static_assert(kSbFeatureIncompat == 0x60 && kSbDescSize == 0xFE && kSbBlocksCountHi == 0x150 &&
+              kSbChecksum == 0x3FC);
 static_assert(kSbMtime == 0x2C && kSbWtime == 0x30 && kSbLastCheck == 0x40 && kSbUuid == 0x68);
 static_assert(kSbMagic == 0x38 && kSbRevLevel == 0x4C && kSbFeatureRoCompat == 0x64 &&
               kSbJournalInum == 0xE0);
 
-inline constexpr uint16_t kExt2Magic = 0xEF53;          // s_magic
-inline constexpr uint32_t kMinBlockSize = 1024;         // the block size is this << s_log_block_size
-inline constexpr uint32_t kGoodOldRev = 0;              // s_rev_level without the dynamic fields
-inline constexpr uint32_t kGoodOldFirstIno = 11;        // the first ordinary inode of revision 0
-inline constexpr uint32_t kGoodOldInodeSize = 128;      // the inode slot of revision 0
-inline constexpr uint32_t kRoCompatLargeFile = 0x0002;  // s_feature_ro_compat: files of 2 GiB and more
+inline constexpr uint16_t kExt2Magic = 0xEF53;            // s_magic
+inline constexpr uint32_t kMinBlockSize = 1024;           // the block size is this << s_log_block_size
+inline constexpr uint32_t kGoodOldRev = 0;                // s_rev_level without the dynamic fields
+inline constexpr uint32_t kGoodOldFirstIno = 11;          // the first ordinary inode of revision 0
+inline constexpr uint32_t kGoodOldInodeSize = 128;        // the inode slot of revision 0
+inline constexpr uint32_t kRoCompatSparseSuper = 0x0001;  // superblock copies in groups 0, 1, 3^n, 5^n, 7^n
+inline constexpr uint32_t kRoCompatLargeFile = 0x0002;    // s_feature_ro_compat: files of 2 GiB and more
+
+// s_feature_incompat: what a reader must understand. The ext4 ones decide the type code.
+inline constexpr uint32_t kIncompatCompression = 0x0001;
+inline constexpr uint32_t kIncompatJournalDev = 0x0008;  // an external journal, not a file system
+inline constexpr uint32_t kIncompatMetaBg = 0x0010;      // descriptor blocks spread over the groups
+inline constexpr uint32_t kIncompatExtents = 0x0040;
+inline constexpr uint32_t kIncompat64Bit = 0x0080;  // 64-bit block numbers and descriptors of s_desc_size
+inline constexpr uint32_t kIncompatMmp = 0x0100;
+inline constexpr uint32_t kIncompatFlexBg = 0x0200;  // bitmaps and inode tables of a group may lie elsewhere
+inline constexpr uint32_t kIncompatEaInode = 0x0400;
+inline constexpr uint32_t kIncompatCsumSeed = 0x2000;
+inline constexpr uint32_t kIncompatLargeDir = 0x4000;
+inline constexpr uint32_t kIncompatInlineData = 0x8000;
+inline constexpr uint32_t kIncompatEncrypt = 0x10000;
+inline constexpr uint32_t kIncompatExt4 = kIncompatExtents | kIncompat64Bit | kIncompatMmp | kIncompatFlexBg |
+                                          kIncompatEaInode | kIncompatCsumSeed | kIncompatLargeDir |
+                                          kIncompatInlineData | kIncompatEncrypt;
+// s_feature_ro_compat features that only ext4 sets.
+inline constexpr uint32_t kRoCompatHugeFile = 0x0008;
+inline constexpr uint32_t kRoCompatGdtCsum = 0x0010;  // group descriptors carry flags and checksums
+inline constexpr uint32_t kRoCompatDirNlink = 0x0020;
+inline constexpr uint32_t kRoCompatExtraIsize = 0x0040;
+inline constexpr uint32_t kRoCompatMetadataCsum = 0x0400;
+inline constexpr uint32_t kRoCompatExt4 =
+    kRoCompatHugeFile | kRoCompatGdtCsum | kRoCompatDirNlink | kRoCompatExtraIsize | kRoCompatMetadataCsum;
 inline constexpr size_t kUuidSize = sizeof(SuperBlockLayout::s_uuid);
 // The label, zero-padded; not terminated when it fills the field.
 inline constexpr size_t kVolumeNameSize = sizeof(SuperBlockLayout::s_volume_name);
@@ -118,17 +160,35 @@ struct GroupDescriptorLayout {
     uint8_t bg_free_blocks_count[2];
     uint8_t bg_free_inodes_count[2];
     uint8_t bg_used_dirs_count[2];
-    uint8_t bg_pad[2];
-    uint8_t bg_reserved[12];
+    uint8_t bg_flags[2];  // ext4 with gdt_csum or metadata_csum: kBgInodeUninit
+    uint8_t bg_exclude_bitmap_lo[4];
+    uint8_t bg_block_bitmap_csum_lo[2];
+    uint8_t bg_inode_bitmap_csum_lo[2];
+    uint8_t bg_itable_unused_lo[2];  // inodes at the table's end never used
+    uint8_t bg_checksum[2];
+    // With kIncompat64Bit, s_desc_size bytes: the high halves follow.
+    uint8_t bg_block_bitmap_hi[4];
+    uint8_t bg_inode_bitmap_hi[4];
+    uint8_t bg_inode_table_hi[4];
+    uint8_t rest_hi[20];
 };
-static_assert(sizeof(GroupDescriptorLayout) == 32);
+static_assert(sizeof(GroupDescriptorLayout) == 64);
 
-inline constexpr size_t kGroupDescriptorSize = sizeof(GroupDescriptorLayout);
+// The descriptor without kIncompat64Bit; the 64-bit one is at least kGroupDescriptor64Size.
+inline constexpr size_t kGroupDescriptorSize = 32;
+inline constexpr size_t kGroupDescriptor64Size = sizeof(GroupDescriptorLayout);
+inline constexpr size_t kBgFlags = offsetof(GroupDescriptorLayout, bg_flags);
+inline constexpr size_t kBgItableUnused = offsetof(GroupDescriptorLayout, bg_itable_unused_lo);
+// A block field's high half lies this far behind its low half.
+inline constexpr size_t kBgHighHalf = offsetof(GroupDescriptorLayout, bg_block_bitmap_hi);
+inline constexpr uint16_t kBgInodeUninit = 0x0001;  // the inode table was never written
 inline constexpr size_t kBgBlockBitmap = offsetof(GroupDescriptorLayout, bg_block_bitmap);
 inline constexpr size_t kBgInodeBitmap = offsetof(GroupDescriptorLayout, bg_inode_bitmap);
 inline constexpr size_t kBgInodeTable = offsetof(GroupDescriptorLayout, bg_inode_table);
 // The three block numbers of a descriptor are consecutive: they are checked as one row.
 static_assert(kBgInodeBitmap == kBgBlockBitmap + 4 && kBgInodeTable == kBgInodeBitmap + 4);
+static_assert(offsetof(GroupDescriptorLayout, bg_inode_table_hi) == kBgInodeTable + kBgHighHalf &&
+              kBgFlags == 0x12 && kBgItableUnused == 0x1C && kBgHighHalf == 0x20);
 
 // "ext4 Data Structures and Algorithms", section "Index Nodes" (struct ext2_inode). The first 128
 // bytes of each inode table slot; a larger slot (s_inode_size) adds extended attributes only.
@@ -155,10 +215,17 @@ struct InodeLayout {
     uint8_t i_size_high[4];
     uint8_t i_faddr[4];
     uint8_t osd2[12];
+    // Slots larger than 128 bytes (ext4): the extra fields' length, then the extra fields, then
+    // extended attributes kept in the inode.
+    uint8_t i_extra_isize[2];
 };
-static_assert(sizeof(InodeLayout) == 128);
+static_assert(sizeof(InodeLayout) == 130);
 
-inline constexpr size_t kInodeBytes = sizeof(InodeLayout);
+inline constexpr size_t kInodeBytes = 128;
+// The most of a slot the reader keeps: in-inode attributes of ext4 (inline data) lie past 128.
+inline constexpr size_t kMaxInodeSlot = 1024;
+inline constexpr size_t kIFlags = offsetof(InodeLayout, i_flags);
+inline constexpr size_t kIExtraIsize = offsetof(InodeLayout, i_extra_isize);
 inline constexpr size_t kIMode = offsetof(InodeLayout, i_mode);
 inline constexpr size_t kISize = offsetof(InodeLayout, i_size);
 inline constexpr size_t kIAtime = offsetof(InodeLayout, i_atime);
@@ -168,9 +235,39 @@ inline constexpr size_t kIDtime = offsetof(InodeLayout, i_dtime);
 inline constexpr size_t kIBlocks = offsetof(InodeLayout, i_blocks);
 inline constexpr size_t kIBlock = offsetof(InodeLayout, i_block);       // kBlockPointers pointers of 4 bytes
 inline constexpr size_t kIFileAcl = offsetof(InodeLayout, i_file_acl);  // extended-attribute block
+inline constexpr size_t kIGeneration = offsetof(InodeLayout, i_generation);
 inline constexpr size_t kISizeHigh = offsetof(InodeLayout, i_size_high);
 static_assert(kIBlocks == 0x1C && kIBlock == 0x28 && kISizeHigh == 0x6C);
 inline constexpr uint32_t kIBlocksUnit = 512;  // the bytes one unit of i_blocks stands for
+
+// i_flags.
+inline constexpr uint32_t kFlagIndex = 0x00001000;       // a hashed (htree) directory
+inline constexpr uint32_t kFlagExtents = 0x00080000;     // i_block holds an extent tree
+inline constexpr uint32_t kFlagInlineData = 0x10000000;  // the data lies in the inode itself
+
+// "ext4 Data Structures and Algorithms", section "Extent Tree": a node is a header and entries
+// of 12 bytes; the root fills i_block, other nodes a block (with a checksum tail).
+inline constexpr uint16_t kExtentMagic = 0xF30A;
+inline constexpr size_t kExtentHeader = 12;  // eh_magic, eh_entries, eh_max, eh_depth, eh_generation
+inline constexpr size_t kEhEntries = 2;
+inline constexpr size_t kEhDepth = 6;
+inline constexpr size_t kExtentEntry = 12;
+// Leaf (struct ext4_extent): ee_block (4), ee_len (2), ee_start_hi (2), ee_start_lo (4).
+inline constexpr size_t kEeBlock = 0, kEeLen = 4, kEeStartHi = 6, kEeStartLo = 8;
+// Index (struct ext4_extent_idx): ei_block (4), ei_leaf_lo (4), ei_leaf_hi (2).
+inline constexpr size_t kEiBlock = 0, kEiLeafLo = 4, kEiLeafHi = 8;
+inline constexpr uint32_t kMaxExtentDepth = 5;
+// An ee_len above this marks an uninitialised extent (allocated, reads as zeros) of ee_len - this.
+inline constexpr uint32_t kInitExtentMax = 32768;
+
+// "ext4 Data Structures and Algorithms", section "Extended Attributes", in the inode: after the
+// extra fields, a 4-byte magic, then entries to a zero word; e_value_offs counts from the first entry.
+inline constexpr uint32_t kXattrMagic = 0xEA020000;
+inline constexpr size_t kXattrEntry =
+    16;  // e_name_len, e_name_index, e_value_offs, e_value_inum, e_value_size, e_hash
+inline constexpr uint8_t kXattrIndexSystem = 7;
+// Inline data: the first bytes fill i_block, the rest is the value of "system.data".
+inline constexpr size_t kInlineBlockBytes = 4 * kBlockPointers;
 
 // i_mode: the file type in the top four bits.
 inline constexpr uint16_t kModeTypeMask = 0xF000;  // S_IFMT

@@ -27,14 +27,14 @@ TreeOwner<CFileSystemNode> BuildCompleteTree(CSearchedPartitionInfo& candidate, 
     return BuildCompleteExt2Tree(*ext2, ext2->rawStore, device, index, callback, GetScanSettings().language);
 }
 
-constexpr int kTypes[] = {kFsExt2, kFsExt3};
+constexpr int kTypes[] = {kFsExt2, kFsExt3, kFsExt4};
 
 constexpr FileSystemReader kReader{
     .name = "Ext2/3",
     .types = kTypes,
     .identify = AnalyzeExt2Volume,
     .buildQuickTree = BuildQuickTree,
-    .noTreeText = "the Ext2/3 volume yields no tree (damaged superblock, or cancelled)",
+    .noTreeText = "the Ext2/3/4 volume yields no tree (damaged superblock, or cancelled)",
     .makeScanAnalyser = MakeScanAnalyser,
     .buildCompleteTree = BuildCompleteTree,
 };

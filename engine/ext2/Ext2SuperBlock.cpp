@@ -1,6 +1,9 @@
 #include "engine/ext2/Ext2SuperBlock.h"
 
 #include <algorithm>
+#include <boost/crc.hpp>
+
+#include "engine/devices/Volume.h"
 
 namespace keldrin::ext2 {
 namespace {
@@ -24,6 +27,26 @@ std::string CExt2SuperBlock::VolumeName() const {
     return std::string(name.begin(), std::find(name.begin(), name.end(), 0));
 }
 
+int CExt2SuperBlock::TypeCode() const {
+    if (IsExt4()) return kFsExt4;
+    return JournalInode() != 0 ? kFsExt3 : kFsExt2;
+}
+
+uint32_t CExt2SuperBlock::DescriptorSize() const {
+    if (!Is64Bit()) return kGroupDescriptorSize;
+    const uint32_t size = Field16(kSbDescSize);
+    if (size < kGroupDescriptor64Size || size > 1024 || (size & (size - 1)) != 0) return 0;
+    return size;
+}
+
+bool CExt2SuperBlock::ChecksumMatches() const {
+    if (!HasMetadataChecksums()) return true;
+    // Castagnoli, reflected, seeded with all ones and not inverted at the end.
+    boost::crc_optimal<32, 0x1EDC6F41, 0xFFFFFFFF, 0, true, true> crc;
+    crc.process_bytes(bytes_.data(), kSbChecksum);
+    return crc.checksum() == Field(kSbChecksum);
+}
+
 uint32_t CExt2SuperBlock::BlockSize() const {
     return LogBlockSize() > kMaxLogBlockSize ? 0 : kMinBlockSize << LogBlockSize();
 }
@@ -31,7 +54,7 @@ uint32_t CExt2SuperBlock::BlockSize() const {
 uint64_t CExt2SuperBlock::GroupCount() const {
     const uint64_t perGroup = BlocksPerGroup();
     if (perGroup == 0 || BlocksCount() <= FirstDataBlock()) return 0;
-    return (uint64_t{BlocksCount()} - FirstDataBlock() + perGroup - 1) / perGroup;
+    return (BlocksCount() - FirstDataBlock() + perGroup - 1) / perGroup;
 }
 
 void CExt2SuperBlock::Normalise() {
@@ -57,6 +80,10 @@ bool CExt2SuperBlock::IsValid() const {
         return false;
     const uint32_t blockSize = BlockSize();
     if (blockSize == 0) return false;
+    const uint32_t descriptorSize = DescriptorSize();
+    if (descriptorSize == 0 || descriptorSize > blockSize) return false;
+    // An external journal device holds no files.
+    if ((FeatureIncompat() & kIncompatJournalDev) != 0) return false;
     const uint64_t groups = GroupCount();
     if (groups == 0 || groups < GroupNumber()) return false;
     // A slot must hold the 128 bytes the reader uses, and whole slots must fill a block.
@@ -83,6 +110,7 @@ bool CExt2SuperBlock::SameVolume(const CExt2SuperBlock& other) const {
            BlocksCount() == other.BlocksCount() && InodesCount() == other.InodesCount() &&
            BlocksPerGroup() == other.BlocksPerGroup() && InodesPerGroup() == other.InodesPerGroup() &&
            InodeSize() == other.InodeSize() && FirstDataBlock() == other.FirstDataBlock() &&
+           DescriptorSize() == other.DescriptorSize() &&
            std::equal(VolumeId().begin(), VolumeId().end(), other.VolumeId().begin());
 }
 

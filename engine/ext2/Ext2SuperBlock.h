@@ -1,4 +1,4 @@
-// A copy of the 1024 bytes of an Ext2/3 superblock, its derived values and its test.
+// A copy of the 1024 bytes of an Ext2/3/4 superblock, its derived values and its test.
 #pragma once
 
 #include <array>
@@ -19,7 +19,11 @@ class CExt2SuperBlock {
     explicit CExt2SuperBlock(std::span<const uint8_t> bytes);
 
     uint32_t InodesCount() const { return Field(kSbInodesCount); }
-    uint32_t BlocksCount() const { return Field(kSbBlocksCount); }
+    // With 64-bit block numbers, the high half comes from its own field.
+    uint64_t BlocksCount() const {
+        const uint64_t high = Is64Bit() ? Field(kSbBlocksCountHi) : 0;
+        return high << 32 | Field(kSbBlocksCount);
+    }
     uint32_t FirstDataBlock() const { return Field(kSbFirstDataBlock); }
     uint32_t LogBlockSize() const { return Field(kSbLogBlockSize); }
     uint32_t BlocksPerGroup() const { return Field(kSbBlocksPerGroup); }
@@ -30,6 +34,27 @@ class CExt2SuperBlock {
     uint16_t InodeSizeField() const { return Field16(kSbInodeSize); }
     uint16_t GroupNumber() const { return Field16(kSbBlockGroupNr); }
     uint32_t FeatureRoCompat() const { return Field(kSbFeatureRoCompat); }
+    uint32_t FeatureIncompat() const { return Field(kSbFeatureIncompat); }
+    bool Is64Bit() const { return (FeatureIncompat() & kIncompat64Bit) != 0; }
+    bool HasFlexBg() const { return (FeatureIncompat() & kIncompatFlexBg) != 0; }
+    bool HasMetaBg() const { return (FeatureIncompat() & kIncompatMetaBg) != 0; }
+    uint32_t FirstMetaBg() const { return Field(kSbFirstMetaBg); }
+    bool HasMetadataChecksums() const { return (FeatureRoCompat() & kRoCompatMetadataCsum) != 0; }
+    // kFsExt4 with any ext4 feature, kFsExt3 with a journal inode, else kFsExt2.
+    int TypeCode() const;
+    // Group descriptors with kBgInodeUninit and bg_itable_unused that the reader may trust.
+    bool HasGroupFlags() const {
+        return (FeatureRoCompat() & (kRoCompatGdtCsum | kRoCompatMetadataCsum)) != 0;
+    }
+    // Any feature that only ext4 sets.
+    bool IsExt4() const {
+        return (FeatureIncompat() & kIncompatExt4) != 0 || (FeatureRoCompat() & kRoCompatExt4) != 0;
+    }
+    // Bytes of one group descriptor: 32, or s_desc_size with 64-bit numbers (0 when that is not
+    // a power of two from 64 to 1024).
+    uint32_t DescriptorSize() const;
+    // With metadata_csum, whether the stored crc32c matches; true without it.
+    bool ChecksumMatches() const;
     uint32_t JournalInode() const { return Field(kSbJournalInum); }
     std::span<const uint8_t, kUuidSize> VolumeId() const {
         return std::span<const uint8_t, kUuidSize>(bytes_.data() + kSbUuid, kUuidSize);

@@ -12,6 +12,7 @@
 #include <string>
 #include <typeinfo>
 
+#include "engine/bytes/LeReader.h"
 #include "engine/devices/Volume.h"
 #include "engine/ext2/Ext2BlockMapper.h"
 #include "engine/ext2/Ext2DataRunList.h"
@@ -19,6 +20,7 @@
 #include "engine/ext2/Ext2FileProperties.h"
 #include "engine/ext2/Ext2Gc.h"
 #include "engine/ext2/Ext2InodePass.h"
+#include "engine/ext2/Ext2Journal.h"
 #include "engine/model/FileTree.h"
 #include "engine/model/HugePageAllocator.h"
 #include "engine/model/SmallBlockPool.h"
@@ -55,6 +57,7 @@ class Ext2TreeBuilder {
   private:
     bool MakeRoot();
     void ReadInodes();
+    void RestoreFromJournal();
     void SortNamesByInode();
     bool ResolveNames();
     void AddOtherNames(CFileNode* file, size_t begin, size_t end, int64_t chosen);
@@ -112,6 +115,47 @@ void Ext2TreeBuilder::ReadInodes() {
     tables_.Reserve(fs_.InodesCount());
     callback_.BeginPhase(Ext2ReadingPhaseText(language_), static_cast<int64_t>(fs_.GroupCount()));
     cancelled_ = !ReadAllInodes(fs_, tables_, blockBits_, callback_);
+}
+
+// ext4 empties the extent tree of what it deletes and wipes its folder record. The journal may
+// still hold a copy of the inode from before (its blocks may still hold the data) and copies of
+// the folder blocks that named it.
+void Ext2TreeBuilder::RestoreFromJournal() {
+    if (!fs_.IsExt4()) return;
+    std::vector<std::pair<uint32_t, CExt2FileProperties*>> lost;
+    bool anyDeleted = false;
+    for (auto& [inode, node] : tables_.files) {
+        const uint8_t state = node ? PropertiesOf(node)->GetState() : 0;
+        anyDeleted = anyDeleted || (state & kStateDeleted);
+        if (state & kStateNoData) lost.emplace_back(inode, PropertiesOf(node));
+    }
+    for (const FolderRecord& f : tables_.folders)
+        anyDeleted = anyDeleted || (PropertiesOf(f.node)->GetState() & kStateDeleted);
+    if (!anyDeleted) return;
+    const CExt2JournalCopies journal = CExt2JournalCopies::Read(fs_);
+    if (journal.Empty()) return;
+    InodeReader reader(fs_, tables_, blockBits_);
+    size_t restored = 0;
+    for (auto& [number, properties] : lost) {
+        CExt2Inode now;
+        CExt2Inode copy;
+        if (!fs_.ReadInode(number, now)) continue;
+        if (!journal.OlderInode(fs_, number, LeReader(now.bytes).U32(kIGeneration), copy)) continue;
+        reader.RestoreFrom(copy, *properties);
+        ++restored;
+    }
+    const size_t before = tables_.names.size();
+    std::vector<uint32_t> folders{kRootInode};
+    for (const FolderRecord& f : tables_.folders)
+        if (!(PropertiesOf(f.node)->GetState() & kStateDeleted)) folders.push_back(f.inode);
+    for (const uint32_t folder : folders) {
+        if (callback_.IsCancelled() == kCancelled) return;
+        CExt2Inode inode;
+        if (fs_.ReadInode(folder, inode) && inode.IsDirectory())
+            reader.FillNamesFromCopies(inode, folder, journal);
+    }
+    ReleaseTrace("Ext2: the journal gave %zu of %zu deleted files without extents their data, and %zu names",
+                 restored, lost.size(), tables_.names.size() - before);
 }
 
 // Folders list their entries mostly in inode order, so the records come as a few sorted runs
@@ -280,6 +324,7 @@ CFileSystemNode* Ext2TreeBuilder::Run() {
     }
     try {
         ReadInodes();
+        if (!cancelled_) RestoreFromJournal();
     } catch (const std::exception& error) {
         AppendExt2ErrorLog(error);
         ReleaseTrace("Ext2 build stopped reading inodes: %s", error.what());
@@ -312,7 +357,10 @@ void AppendExt2ErrorLog(const std::exception& error) {
 }
 
 std::string Ext2RootName(int type, const std::string& label) {
-    std::string name = type == kFsExt3 ? "Ext3" : type == kFsExt2 ? "Ext2" : "Ext?";
+    std::string name = type == kFsExt4   ? "Ext4"
+                       : type == kFsExt3 ? "Ext3"
+                       : type == kFsExt2 ? "Ext2"
+                                         : "Ext?";
     if (label.empty()) return name;
     name += '(';
     for (char c : label) {

@@ -26,7 +26,7 @@ inline const char* Ext2DirectoryPhaseText(int language) {
 // Two lines in "Ext2Error.log" of the data folder: the exception's type name, then its message.
 void AppendExt2ErrorLog(const std::exception& error);
 
-// "Ext2", "Ext3" or "Ext?", then "(label)" with every character but 0-9, a-z and A-Z made '_'.
+// "Ext2", "Ext3", "Ext4" or "Ext?", then "(label)" with every character but 0-9, a-z and A-Z made '_'.
 std::string Ext2RootName(int type, const std::string& label);
 
 // Builds the tree on the calling thread. blockBits, when given, receives one flag per block of the

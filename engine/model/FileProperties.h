@@ -28,6 +28,9 @@ inline constexpr uint8_t kStateRawFolder = 0x10;  // the folders of the "Raw Fil
 // "Damaged size": the stored size was more than the file's extents or its volume can give, and
 // the reader cut it to what they give.
 inline constexpr uint8_t kStateSizeCapped = 0x20;
+// "No data": a deleted file whose record no longer says where its data lay (ext4 clears the
+// extents of what it deletes); there is nothing to copy unless an older copy of the record gave it.
+inline constexpr uint8_t kStateNoData = 0x40;
 
 // Check states; a folder's follows its children.
 inline constexpr uint8_t kUnchecked = 0;

@@ -312,6 +312,13 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
     currentUnreadable_ = false;
     if (const ext2::CExt2FileProperties* link = AsExt2Link(properties))
         return RecoverLinkAt(*link, folder, name);
+    // A deleted ext4 file whose extents are gone: an empty file would pass for its contents.
+    if ((properties->GetState() & kStateNoData) && properties->GetPropertiesKind() == kPropertiesExt2 &&
+        !properties->GetDataRunList()) {
+        // Nor is the empty file that settled its name left behind.
+        ::unlinkat(folder, name.c_str(), 0);
+        return Fail(FailureReason::kReadError, ENODATA);
+    }
 
     COutputFile out;
     if (!out.OpenAt(folder, name, OpenMode::kCreate)) {
@@ -325,7 +332,13 @@ int CFileRecoverWriter::RecoverFileAt(CFileNode* node, int folder, const std::st
     bool efsWritten = false;
     std::unique_ptr<IDataRunList> list = properties->GetDataRunList();
     const CNTFSFileProperties* ntfs = AsNtfs(properties);
-    if (properties->GetPropertiesKind() == kPropertiesExt2 && (attributes & kAttrSparse)) {
+    const auto* ext2 = dynamic_cast<const ext2::CExt2FileProperties*>(properties);
+    if (ext2 && ext2->HasInlineData()) {
+        // An ext4 file kept in its inode: the reader holds its bytes.
+        const std::span<const uint8_t> data = ext2->InlineData();
+        outcome =
+            data.size() == size && Write(out, data.data(), data.size()) ? Report(size) : kOutcomeFailure;
+    } else if (properties->GetPropertiesKind() == kPropertiesExt2 && (attributes & kAttrSparse)) {
         outcome =
             list ? CopyRuns(*list, toWrite, true, out) : (size == 0 ? kOutcomeSuccess : kOutcomeFailure);
     } else {

@@ -24,7 +24,7 @@ bool CPartitionEXT2SearchController::AnalyseSector(std::span<const uint8_t> byte
         return false;
     const std::unique_ptr<IVolume> volume = ext2::AnalyzeExt2Volume(disk_, sector);
     const int type = volume->GetFileSystemType();
-    if (type != kFsExt2 && type != kFsExt3) return false;
+    if (type != kFsExt2 && type != kFsExt3 && type != kFsExt4) return false;
     char label[FoundPartition::kMaxLabelBytes + 1] = {};
     volume->GetVolumeLabel(label, sizeof label);
     const int64_t left = disk_->GetTotalSectors() - sector;
@@ -33,7 +33,7 @@ bool CPartitionEXT2SearchController::AnalyseSector(std::span<const uint8_t> byte
     result.sectorCount = std::min(result.claimedSectors, left);
     result.fileSystemType = type;
     result.label.assign(label, strnlen(label, sizeof label));
-    result.how = "Ext2/3 superblock";
+    result.how = "Ext2/3/4 superblock";
     return true;
 }
 

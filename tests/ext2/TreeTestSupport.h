@@ -36,6 +36,10 @@ inline CExt2FileProperties* Props(CFileNode* node) {
 // hole (start 0).
 inline Bytes CopyOut(const Bytes& image, CFileNode* node) {
     Bytes out;
+    // An ext4 file kept in its inode: the reader holds its bytes.
+    if (const auto* ext2 = dynamic_cast<const CExt2FileProperties*>(node->GetProperties());
+        ext2 && ext2->HasInlineData())
+        return Bytes(ext2->InlineData().begin(), ext2->InlineData().end());
     const VolumeLocation where = node->GetVolumeLocation();
     auto runs = node->GetProperties()->GetDataRunList();
     uint64_t remaining = node->GetProperties()->GetFileSize();

@@ -110,7 +110,9 @@ TEST_F(ReaderRegistryTest, UnknownBytesAndCodesWithoutAVolumeHaveNoReader) {
     for (const FileSystemReader* reader : RegisteredReaders())
         EXPECT_EQ(reader->identify(&device, 0)->GetFileSystemType(), kFsUnknown) << reader->name;
     // The "Raw Files" branch comes from the sector scan's signature finds, never from a volume.
-    for (int type : {int{kFsRaw}, int{kFsUnknown}, -1, 8}) EXPECT_EQ(FindReader(type), nullptr) << type;
+    for (int type : {int{kFsRaw}, int{kFsUnknown}, -1, 100}) EXPECT_EQ(FindReader(type), nullptr) << type;
+    // ext4 is read by the Ext2/3 reader.
+    EXPECT_EQ(FindReader(kFsExt4), FindReader(kFsExt3));
 }
 
 // NTFS and FAT boot records exclude each other (a FAT boot record counts two FATs where NTFS keeps

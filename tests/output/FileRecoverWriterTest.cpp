@@ -13,6 +13,7 @@
 
 #include "engine/devices/BasicPartitionDevice.h"
 #include "engine/devices/ImageFileDevice.h"
+#include "engine/ext2/Ext2FileProperties.h"
 #include "engine/model/FileTime.h"
 #include "engine/output/FileRecoverWriter.h"
 #include "engine/output/OutputFile.h"
@@ -222,6 +223,39 @@ TEST(FileRecoverWriter, SparseRunsAndExt2HolesAreWrittenAsZeros) {
     EXPECT_EQ(ReadFile(sparse),
               DeviceBytes(device, 8, 1024) + std::string(1024, '\0') + DeviceBytes(device, 10, 952));
     EXPECT_EQ(ReadFile(holes), std::string(1024, '\0') + DeviceBytes(device, 12, 1976));
+}
+
+// An ext4 file kept in its inode is written from the bytes the reader took; a deleted one whose
+// extents are gone fails as unreadable and leaves no empty file in its place.
+TEST(FileRecoverWriter, Ext4InodeDataIsWrittenAndFilesWithoutDataAreRefused) {
+    MemoryDevice device = PatternDevice(16);
+    auto root = MakeVolume(0, 2);
+    ScopedTempDir dir;
+    const auto add = [&](std::unique_ptr<ext2::CExt2FileProperties> p) {
+        CFileNode* node = CreateFileNode();
+        node->SetProperties(p.release());
+        root->AddChild(node);
+        return node;
+    };
+    const std::string text = "kept in the inode";
+    auto inlineFile = std::make_unique<ext2::CExt2FileProperties>();
+    inlineFile->SetName("inline.txt");
+    inlineFile->SetFileSize(text.size());
+    inlineFile->SetInlineData(std::span(reinterpret_cast<const uint8_t*>(text.data()), text.size()));
+    auto lost = std::make_unique<ext2::CExt2FileProperties>();
+    lost->SetName("lost.bin");
+    lost->SetState(kStateDeleted | kStateNoData);
+    CFileNode* inlineNode = add(std::move(inlineFile));
+    CFileNode* lostNode = add(std::move(lost));
+
+    CFileRecoverWriter writer(nullptr, &device);
+    const std::string inlinePath = (dir.path() / "inline.txt").string();
+    const std::string lostPath = (dir.path() / "lost.bin").string();
+    ASSERT_EQ(writer.RecoverFile(inlineNode, inlinePath), kOutcomeSuccess);
+    EXPECT_EQ(ReadFile(inlinePath), text);
+    EXPECT_NE(writer.RecoverFile(lostNode, lostPath), kOutcomeSuccess);
+    EXPECT_EQ(writer.LastFailureReason(), FailureReason::kReadError);
+    EXPECT_FALSE(fs::exists(lostPath));
 }
 
 TEST(FileRecoverWriter, CancellingMidFileKeepsThePartAndStopsTheWalk) {

@@ -22,6 +22,7 @@ int FamilyOf(int fileSystemType) {
             return 1;
         case kFsExt2:
         case kFsExt3:
+        case kFsExt4:
             return 2;
         default:
             return 3;

@@ -57,6 +57,8 @@ void AddStateRows(std::vector<PropertyRow>& rows, const IFileProperties* p) {
     rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Temp"), YesNo(state & kStateTemp));
     // The stored size was more than the file's extents or its volume hold, and was cut to them.
     rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "Damaged size"), YesNo(state & kStateSizeCapped));
+    // Only where it applies: a deleted ext4 file whose record no longer says where its data lay.
+    if (state & kStateNoData) rows.emplace_back(QT_TRANSLATE_NOOP("Keldrin", "No data"), YesNo(true));
 }
 
 void AddLayout(std::vector<PropertyRow>& rows, const IDataRunList& runs, int64_t startShift) {

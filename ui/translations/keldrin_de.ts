@@ -880,6 +880,10 @@ Dateien wirklich auf demselben Laufwerk wiederherstellen?</translation>
         <translation>Größe beschädigt</translation>
     </message>
     <message>
+        <source>No data</source>
+        <translation>Keine Daten</translation>
+    </message>
+    <message>
         <source>Check</source>
         <translation>Prüfung</translation>
     </message>
