@@ -75,8 +75,8 @@ void ShowHelpWindow(const QString& page) {
 QString AboutText() {
     return QStringLiteral("Keldrin ") + KELDRIN_VERSION + "\n\n" +
            Keldrin::tr(
-               "Keldrin recovers deleted and lost files from NTFS, FAT and Ext2/3 volumes "
-               "and disk images.");
+               "Keldrin recovers deleted and lost files from NTFS, FAT, exFAT and Ext2/3/4 "
+               "volumes and disk images.");
 }
 
 bool OpenOnlineHelp() {

@@ -116,8 +116,8 @@
         <translation>Keldrin läuft bereits!</translation>
     </message>
     <message>
-        <source>Keldrin recovers deleted and lost files from NTFS, FAT and Ext2/3 volumes and disk images.</source>
-        <translation>Keldrin stellt gelöschte und verlorene Dateien von NTFS-, FAT- und Ext2/3-Laufwerken und Datenträgerabbildern wieder her.</translation>
+        <source>Keldrin recovers deleted and lost files from NTFS, FAT, exFAT and Ext2/3/4 volumes and disk images.</source>
+        <translation>Keldrin stellt gelöschte und verlorene Dateien von NTFS-, FAT-, exFAT- und Ext2/3/4-Laufwerken und Datenträgerabbildern wieder her.</translation>
     </message>
     <message>
         <source>&amp;Menu</source>
