@@ -4,12 +4,14 @@
 # deleted with debugfs, then times `keldrin-cli ls --all` against The Sleuth Kit's `fls -r -p` on it
 # and prints both times, their ratio and the peak memory of each. Needs e2fsprogs (mke2fs -d,
 # debugfs), sleuthkit and GNU time. No root needed; the image is not kept in the repo.
+# EXT_TYPE=ext4 makes the volume ext4 (ext4-ls-bench.sh does); RUNS sets the best-of count (5).
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)"
 work="${1:-/tmp/keldrin-bench}"
 files="${2:-100000}"
 cli="${KELDRIN_CLI:-$here/../build/default/cli/keldrin-cli}"
-image="$work/ext3-$files.img"
+type="${EXT_TYPE:-ext3}"
+image="$work/$type-$files.img"
 mkdir -p "$work"
 
 if [ ! -f "$image" ]; then
@@ -27,7 +29,7 @@ for i in range(total):
         f.write(b"x" * (1 + i % 3000))
 PY
     rm -f "$image.part"
-    E2FSPROGS_FAKE_TIME=1600000000 mke2fs -q -F -t ext3 -b 4096 -N $((files + files / 4 + 1000)) -L BENCH \
+    E2FSPROGS_FAKE_TIME=1600000000 mke2fs -q -F -t "$type" -b 4096 -N $((files + files / 4 + 1000)) -L BENCH \
         -d "$staging" "$image.part" $((files * 5 + 200000))k
     rm -rf "$staging"
     python3 - "$files" > "$work/delete.debugfs" <<'PY'
@@ -39,4 +41,4 @@ PY
     mv "$image.part" "$image"
 fi
 
-"$here/ls-best-of.sh" "$image" "$files" 5 "$cli"
+"$here/ls-best-of.sh" "$image" "$files" "${RUNS:-5}" "$cli"

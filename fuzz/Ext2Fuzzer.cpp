@@ -12,6 +12,7 @@
 #include "engine/ext2/Ext2TreeBuilder.h"
 #include "engine/ext2/Ext2VolumeEntry.h"
 #include "engine/model/FileTree.h"
+#include "fuzz/Ext2FuzzRead.h"
 #include "tests/support/MemoryDevice.h"
 
 namespace {
@@ -82,19 +83,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = 0; i < size && kSuperBlockOffset + i < image.size(); ++i)
         image[kSuperBlockOffset + i] ^= data[i];
     MemoryDevice device(std::move(image));
-    (void)AnalyzeExt2Volume(&device, 0)->GetFileSystemType();
-    // Refused volumes are the expected answer to most inputs. Nothing below may throw: an
-    // exception that leaves the reader is a fault this target is after.
-    const std::optional<CExt2FileSystem> fs = CExt2FileSystem::Open(&device, kSuperBlockSector);
-    if (!fs) return 0;
-    keldrin::TreeOwner<keldrin::CFileSystemNode> root(BuildExt2Tree(*fs, nullptr, 0));
-    // Expand every file's extents, as a copy would.
-    std::vector<keldrin::CFileNode*> pending{root.get()};
-    while (!pending.empty() && pending.back()) {
-        keldrin::CFileNode* node = pending.back();
-        pending.pop_back();
-        if (auto runs = node->GetProperties()->GetDataRunList()) (void)runs->GetRunCount();
-        for (keldrin::CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) pending.push_back(c);
-    }
+    ReadExt2Volume(&device);
     return 0;
 }

@@ -14,6 +14,7 @@
 #include "engine/ext2/Ext2TreeBuilder.h"
 #include "engine/ext2/Ext2VolumeEntry.h"
 #include "engine/model/FileTree.h"
+#include "fuzz/Ext2FuzzRead.h"
 #include "tests/ext2/Ext4Fixture.h"
 #include "tests/support/MemoryDevice.h"
 
@@ -30,17 +31,6 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (size_t i = kHead; i < size && fixture::kTable * fixture::kBlock + (i - kHead) < image.size(); ++i)
         image[fixture::kTable * fixture::kBlock + (i - kHead)] ^= data[i];
     MemoryDevice device(std::move(image));
-    (void)AnalyzeExt2Volume(&device, 0)->GetFileSystemType();
-    // Nothing below may throw: an exception that leaves the reader is a fault this target is after.
-    const std::optional<CExt2FileSystem> fs = CExt2FileSystem::Open(&device, kSuperBlockSector);
-    if (!fs) return 0;
-    keldrin::TreeOwner<keldrin::CFileSystemNode> root(BuildExt2Tree(*fs, nullptr, 0));
-    std::vector<keldrin::CFileNode*> pending{root.get()};
-    while (!pending.empty() && pending.back()) {
-        keldrin::CFileNode* node = pending.back();
-        pending.pop_back();
-        if (auto runs = node->GetProperties()->GetDataRunList()) (void)runs->GetRunCount();
-        for (keldrin::CFileNode* c = node->GetFirstChild(); c; c = c->GetNextSibling()) pending.push_back(c);
-    }
+    ReadExt2Volume(&device);
     return 0;
 }
